@@ -1,0 +1,113 @@
+#include "SiderealTime.h"
+
+#include "Extended.h"
+#include "IntegerText.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr long double kArcMinutesPerDegree = 60.0L;
+constexpr long double kDegreesPerTurn = 360.0L;
+// 23 h 56 min 4 s = 86164 s = 21541/900 h, rounded once to extended.
+constexpr long double kSolarHoursPerSiderealDay = 21541.0L / 900.0L;
+constexpr long double kJ2000 = 2451545.0L;        // Julian day of 2000 January 1, 12 h
+constexpr long double kDaysPerJulianCentury = 36525.0L;
+constexpr long double kGmstAtJ2000 = 24110.54841L; // s
+constexpr long double kGmstPerCentury = 8640184.812866L; // s
+constexpr long double kGmstQuadratic = 0.093104L;  // s
+constexpr long double kGmstCubic = 6.2e-6L;        // s, subtracted
+constexpr long double kSecondsPerHour = 3600.0L;
+constexpr long double kHoursPerDay = 24.0L;
+constexpr std::int32_t kPoleStarRightAscension = 9108; // 2 h 31 min 48 s, seconds of time
+constexpr std::int32_t kSecondsPerDay = 86400;
+
+// Hour brought into 0..23 by whole days; the same as adding or removing 24 until it
+// fits, done in one step.
+std::int32_t WrapIntoDay(std::int32_t hour)
+{
+    const std::int32_t r = hour % 24;
+    return r < 0 ? r + 24 : r;
+}
+
+} // namespace
+
+THourMinuteSecond ComputeSiderealTime(long double julianDay, const TObserverInputs& inputs,
+                                      const TClockFields& fields, std::int32_t universalHour)
+{
+    long double longitude = static_cast<long double>(inputs.degrees)
+                          + static_cast<long double>(inputs.minutes) / kArcMinutesPerDegree;
+    if (inputs.eastWestIndex != 0)
+        longitude = -longitude; // west counts negative
+    const long double turnFraction = longitude / kDegreesPerTurn;
+
+    const long double t = (julianDay - kJ2000) / kDaysPerJulianCentury;
+    const long double g = ((kGmstPerCentury * t + kGmstAtJ2000) + (t * t) * kGmstQuadratic)
+                        - ((t * t) * t) * kGmstCubic;
+    long double s = kSolarHoursPerSiderealDay * turnFraction + g / kSecondsPerHour;
+
+    // Reduce to one day. K * 24 is formed in 64-bit integers before it is subtracted.
+    const auto wholeDays = static_cast<std::int64_t>(s / kHoursPerDay);
+    s = s - static_cast<long double>(wholeDays * 24);
+    // Truncation leaves a negative remainder for a negative S (dates before late
+    // 1999 at Greenwich, far-west longitudes); one more day makes it a proper time.
+    if (s < 0.0L)
+        s = s + kHoursPerDay;
+
+    THourMinuteSecond st;
+    st.hour = static_cast<std::int32_t>(s);
+    s = (s - static_cast<long double>(st.hour)) * 60.0L;
+    st.minute = static_cast<std::int32_t>(s);
+    s = (s - static_cast<long double>(st.minute)) * 60.0L;
+    st.second = static_cast<std::int32_t>(s);
+
+    // Add the universal time of day, seconds first, carrying once into the next field.
+    st.second = WrapAdd(st.second, fields.second);
+    if (st.second > 59) {
+        st.second = WrapSub(st.second, 60);
+        st.minute = WrapAdd(st.minute, 1);
+    }
+    st.minute = WrapAdd(st.minute, fields.minute);
+    if (st.minute > 59) {
+        st.minute = WrapSub(st.minute, 60);
+        st.hour = WrapAdd(st.hour, 1);
+    }
+    st.hour = WrapIntoDay(WrapAdd(st.hour, universalHour));
+    return st;
+}
+
+THourMinuteSecond ComputeHourAngle(const THourMinuteSecond& siderealTime)
+{
+    std::int32_t seconds = WrapAdd(WrapAdd(WrapMul(siderealTime.hour, 3600), WrapMul(siderealTime.minute, 60)),
+                                   siderealTime.second);
+    seconds = WrapSub(seconds, kPoleStarRightAscension);
+    if (seconds < 0)
+        seconds = WrapAdd(seconds, kSecondsPerDay); // the previous sidereal day
+
+    THourMinuteSecond angle;
+    angle.hour = static_cast<std::int32_t>(static_cast<long double>(seconds) / kSecondsPerHour);
+    seconds = WrapSub(seconds, WrapMul(angle.hour, 3600));
+    angle.minute = static_cast<std::int32_t>(static_cast<long double>(seconds) / 60.0L);
+    angle.second = WrapSub(seconds, WrapMul(angle.minute, 60));
+    return angle;
+}
+
+std::string PadTwo(std::int32_t value)
+{
+    return value <= 9 ? "0" + DecimalText(value) : DecimalText(value);
+}
+
+std::string FormatClockText(std::int32_t hour, std::int32_t minute, std::int32_t second)
+{
+    std::string text = PadTwo(hour);
+    text += ':';
+    text += PadTwo(minute);
+    text += ':';
+    text += PadTwo(second);
+    return text;
+}
+
+std::string FormatClockText(const THourMinuteSecond& time)
+{
+    return FormatClockText(time.hour, time.minute, time.second);
+}

@@ -1,0 +1,163 @@
+#include "ClockFields.h"
+#include "JulianDay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+namespace {
+
+TClockFields DateFields(int day, int month, int year, int minute = 0, int second = 0)
+{
+    TClockFields f;
+    f.day = day;
+    f.month = month;
+    f.year = year;
+    f.minute = minute;
+    f.second = second;
+    return f;
+}
+
+TEST(JulianDay, J2000IsExact)
+{
+    TClockFields f = DateFields(1, 1, 2000);
+    const long double jd = ComputeJulianDay(f, 12);
+    EXPECT_EQ(jd, 2451545.0L);
+    EXPECT_EQ(FormatJulianDayLine(jd, ","), "JJ : 2451545,000000");
+    EXPECT_EQ(FormatJulianDayLine(jd, "."), "JJ : 2451545.000000");
+}
+
+TEST(JulianDay, JanuaryAndFebruaryCountAsMonths13And14OfThePreviousYear)
+{
+    TClockFields f = DateFields(15, 2, 2021, 30, 15);
+    const long double jd = ComputeJulianDay(f, 20);
+    EXPECT_EQ(f.month, 14);
+    EXPECT_EQ(f.year, 2020);
+    EXPECT_EQ(JulianDayText(jd, ","), "2459261,354340");
+
+    TClockFields malformed = DateFields(1, 0, 2021); // a month of 0 shifts too
+    ComputeJulianDay(malformed, 0);
+    EXPECT_EQ(malformed.month, 12);
+    EXPECT_EQ(malformed.year, 2020);
+}
+
+TEST(JulianDay, UniversalHourOutsideTheDayLandsOnTheNeighbouringDay)
+{
+    struct Case {
+        TClockFields fields;
+        std::int32_t universalHour;
+        TClockFields sameInstant;
+        std::int32_t sameHour;
+    };
+    const Case cases[] = {
+        // Local 00:30 on 1 July with +1 and summer time is 22:30 UT on 30 June.
+        {DateFields(1, 7, 2023, 30), -2, DateFields(30, 6, 2023, 30), 22},
+        // Local 23:50 on 5 April in zone -12 is 11:50 UT on 6 April.
+        {DateFields(5, 4, 2024, 50), 35, DateFields(6, 4, 2024, 50), 11},
+        {DateFields(31, 12, 2023, 0), 24, DateFields(1, 1, 2024, 0), 0},
+    };
+    for (const Case& c : cases) {
+        TClockFields f = c.fields;
+        TClockFields g = c.sameInstant;
+        EXPECT_EQ(JulianDayText(ComputeJulianDay(f, c.universalHour), "."),
+                  JulianDayText(ComputeJulianDay(g, c.sameHour), "."));
+        EXPECT_EQ(f.day, c.fields.day); // the date fields are not moved
+    }
+}
+
+// Exact Julian day of a civil date at 0 h UT, in integers (Fliegel & Van Flandern 1968),
+// minus one half: the Julian day number starts at noon.
+std::int64_t JulianDayNumberAtNoon(std::int64_t y, std::int64_t m, std::int64_t d)
+{
+    const std::int64_t a = (14 - m) / 12;
+    const std::int64_t yy = y + 4800 - a;
+    const std::int64_t mm = m + 12 * a - 3;
+    return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
+// The Julian day in exact integer arithmetic, rounded half up to 6 decimals:
+// JD = N / 86400 with N the whole seconds since the epoch noon, so the text is
+// floor(N * 10^6 / 86400 + 1/2) millionths of a day.
+std::string ExactJulianDayText(int year, int month, int day, int secondOfDay)
+{
+    const std::int64_t n = JulianDayNumberAtNoon(year, month, day) * 86400 - 43200 + secondOfDay;
+    const std::int64_t millionths = (n * 2000000 + 86400) / 172800;
+    char text[40];
+    std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(millionths / 1000000),
+                  static_cast<long long>(millionths % 1000000));
+    return text;
+}
+
+TEST(JulianDayText, IsTheExactValueRoundedHalfUpOverAWholeDay)
+{
+    // Every second of 15 February 2021, zone +0: 86400 texts, 1600 of them on a half.
+    int halves = 0;
+    for (int s = 0; s < 86400; ++s) {
+        TClockFields f = DateFields(15, 2, 2021, (s / 60) % 60, s % 60);
+        const std::string text = JulianDayText(ComputeJulianDay(f, s / 3600), ".");
+        const std::string expected = ExactJulianDayText(2021, 2, 15, s);
+        ASSERT_EQ(text, expected) << "second of day " << s;
+        const std::int64_t n = (JulianDayNumberAtNoon(2021, 2, 15) * 86400 - 43200 + s) * 10000000LL;
+        halves += (n % 86400 == 0 && (n / 86400) % 10 == 5) ? 1 : 0;
+    }
+    EXPECT_EQ(halves, 1600); // one second in 54
+}
+
+// Reference for the two roundings, written independently of the fast path: 18
+// significant digits from the C library, then half up at the sixth decimal.
+std::string TwoRoundingsReference(long double value)
+{
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.17Le", value);
+    std::string mantissa;
+    const char* p = digits;
+    for (; *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            mantissa += *p;
+    const int exponent = std::atoi(p + 1);
+    const int integerDigits = exponent + 1; // value >= 1 here
+    std::string kept = mantissa.substr(0, integerDigits + 6);
+    if (mantissa[integerDigits + 6] >= '5') {
+        int k = static_cast<int>(kept.size()) - 1;
+        while (k >= 0 && kept[k] == '9')
+            kept[k--] = '0';
+        if (k < 0)
+            kept.insert(kept.begin(), '1');
+        else
+            ++kept[k];
+    }
+    return kept.substr(0, kept.size() - 6) + "." + kept.substr(kept.size() - 6);
+}
+
+TEST(JulianDayText, MatchesTheTwoRoundingsForArbitraryValues)
+{
+    std::mt19937_64 random(20210215);
+    std::uniform_real_distribution<double> magnitude(0.0, 11.0);
+    for (int i = 0; i < 20000; ++i) {
+        const long double value =
+            std::pow(10.0L, static_cast<long double>(magnitude(random))) + static_cast<long double>(random() % 1000) / 7.0L;
+        ASSERT_EQ(JulianDayText(value, "."), TwoRoundingsReference(value)) << static_cast<double>(value);
+    }
+}
+
+TEST(JulianDayText, HandlesValuesOutsideThePresentEra)
+{
+    const std::pair<long double, std::string> cases[] = {
+        {0.5L, "0.500000"},
+        {0.0L, "0.000000"},
+        {-0.25L, "-0.250000"},
+        {4.9e-7L, "0.000000"},
+        {5e-7L, "0.000001"},
+        {-1524.5L, "-1524.500000"},
+        {9999999.9999996L, "10000000.000000"},
+        {123456789012.5L, "123456789012.500000"},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(JulianDayText(value, "."), text) << static_cast<double>(value);
+}
+
+} // namespace
