@@ -1,25 +1,29 @@
 // quorvel-tick: prints the six texts the clock window would show for one instant,
 // one a line: local time, universal time, date, Julian day, local sidereal time and
-// the pole star's hour angle.
+// the pole star's hour angle. The observer's choices not given as options come from
+// the clock's settings file beside this program, as the window would show them.
 
 #include "IntegerText.h"
 #include "LocaleForms.h"
+#include "Settings.h"
 #include "Tick.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
-#include <QDateTime>
 #include <QStringList>
 #include <QTime>
 
 #include <cstdio>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kSettingsError = 2;
 
 const QStringList& ZoneItems()
 {
@@ -54,10 +58,60 @@ std::optional<std::int32_t> ItemIndex(const QStringList& items, const QString& t
 
 // A longitude text as the window's edits take it: a text that does not parse is
 // replaced by "0".
-std::int32_t LongitudeEditValue(const QString& text)
+std::int32_t LongitudeEditValue(std::string_view text)
 {
-    const TParseResult parsed = ParseIntLoose(text.toStdString());
+    const TParseResult parsed = ParseIntLoose(text);
     return parsed.ok() ? parsed.value : 0;
+}
+
+// A selector set to an index outside its items shows none selected (-1), except that
+// setting -1 leaves the selection as it was.
+std::int32_t SelectorIndexAfterSetting(std::int32_t index, std::int32_t itemCount, std::int32_t before)
+{
+    if (index == -1)
+        return before;
+    return (index >= 0 && index < itemCount) ? index : -1;
+}
+
+// The window's controls as the settings load leaves them: the edits run their change
+// handling on each text, the radio group takes the clamped index.
+class TControlsAfterLoad : public ISettingsControls {
+public:
+    explicit TControlsAfterLoad(TObserverInputs& inputs)
+        : inputs_(inputs)
+    {
+    }
+    void SetDegreesText(const std::string& text) override { inputs_.degrees = LongitudeEditValue(text); }
+    void SetMinutesText(const std::string& text) override { inputs_.minutes = LongitudeEditValue(text); }
+    void SetEastWestIndex(std::int32_t index) override { inputs_.eastWestIndex = index; }
+
+private:
+    TObserverInputs& inputs_;
+};
+
+// The observer's choices as the window stands after creating itself with this file:
+// the zone selector starts with no item selected, the summer selector on "+0", then
+// each gets the loaded value. Raises the load's errors.
+TObserverInputs InputsFromSettingsFile(const std::string& path, TObserverInputs inputs)
+{
+    std::int32_t zoneOffset = -12;
+    std::int32_t summerIndex = 0;
+    TControlsAfterLoad controls(inputs);
+    LoadSettings(path, controls, zoneOffset, summerIndex);
+    // Offset back to item index, wrapping like the 32-bit arithmetic that made it.
+    const auto zoneIndex = static_cast<std::int32_t>(static_cast<std::uint32_t>(zoneOffset) + 12u);
+    inputs.zoneIndex = SelectorIndexAfterSetting(zoneIndex, static_cast<std::int32_t>(ZoneItems().size()), -1);
+    inputs.summerIndex = SelectorIndexAfterSetting(summerIndex, static_cast<std::int32_t>(SummerItems().size()), 0);
+    return inputs;
+}
+
+// An error as the window reports it: its message, with a full stop added when the
+// last character sorts after one (byte order, so a final UTF-8 letter counts too).
+std::string ErrorReportText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
+        return message + ".";
+    return message;
 }
 
 // The instant as local wall-clock fields, strictly YYYY-MM-DDTHH:MM:SS.
@@ -70,14 +124,6 @@ std::optional<TClockReading> ParseInstant(const QString& text)
     const QTime time = QTime::fromString(parts[1], QStringLiteral("HH:mm:ss"));
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return TClockReading{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
-}
-
-TClockReading ReadLocalClock()
-{
-    const QDateTime now = QDateTime::currentDateTime(); // one reading for time and date
-    const QDate date = now.date();
-    const QTime time = now.time();
     return TClockReading{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
@@ -98,13 +144,16 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Prints the six texts of the sidereal clock for one instant: local time, universal time, "
         "date, Julian day, local sidereal time, hour angle of the pole star.\n"
+        "Choices not given as options are read from config_quorvel.txt beside this program, "
+        "when it is there, as the clock window would show them; the defaults below apply "
+        "without it.\n"
         "Values that start with '-' are given as --name=value."));
     const QCommandLineOption atOption("at", "Local wall-clock instant (default: now).", "YYYY-MM-DDTHH:MM:SS");
     const QCommandLineOption localeOption("locale", "Locale name as Qt knows it (default: the system's).", "NAME");
     const QCommandLineOption zoneOption("zone", "Time zone item -12 ... +12, or none (default -12).", "Z");
     const QCommandLineOption summerOption("summer", "Summer-time item +0, +1, or none (default +0).", "S");
-    const QCommandLineOption degreesOption("degrees", "Longitude degrees, as typed in the edit.", "TEXT");
-    const QCommandLineOption minutesOption("minutes", "Longitude minutes, as typed in the edit.", "TEXT");
+    const QCommandLineOption degreesOption("degrees", "Longitude degrees, as typed in the edit (default 0).", "TEXT");
+    const QCommandLineOption minutesOption("minutes", "Longitude minutes, as typed in the edit (default 0).", "TEXT");
     const QCommandLineOption sideOption("side", "est, ouest, or none (default est).", "SIDE");
     parser.addOptions({atOption, localeOption, zoneOption, summerOption, degreesOption, minutesOption, sideOption});
     parser.addHelpOption();
@@ -135,32 +184,54 @@ int main(int argc, char* argv[])
             return UsageError(parser, QStringLiteral("Unknown locale '%1'.").arg(parser.value(localeOption)));
     }
 
+    // Every option is checked before the settings file is read, so that a usage error
+    // is reported as one whatever the file holds.
+    std::optional<std::int32_t> zoneIndex, summerIndex, sideIndex;
+    if (parser.isSet(zoneOption)) {
+        zoneIndex = ItemIndex(ZoneItems(), parser.value(zoneOption));
+        if (!zoneIndex)
+            return UsageError(parser, QStringLiteral("Invalid zone '%1'.").arg(parser.value(zoneOption)));
+    }
+    if (parser.isSet(summerOption)) {
+        summerIndex = ItemIndex(SummerItems(), parser.value(summerOption));
+        if (!summerIndex)
+            return UsageError(parser, QStringLiteral("Invalid summer offset '%1'.").arg(parser.value(summerOption)));
+    }
+    if (parser.isSet(sideOption)) {
+        sideIndex = ItemIndex(SideItems(), parser.value(sideOption));
+        if (!sideIndex)
+            return UsageError(parser, QStringLiteral("Invalid side '%1'.").arg(parser.value(sideOption)));
+    }
+
     TObserverInputs inputs;
     inputs.zoneIndex = 0;   // "-12"
     inputs.summerIndex = 0; // "+0"
     inputs.eastWestIndex = 0;
-    if (parser.isSet(zoneOption)) {
-        const auto index = ItemIndex(ZoneItems(), parser.value(zoneOption));
-        if (!index)
-            return UsageError(parser, QStringLiteral("Invalid zone '%1'.").arg(parser.value(zoneOption)));
-        inputs.zoneIndex = *index;
+
+    // The file is read only when it supplies something: with every choice given, a
+    // broken file beside the program does not stand in the way.
+    const bool everyChoiceGiven = zoneIndex && summerIndex && sideIndex && parser.isSet(degreesOption) &&
+                                  parser.isSet(minutesOption);
+    const std::string settingsPath = SettingsPath();
+    if (!everyChoiceGiven && SettingsFileExists(settingsPath)) {
+        try {
+            inputs = InputsFromSettingsFile(settingsPath, inputs);
+        } catch (const std::exception& error) {
+            std::cerr << ErrorReportText(error.what()) << '\n';
+            return kSettingsError;
+        }
     }
-    if (parser.isSet(summerOption)) {
-        const auto index = ItemIndex(SummerItems(), parser.value(summerOption));
-        if (!index)
-            return UsageError(parser, QStringLiteral("Invalid summer offset '%1'.").arg(parser.value(summerOption)));
-        inputs.summerIndex = *index;
-    }
-    if (parser.isSet(sideOption)) {
-        const auto index = ItemIndex(SideItems(), parser.value(sideOption));
-        if (!index)
-            return UsageError(parser, QStringLiteral("Invalid side '%1'.").arg(parser.value(sideOption)));
-        inputs.eastWestIndex = *index;
-    }
+
+    if (zoneIndex)
+        inputs.zoneIndex = *zoneIndex;
+    if (summerIndex)
+        inputs.summerIndex = *summerIndex;
+    if (sideIndex)
+        inputs.eastWestIndex = *sideIndex;
     if (parser.isSet(degreesOption))
-        inputs.degrees = LongitudeEditValue(parser.value(degreesOption));
+        inputs.degrees = LongitudeEditValue(parser.value(degreesOption).toStdString());
     if (parser.isSet(minutesOption))
-        inputs.minutes = LongitudeEditValue(parser.value(minutesOption));
+        inputs.minutes = LongitudeEditValue(parser.value(minutesOption).toStdString());
 
     const TTickTexts texts = ComputeTick(reading, LocaleFormsFrom(locale), inputs);
     std::cout << texts.localTimeLine << '\n'

@@ -1,5 +1,6 @@
 #include "LocaleForms.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace {
@@ -99,4 +100,12 @@ TLocaleForms LocaleFormsFrom(const QLocale& locale)
     if (!decimal.isEmpty())
         forms.decimalSeparator = decimal.left(1).toStdString();
     return forms;
+}
+
+TClockReading ReadLocalClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return TClockReading{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }

@@ -1,7 +1,6 @@
 // quorvel-tick run as a process, as a script would run it.
 
-#include <QProcess>
-#include <QStringList>
+#include "ToolCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +9,11 @@
 
 namespace {
 
-struct TickRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
+// No settings file beside the copy: the tool's own defaults apply.
 TickRun RunTick(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(QUORVEL_TICK), arguments);
-    process.waitForFinished(30000);
-    return TickRun{process.exitCode(), process.readAllStandardOutput().toStdString(),
-               process.readAllStandardError().toStdString()};
+    const ToolCopy tool;
+    return tool.Run(arguments);
 }
 
 TEST(QuorvelTick, PrintsTheSixTextsOfTheGivenInstant)

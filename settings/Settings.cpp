@@ -1,0 +1,222 @@
+#include "Settings.h"
+
+#include "IntegerText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The platform's own numbering, which the observer may look up.
+constexpr int kFileNotFound = 2;
+constexpr int kBadFileName = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kReadFault = 30;
+constexpr int kGeneralFailure = 31;
+constexpr int kReadPastEnd = 100;
+constexpr int kDiskFull = 101;
+constexpr int kBadNumericInput = 106;
+
+// Texts are UTF-8 throughout the code base.
+std::string InOutMessage(int code)
+{
+    switch (code) {
+    case kFileNotFound:
+        return "Fichier introuvable";
+    case kBadFileName:
+        return "Nom de fichier incorrect";
+    case kTooManyOpenFiles:
+        return "Trop de fichiers ouverts";
+    case kAccessDenied:
+        return "Acc\xC3\xA8s au fichier refus\xC3\xA9";
+    case kReadPastEnd:
+        return "Lecture au-del\xC3\xA0 de la fin de fichier";
+    case kDiskFull:
+        return "Disque plein";
+    case kBadNumericInput:
+        return "Saisie num\xC3\xA9rique incorrecte";
+    default:
+        return "Erreur E/S " + DecimalText(code);
+    }
+}
+
+// What a read past the last line gives from the second time on (from the first time
+// when the last line has no line end): the old end-of-file mark, character 26.
+const std::string kPastEndText(1, '\x1a');
+
+// The settings file open for reading, one line at a time. Reads in blocks, so a line
+// may be of any length while the load never takes more of the file than its five
+// lines need (plus one block). Closes the file when it goes out of scope, also when
+// the load stops on an error.
+class TLineReader {
+public:
+    explicit TLineReader(const std::string& path)
+        : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY))
+    {
+        if (fd_ < 0)
+            throw EInOutError(InOutErrorCode(errno));
+    }
+    ~TLineReader() { close(fd_); }
+    TLineReader(const TLineReader&) = delete;
+    TLineReader& operator=(const TLineReader&) = delete;
+
+    // A line ends at LF or CR LF; a CR not followed by LF is dropped and the line goes
+    // on. The read that reaches the end of the file is the last real one: every read
+    // after it gives character 26.
+    std::string ReadLine()
+    {
+        if (exhausted_)
+            return kPastEndText;
+        std::string line;
+        for (;;) {
+            const int c = NextByte();
+            if (c < 0) {
+                exhausted_ = true;
+                return line;
+            }
+            if (c == '\n')
+                return line;
+            if (c == '\r') {
+                if (PeekByte() == '\n') {
+                    ++next_;
+                    return line;
+                }
+                continue;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+    }
+
+private:
+    // The next byte as 0..255, or -1 at the end of the file.
+    int PeekByte()
+    {
+        if (next_ == filled_ && !FillBuffer())
+            return -1;
+        return static_cast<unsigned char>(buffer_[next_]);
+    }
+
+    int NextByte()
+    {
+        const int c = PeekByte();
+        if (c >= 0)
+            ++next_;
+        return c;
+    }
+
+    // False at the end of the file; a failed read raises the input/output error.
+    bool FillBuffer()
+    {
+        for (;;) {
+            const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+            if (n >= 0) {
+                next_ = 0;
+                filled_ = static_cast<std::size_t>(n);
+                return n > 0;
+            }
+            if (errno != EINTR)
+                throw EInOutError(InOutErrorCode(errno));
+        }
+    }
+
+    int fd_;
+    std::vector<char> buffer_ = std::vector<char>(4096);
+    std::size_t next_ = 0;
+    std::size_t filled_ = 0;
+    bool exhausted_ = false;
+};
+
+// Line 1 holds the zone selector's item index; item i is the offset i - 12 hours. A
+// line that does not parse still gives its partial value. The subtraction wraps like
+// the 32-bit arithmetic it stands for (line -2147483648 gives 2147483636).
+std::int32_t ZoneOffsetOfLine(const std::string& line)
+{
+    const auto itemIndex = static_cast<std::uint32_t>(ParseIntLoose(line).value);
+    return static_cast<std::int32_t>(itemIndex - 12u);
+}
+
+// The radio group has the items 0 "est" and 1 "ouest"; -1 leaves none checked, and
+// any value beyond is brought to the nearest of those three.
+std::int32_t RadioGroupIndex(std::int32_t value)
+{
+    return std::clamp(value, -1, 1);
+}
+
+} // namespace
+
+EInOutError::EInOutError(int code)
+    : std::runtime_error(InOutMessage(code))
+    , code_(code)
+{
+}
+
+int InOutErrorCode(int osError)
+{
+    switch (osError) {
+    case ENOENT:
+        return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+        return kBadFileName;
+    case EMFILE:
+    case ENFILE:
+        return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+        return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return kDiskFull;
+    case EIO:
+        return kReadFault;
+    default:
+        return kGeneralFailure;
+    }
+}
+
+std::string SettingsPath()
+{
+    // /proc/self/exe names the executable itself, whatever folder it was started from.
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return kSettingsFileName;
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            const std::string executable(buffer.data(), static_cast<std::size_t>(n));
+            const std::size_t slash = executable.rfind('/');
+            if (slash == std::string::npos)
+                return kSettingsFileName;
+            return executable.substr(0, slash) + "/" + kSettingsFileName;
+        }
+        buffer.resize(buffer.size() * 2); // the name may have been cut: try again, larger
+    }
+}
+
+bool SettingsFileExists(const std::string& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void LoadSettings(const std::string& path, ISettingsControls& controls, std::int32_t& zoneOffset,
+                  std::int32_t& summerIndex)
+{
+    TLineReader file(path);
+    zoneOffset = ZoneOffsetOfLine(file.ReadLine());
+    summerIndex = ParseIntLoose(file.ReadLine()).value;
+    controls.SetDegreesText(file.ReadLine());
+    controls.SetMinutesText(file.ReadLine());
+    controls.SetEastWestIndex(RadioGroupIndex(ParseIntStrict(file.ReadLine())));
+}

@@ -1,0 +1,211 @@
+// Saving the settings. Emptying the file and then writing it would leave an empty or
+// cut file, and the observer's choices lost, whenever the write stops half-way (disk
+// full, process killed, power lost). The new text is therefore written to a temporary
+// file in the same folder, flushed to the disk, and renamed over the old file only
+// once it is complete: a rename within one file system replaces the name in one step,
+// so a reader sees either the old file or the new one, whole.
+
+#include "Settings.h"
+
+#include "IntegerText.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::optional<std::size_t> gWriteBudgetForTesting; // std::nullopt: writes never fail on purpose
+
+// The five lines in file order, each ended by CR LF.
+std::string SettingsText(const TSettingsValues& values)
+{
+    std::string text;
+    for (const std::string& line : {DecimalText(values.zoneIndex), DecimalText(values.summerIndex),
+                                    values.degreesText, values.minutesText, DecimalText(values.eastWestIndex)})
+        text += line + "\r\n";
+    return text;
+}
+
+// The file to replace: through a symbolic link, its target, so that the link stays a
+// link (renaming over it would put a plain file in its place).
+std::string FileBehindLinks(const std::string& path)
+{
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return path;
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool HasWriteBits(const struct stat& status)
+{
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+// A file without any write bit counts as read-only for everyone, like a read-only
+// attribute: access() alone would let the superuser replace it. The folder must let
+// us create the temporary file and rename it; a folder of the settings file's name is
+// not ours to replace.
+bool MayReplace(const std::string& file, const std::optional<struct stat>& old)
+{
+    if (old && (!S_ISREG(old->st_mode) || !HasWriteBits(*old) || access(file.c_str(), W_OK) != 0))
+        return false;
+    return access(FolderOf(file).c_str(), W_OK | X_OK) == 0;
+}
+
+// The old file's status, std::nullopt when there is none; false when it cannot be
+// told (then nothing is replaced).
+bool ReadOldStatus(const std::string& file, std::optional<struct stat>& old)
+{
+    struct stat status {};
+    if (stat(file.c_str(), &status) == 0) {
+        old = status;
+        return true;
+    }
+    return errno == ENOENT;
+}
+
+bool WriteAll(int fd, std::string_view text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        std::size_t chunk = text.size() - done;
+        if (gWriteBudgetForTesting) {
+            if (done >= *gWriteBudgetForTesting) {
+                errno = ENOSPC;
+                return false;
+            }
+            chunk = std::min(chunk, *gWriteBudgetForTesting - done);
+        }
+        const ssize_t n = write(fd, text.data() + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The new file takes the old one's permissions and, where we may, its owner, so that
+// saving never locks its owner out of the settings. Best effort: a new file that keeps
+// our own owner is still better saved than not.
+void TakeOverModeAndOwner(int fd, const struct stat& old)
+{
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Only the superuser may give a file away; keep ours.
+    }
+    if (fchmod(fd, old.st_mode & 07777) != 0) {
+        // The umask's default is the next best.
+    }
+}
+
+// The temporary file beside the settings file; removed again unless it was renamed
+// into place.
+class TTemporaryFile {
+public:
+    explicit TTemporaryFile(const std::string& file)
+    {
+        // O_EXCL never takes over someone else's file; a few names are tried in case
+        // a save of another run left one behind.
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            path_ = file + ".tmp-" + DecimalText(static_cast<std::int32_t>(getpid())) + "-" + DecimalText(attempt);
+            fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0)
+            path_.clear();
+    }
+    ~TTemporaryFile()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        if (!path_.empty())
+            unlink(path_.c_str());
+    }
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    // Flushed to the disk and closed: only then is the text known to be there.
+    bool Complete()
+    {
+        const bool synced = fsync(fd_) == 0;
+        const bool closed = close(fd_) == 0;
+        fd_ = -1;
+        return synced && closed;
+    }
+
+    bool RenameOver(const std::string& file)
+    {
+        if (rename(path_.c_str(), file.c_str()) != 0)
+            return false;
+        path_.clear();
+        return true;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// The rename is a change to the folder: flush it too, so that it survives a power cut.
+void SyncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+void ReplaceFile(const std::string& file, const std::optional<struct stat>& old, std::string_view text)
+{
+    TTemporaryFile temporary(file);
+    if (!temporary.IsOpen())
+        return;
+    if (old)
+        TakeOverModeAndOwner(temporary.fd(), *old);
+    if (!WriteAll(temporary.fd(), text) || !temporary.Complete() || !temporary.RenameOver(file))
+        return;
+    SyncFolder(FolderOf(file));
+}
+
+} // namespace
+
+void SaveSettings(const std::string& path, const TSettingsValues& values) noexcept
+{
+    try {
+        const std::string file = FileBehindLinks(path);
+        std::optional<struct stat> old;
+        if (!ReadOldStatus(file, old) || !MayReplace(file, old))
+            return;
+        ReplaceFile(file, old, SettingsText(values));
+    } catch (...) {
+        // Only building the text can throw (out of memory); the old file is untouched.
+    }
+}
+
+void InjectSaveWriteFailureForTesting(std::optional<std::size_t> bytesBeforeFailure)
+{
+    gWriteBudgetForTesting = bytesBeforeFailure;
+}

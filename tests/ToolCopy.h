@@ -1,0 +1,64 @@
+#pragma once
+
+// quorvel-tick run as a process, from a copy of its own.
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+struct TickRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// A copy of the tool in a folder of its own, optionally with a settings file beside
+// it: the tool reads the file beside its own executable, so no test touches the build
+// folder's, and every run's arguments start with `leading`.
+class ToolCopy {
+public:
+    explicit ToolCopy(QStringList leading = {}) : leading_(std::move(leading))
+    {
+        tool_ = folder_.filePath(QStringLiteral("quorvel-tick"));
+        if (!folder_.isValid() || !QFile::copy(QStringLiteral(QUORVEL_TICK), tool_))
+            throw std::runtime_error("cannot copy the tool into a temporary folder");
+        QFile::setPermissions(tool_, QFile::permissions(tool_) | QFileDevice::ExeOwner);
+    }
+
+    QString SettingsPath() const { return folder_.filePath(QStringLiteral("config_quorvel.txt")); }
+
+    void WriteSettings(const std::string& bytes) const
+    {
+        QFile file(SettingsPath());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+            throw std::runtime_error("cannot write the settings fixture");
+    }
+
+    std::string ReadSettings() const
+    {
+        QFile file(SettingsPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return "(no file)";
+        return file.readAll().toStdString();
+    }
+
+    TickRun Run(const QStringList& options) const
+    {
+        QProcess process;
+        process.start(tool_, leading_ + options);
+        process.waitForFinished(30000);
+        return TickRun{process.exitCode(), process.readAllStandardOutput().toStdString(),
+                       process.readAllStandardError().toStdString()};
+    }
+
+private:
+    QTemporaryDir folder_;
+    QString tool_;
+    QStringList leading_;
+};
+

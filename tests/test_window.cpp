@@ -1,0 +1,523 @@
+// The window driven as the observer drives it, on Qt's offscreen platform.
+
+#include "Controls.h"
+#include "ErrorReport.h"
+#include "Tick.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_window";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
+    }
+
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString SettingsFile() const { return dir_.filePath(QStringLiteral("config_quorvel.txt")); }
+
+    void WriteSettings(const std::string& bytes) const
+    {
+        std::ofstream out(SettingsFile().toStdString(), std::ios::binary);
+        out << bytes;
+    }
+
+    std::string ReadSettings() const
+    {
+        std::ifstream in(SettingsFile().toStdString(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::unique_ptr<TForm1> MakeForm() const { return std::make_unique<TForm1>(SettingsFile()); }
+
+    static bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    QTemporaryDir dir_;
+};
+
+// ---------------------------------------------------------------- layout
+
+TEST_F(WindowTest, LayoutMatchesTheTable)
+{
+    const auto form = MakeForm();
+    struct Row {
+        QWidget* widget;
+        const char* name;
+        QWidget* parent;
+        QRect geometry; // width/height 0: sized by its text
+    };
+    const Row rows[] = {
+        {form->GroupBox1, "GroupBox1", form.get(), {8, 0, 129, 105}},
+        {form->Label2, "Label2", form->GroupBox1, {8, 60, 0, 0}},
+        {form->Label1, "Label1", form->GroupBox1, {8, 20, 0, 0}},
+        {form->Label3, "Label3", form->GroupBox1, {8, 40, 0, 0}},
+        {form->Label7, "Label7", form->GroupBox1, {8, 80, 0, 0}},
+        {form->GroupBox2, "GroupBox2", form.get(), {144, 0, 161, 105}},
+        {form->Label4, "Label4", form->GroupBox2, {8, 12, 70, 13}},
+        {form->Label5, "Label5", form->GroupBox2, {88, 12, 55, 13}},
+        {form->ComboBox1, "ComboBox1", form->GroupBox2, {8, 26, 65, 21}},
+        {form->ComboBox2, "ComboBox2", form->GroupBox2, {88, 26, 65, 21}},
+        {form->LabeledEdit1, "LabeledEdit1", form->GroupBox2, {8, 64, 33, 21}},
+        {form->LabeledEdit2, "LabeledEdit2", form->GroupBox2, {48, 64, 33, 21}},
+        {form->RadioGroup1, "RadioGroup1", form->GroupBox2, {88, 56, 65, 45}},
+        {form->GroupBox3, "GroupBox3", form.get(), {312, 0, 161, 49}},
+        {form->Label6, "Label6", form->GroupBox3, {8, 18, 0, 0}},
+        {form->GroupBox4, "GroupBox4", form.get(), {312, 56, 161, 49}},
+        {form->Label8, "Label8", form->GroupBox4, {8, 18, 0, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.widget->objectName(), QString::fromLatin1(r.name));
+        EXPECT_EQ(form->findChild<QWidget*>(QString::fromLatin1(r.name)), r.widget);
+        EXPECT_EQ(r.widget->parentWidget(), r.parent);
+        EXPECT_EQ(r.widget->pos(), r.geometry.topLeft());
+        if (r.geometry.width() > 0) {
+            EXPECT_EQ(r.widget->size(), r.geometry.size());
+        }
+    }
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Heure Sidérale / Brannoc"));
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(form->font().pixelSize(), 11);
+    EXPECT_EQ(form->GroupBox1->title(), QStringLiteral("Heure/Date"));
+    EXPECT_EQ(form->GroupBox2->title(), QStringLiteral("Paramètres"));
+    EXPECT_EQ(form->GroupBox3->title(), QStringLiteral("Heure Sidérale locale"));
+    EXPECT_EQ(form->GroupBox4->title(), QStringLiteral("Angle Horaire"));
+    EXPECT_EQ(form->Label4->text(), QStringLiteral("fuseau horaire"));
+    EXPECT_EQ(form->Label5->text(), QStringLiteral("heure d'été"));
+    EXPECT_EQ(form->RadioGroup1->title(), QStringLiteral("est/ouest"));
+    EXPECT_EQ(form->LabeledEdit1->EditLabel()->text(), QStringLiteral("°"));
+    EXPECT_EQ(form->LabeledEdit2->EditLabel()->text(), QStringLiteral("'"));
+    // The edit labels sit above their edits, left-aligned, bottom 3 pixels above.
+    for (TLabeledEdit* edit : {form->LabeledEdit1, form->LabeledEdit2}) {
+        EXPECT_EQ(edit->EditLabel()->x(), edit->x());
+        EXPECT_EQ(edit->EditLabel()->geometry().bottom() + 1, edit->y() - 3);
+    }
+    EXPECT_EQ(form->Timer1->interval(), 100);
+    EXPECT_TRUE(form->Timer1->isActive());
+}
+
+TEST_F(WindowTest, SelectorItemsAndStartState)
+{
+    const auto form = MakeForm(); // no settings file
+    QStringList zones;
+    for (int i = 0; i < form->ComboBox1->count(); ++i)
+        zones << form->ComboBox1->itemText(i);
+    EXPECT_EQ(zones, QStringList({"-12", "-11", "-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "+0",
+                                  "+1", "+2", "+3", "+4", "+5", "+6", "+7", "+8", "+9", "+10", "+11", "+12"}));
+    EXPECT_EQ(form->ComboBox2->count(), 2);
+    EXPECT_EQ(form->ComboBox2->itemText(0), QStringLiteral("+0"));
+    EXPECT_EQ(form->ComboBox2->itemText(1), QStringLiteral("+1"));
+    // Without a settings file the selectors end on "-12" and "+0", the edits empty, "est".
+    EXPECT_EQ(form->ComboBox1->ItemIndex(), 0);
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("-12"));
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
+    EXPECT_EQ(form->LabeledEdit1->text(), QString());
+    EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);
+}
+
+TEST_F(WindowTest, TabOrderRunsThroughTheChoices)
+{
+    const auto form = MakeForm();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->ComboBox1->setFocus();
+    QWidget* const chain[] = {form->ComboBox2, form->LabeledEdit1, form->LabeledEdit2};
+    for (QWidget* next : chain) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == next || focus->focusProxy() == next || next->focusProxy() == focus)
+            << next->objectName().toStdString() << " expected, focus on " << focus->metaObject()->className();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->parentWidget(), form->RadioGroup1);
+}
+
+TEST_F(WindowTest, DisplayStylesAfterCreation)
+{
+    const auto form = MakeForm();
+    EXPECT_EQ(form->Label3->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(form->Label6->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(form->Label8->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    for (QLabel* big : {form->Label6, form->Label8}) {
+        const int cell = QFontMetrics(big->font()).height();
+        EXPECT_LE(cell, 22);
+        EXPECT_GE(cell, 19); // as close to a 22-pixel cell as the font's sizes allow
+    }
+    EXPECT_TRUE(form->Label1->autoFillBackground()); // labels are not transparent
+    EXPECT_EQ(form->Label1->text(), QString());      // nothing shown before the first tick
+}
+
+// ---------------------------------------------------------------- tick
+
+TEST_F(WindowTest, TickShowsTheSixTextsOfTheClockReading)
+{
+    WriteSettings("13\r\n0\r\n2\r\n20\r\n0\r\n");
+    const auto form = MakeForm();
+    const TClockReading reading{2021, 2, 15, 21, 30, 15};
+    form->SetClock([reading] { return reading; });
+    form->Timer1Timer();
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("heure locale : 21:30:15"));
+    EXPECT_EQ(form->Label3->text(), QStringLiteral("heure TU : 20:30:15"));
+    EXPECT_EQ(form->Label2->text(), QStringLiteral("date : 15/02/2021"));
+    EXPECT_EQ(form->Label7->text(), QStringLiteral("JJ : 2459261,354340"));
+    EXPECT_EQ(form->Label6->text(), QStringLiteral("06:23:49"));
+    EXPECT_EQ(form->Label8->text(), QStringLiteral("03:52:01"));
+    // Each label sizes itself to its text.
+    EXPECT_EQ(form->Label7->width(), form->Label7->sizeHint().width());
+}
+
+TEST_F(WindowTest, TickReadsTheChoicesAfreshEachTime)
+{
+    const auto form = MakeForm();
+    const TClockReading reading{2024, 7, 4, 20, 15, 30};
+    form->SetClock([reading] { return reading; });
+    form->ComboBox1->SetItemIndex(7); // "-5"
+    form->ComboBox2->SetItemIndex(1);
+    form->LabeledEdit1->setText(QStringLiteral("73"));
+    form->LabeledEdit2->setText(QStringLiteral("59"));
+    form->RadioGroup1->SetItemIndex(1);
+    form->Timer1Timer();
+    const TTickTexts expected = ComputeTick(reading, FrenchLocaleForms(), TObserverInputs{7, 1, 73, 59, 1});
+    EXPECT_EQ(form->Label3->text().toStdString(), expected.universalTimeLine);
+    EXPECT_EQ(form->Label6->text().toStdString(), expected.siderealTime);
+    EXPECT_EQ(form->Label8->text().toStdString(), expected.hourAngle);
+}
+
+TEST_F(WindowTest, TimerFillsTheLabelsFromTheRealClock)
+{
+    const auto form = MakeForm();
+    form->show();
+    ASSERT_TRUE(WaitUntil([&] { return !form->Label6->text().isEmpty(); }));
+    EXPECT_TRUE(form->Label1->text().startsWith(QStringLiteral("heure locale : ")));
+    EXPECT_TRUE(form->Label7->text().startsWith(QStringLiteral("JJ : ")));
+}
+
+TEST_F(WindowTest, LocaleChangeIsTakenByTheFollowingTicks)
+{
+    const auto form = MakeForm();
+    form->SetClock([] { return TClockReading{2024, 6, 19, 21, 5, 3}; });
+    form->Timer1Timer();
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("heure locale : 21:05:03"));
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(form.get(), &change);
+    form->Timer1Timer();
+    QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
+    EXPECT_EQ(form->Label1->text(), QStringLiteral("heure locale : 9:05:03 PM"));
+    EXPECT_EQ(form->Label2->text(), QStringLiteral("date : 6/19/24"));
+}
+
+// ---------------------------------------------------------------- longitude edits
+
+TEST_F(WindowTest, EditsAcceptOnlyIntegers)
+{
+    struct Case {
+        QString typed;
+        QString shown;
+        std::int32_t degrees;
+    };
+    const Case cases[] = {
+        {"12a", "0", 0},   {"", "0", 0},         {"-", "0", 0},         {"+", "0", 0},
+        {"  5", "  5", 5}, {"5 ", "0", 0},      {"$1F", "$1F", 31},    {"0x1F", "0x1F", 31},
+        {"-12", "-12", -12}, {"9999999999", "0", 0}, {"2147483647", "2147483647", 2147483647},
+    };
+    const auto form = MakeForm();
+    for (const Case& c : cases) {
+        form->LabeledEdit1->setText(QStringLiteral("7")); // a different text first
+        form->LabeledEdit1->setText(c.typed);             // as pasted
+        EXPECT_EQ(form->LabeledEdit1->text(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(form->Degrees(), c.degrees) << c.typed.toStdString();
+    }
+    form->LabeledEdit2->setText(QStringLiteral("x10"));
+    EXPECT_EQ(form->Minutes(), 16);
+}
+
+TEST_F(WindowTest, TypingIntoAnEditRunsTheRuleOnEveryKey)
+{
+    const auto form = MakeForm();
+    form->LabeledEdit1->setFocus();
+    QTest::keyClicks(form->LabeledEdit1, QStringLiteral("-"));
+    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("0")); // a lone sign is replaced at once
+
+    form->LabeledEdit1->clear();
+    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("0")); // deleting everything gives "0"
+
+    form->LabeledEdit1->setText(QStringLiteral("12"));
+    QTest::keyClick(form->LabeledEdit1, Qt::Key_A);
+    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->Degrees(), 0);
+
+    // A sign goes in front of digits that are already there.
+    form->LabeledEdit1->setText(QStringLiteral("74"));
+    QTest::keyClick(form->LabeledEdit1, Qt::Key_Home);
+    QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus);
+    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("-74"));
+    EXPECT_EQ(form->Degrees(), -74);
+}
+
+TEST_F(WindowTest, ChangeEventRunsOncePerChangeAndNotForTheSameText)
+{
+    const auto form = MakeForm();
+    int changes = 0;
+    QObject::connect(form->LabeledEdit2, &QLineEdit::textChanged, [&changes] { ++changes; });
+    form->LabeledEdit2->setText(QStringLiteral("20"));
+    form->LabeledEdit2->setText(QStringLiteral("20"));
+    EXPECT_EQ(changes, 1);
+    form->LabeledEdit2->setText(QStringLiteral("2x")); // invalid: replaced, one nested change
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(form->LabeledEdit2->text(), QStringLiteral("0"));
+}
+
+// ---------------------------------------------------------------- selectors
+
+TEST_F(WindowTest, TypedTextSelectsOnlyAnEqualItem)
+{
+    const auto form = MakeForm();
+    struct Case {
+        QString typed;
+        int index;
+    };
+    const Case cases[] = {{"+1", 13}, {"+10", 22}, {"+13", -1}, {"1", -1}, {"-9", 3}, {"", -1}, {"-12", 0}};
+    for (const Case& c : cases) {
+        QLineEdit* edit = form->ComboBox1->lineEdit();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(form->ComboBox1->ItemIndex(), c.index) << c.typed.toStdString();
+        EXPECT_EQ(form->ComboBox1->currentText(), c.typed); // typed text stays shown
+    }
+    EXPECT_EQ(form->ComboBox1->count(), 25); // never added as an item
+}
+
+TEST_F(WindowTest, ChoosingAnItemSelectsIt)
+{
+    const auto form = MakeForm();
+    QLineEdit* edit = form->ComboBox2->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("zz"));
+    ASSERT_EQ(form->ComboBox2->ItemIndex(), -1);
+    emit form->ComboBox2->activated(1); // the list's choice
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), 1);
+}
+
+TEST_F(WindowTest, SettingAnIndexFollowsTheSelectorRules)
+{
+    const auto form = MakeForm();
+    form->ComboBox2->SetItemIndex(1);
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), 1);
+    EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("+1"));
+    form->ComboBox2->SetItemIndex(5); // outside the items: none
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), -1);
+    form->ComboBox2->SetItemIndex(0);
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
+    form->ComboBox2->SetItemIndex(-1); // -1 leaves the selection as it was
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
+    form->ComboBox2->SetItemIndex(-7);
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), -1);
+
+    // The same index does nothing: typed text that selects nothing stays.
+    form->ComboBox1->SetUnselectedText(QStringLiteral("-12"));
+    form->ComboBox1->SetItemIndex(-1);
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("-12"));
+    EXPECT_EQ(form->ComboBox1->ItemIndex(), -1);
+}
+
+TEST_F(WindowTest, RadioGroupClampsTheIndex)
+{
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {7, 1}, {-1, -1}, {-3, -1}, {0, 0}, {2147483647, 1}};
+    const auto form = MakeForm();
+    for (const auto& [set, read] : cases) {
+        form->RadioGroup1->SetItemIndex(set);
+        EXPECT_EQ(form->RadioGroup1->ItemIndex(), read) << set;
+    }
+    form->RadioGroup1->SetItemIndex(-1);
+    for (QRadioButton* button : form->RadioGroup1->findChildren<QRadioButton*>())
+        EXPECT_FALSE(button->isChecked());
+}
+
+// ---------------------------------------------------------------- creation and closing
+
+TEST_F(WindowTest, CreationRestoresTheSavedChoices)
+{
+    struct Case {
+        std::string file;
+        int zoneIndex, summerIndex;
+        QString degreesText, minutesText;
+        std::int32_t degrees, minutes;
+        int eastWest;
+    };
+    const Case cases[] = {
+        {"13\r\n1\r\n2\r\n20\r\n0\r\n", 13, 1, "2", "20", 2, 20, 0},
+        {"7\n0\n73\n59\n1\n", 7, 0, "73", "59", 73, 59, 1},
+        {"-1\r\n0\r\n\r\n\r\n7\r\n", -1, 0, "", "", 0, 0, 1},      // zone none, ouest
+        {"30\r\n0\r\n5\r\n\r\n-3\r\n", -1, 0, "5", "", 5, 0, -1},  // outside the items: none
+        {"13\r\n-1\r\n\r\n\r\n0\r\n", 13, 0, "", "", 0, 0, 0},    // summer -1 leaves "+0"
+        {"13\r\n2\r\n\r\n\r\n0\r\n", 13, -1, "", "", 0, 0, 0},    // summer outside: none
+        {"13 \r\nx\r\n12a\r\n$1F\r\n0\r\n", 13, 0, "0", "$1F", 0, 31, 0},
+    };
+    for (const Case& c : cases) {
+        WriteSettings(c.file);
+        const auto form = MakeForm();
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(form->ComboBox1->ItemIndex(), c.zoneIndex);
+        EXPECT_EQ(form->ComboBox2->ItemIndex(), c.summerIndex);
+        EXPECT_EQ(form->LabeledEdit1->text(), c.degreesText);
+        EXPECT_EQ(form->LabeledEdit2->text(), c.minutesText);
+        EXPECT_EQ(form->Degrees(), c.degrees);
+        EXPECT_EQ(form->Minutes(), c.minutes);
+        EXPECT_EQ(form->RadioGroup1->ItemIndex(), c.eastWest);
+    }
+}
+
+struct ReportedBox {
+    bool seen = false;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    QWidget* parent = nullptr;
+    bool labelsFilledMeanwhile = false;
+};
+
+// Waits for the error box, reads it and closes it, as the observer would.
+ReportedBox CloseErrorBox(TForm1* form)
+{
+    ReportedBox seen;
+    QElapsedTimer timer;
+    timer.start();
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [&seen, poll, form, &timer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        // Ticks go on while the box is open.
+        if (form->Label6->text().isEmpty() && timer.elapsed() < 3000)
+            return;
+        seen.seen = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.format = box->textFormat();
+        seen.parent = box->parentWidget();
+        seen.labelsFilledMeanwhile = !form->Label6->text().isEmpty();
+        box->accept();
+        poll->stop();
+        poll->deleteLater();
+    });
+    poll->start();
+    while (!seen.seen && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return seen;
+}
+
+TEST_F(WindowTest, BadFifthLineIsReportedAndTheWindowStillWorks)
+{
+    WriteSettings("13\r\n1\r\n2\r\n<b>20</b>\r\nabc\r\n");
+    const auto form = MakeForm();
+    form->show();
+    const ReportedBox box = CloseErrorBox(form.get());
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.title, QStringLiteral("test_window"));
+    EXPECT_EQ(box.text, QStringLiteral("'abc' n'est pas une valeur entière correcte."));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.format, Qt::PlainText);
+    EXPECT_EQ(box.parent, form.get());
+    EXPECT_TRUE(box.labelsFilledMeanwhile);
+
+    // Mended: the selectors are set from what was read, and the displays styled.
+    EXPECT_EQ(form->ComboBox1->ItemIndex(), 13);
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), 1);
+    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("2"));
+    EXPECT_EQ(form->LabeledEdit2->text(), QStringLiteral("0")); // "<b>20</b>" is no integer
+    EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);              // line 5 not applied
+    EXPECT_EQ(form->Label8->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+
+    // Closing saves normally, which repairs the file.
+    form->close();
+    EXPECT_EQ(ReadSettings(), "13\r\n1\r\n2\r\n0\r\n0\r\n");
+}
+
+TEST_F(WindowTest, ClosingStopsTheTimerAndSavesTheChoices)
+{
+    const auto form = MakeForm();
+    form->show();
+    form->ComboBox1->SetItemIndex(13);
+    form->ComboBox2->SetItemIndex(1);
+    form->LabeledEdit1->setText(QStringLiteral("2"));
+    form->LabeledEdit2->setText(QStringLiteral("20"));
+    form->close();
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(ReadSettings(), "13\r\n1\r\n2\r\n20\r\n0\r\n");
+
+    // Saved once for the run: the end of the event loop afterwards writes nothing more.
+    QFile::remove(SettingsFile());
+    form->SaveSettingsOnce();
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+}
+
+TEST_F(WindowTest, ClosingWithNothingSelectedStoresMinusOne)
+{
+    WriteSettings("-1\r\n0\r\n\r\n\r\n-1\r\n");
+    const auto form = MakeForm();
+    form->close();
+    EXPECT_EQ(ReadSettings(), "-1\r\n0\r\n\r\n\r\n-1\r\n");
+}
+
+TEST_F(WindowTest, EndOfSessionSavesWithoutACloseEvent)
+{
+    const auto form = MakeForm();
+    form->LabeledEdit1->setText(QStringLiteral("5"));
+    form->SaveSettingsOnce(); // what the end of the session or a termination request runs
+    EXPECT_EQ(ReadSettings(), "0\r\n0\r\n5\r\n\r\n0\r\n");
+}
+
+TEST(ErrorReport, TitleAndFullStopRules)
+{
+    const std::pair<QString, QString> titles[] = {
+        {"/usr/bin/quorvel", "quorvel"}, {"/opt/QUORVEL.exe", "Quorvel"}, {"a.b.c", "a"}, {"/x/ABC", "Abc"}};
+    for (const auto& [path, title] : titles)
+        EXPECT_EQ(ApplicationTitle(path), title) << path.toStdString();
+    const std::pair<QString, QString> texts[] = {
+        {"Fichier introuvable", "Fichier introuvable."}, {"Erreur E/S 7", "Erreur E/S 7."},
+        {"Déjà fini.", "Déjà fini."}, {"(parenthèse)", "(parenthèse)"}, {"", ""}, {"a-", "a-"}, {"a/", "a/."}};
+    for (const auto& [message, text] : texts)
+        EXPECT_EQ(ErrorReportText(message), text) << message.toStdString();
+}
+
+} // namespace

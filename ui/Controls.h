@@ -1,0 +1,67 @@
+#pragma once
+
+// The three controls whose behaviour the window relies on beyond Qt's defaults:
+// a drop-down selector whose selected item follows exactly what is chosen or typed,
+// a single-line edit with a caption label above it, and a group of radio buttons
+// addressed by item index.
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QStringList>
+
+class QButtonGroup;
+class QLabel;
+
+// Editable selector. ItemIndex() is the selected item, -1 when none:
+// - choosing an item from the list (click, keys, wheel) selects it;
+// - typed text equal to an item selects that item, any other text selects none while
+//   the typed text stays shown; typed text is never added as an item;
+// - SetItemIndex to the current index, or to -1, does nothing; any other index
+//   outside the items selects none.
+class TComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    TComboBox(const QStringList& items, QWidget* parent);
+
+    int ItemIndex() const { return itemIndex_; }
+    void SetItemIndex(int index);
+    // Stored start state: text shown with no item selected.
+    void SetUnselectedText(const QString& text);
+
+private:
+    void OnTextEdited(const QString& text);
+    void OnActivated(int index);
+
+    int itemIndex_ = -1;
+};
+
+// Single-line edit with its label 3 pixels above it, left edges aligned. The
+// textChanged signal is the change event: once per change the user makes and,
+// synchronously, when the program sets a different text; never for the same text.
+class TLabeledEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    TLabeledEdit(const QString& caption, QWidget* parent);
+
+    // Places the edit and keeps its label above it.
+    void Place(int left, int top, int width, int height);
+    QLabel* EditLabel() const { return editLabel_; }
+
+private:
+    QLabel* editLabel_;
+};
+
+// Group of radio buttons; ItemIndex() is the checked item, -1 when none.
+// SetItemIndex brings the value into -1..1 first; -1 leaves no button checked.
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+private:
+    QButtonGroup* buttons_;
+};

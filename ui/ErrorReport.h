@@ -1,0 +1,26 @@
+#pragma once
+
+// The report of an error that leaves one of the window's handlers: a modal box with
+// the stop icon, the application's title as caption and the error's message as
+// plain text, after which the program carries on.
+
+#include <QString>
+
+class QWidget;
+
+// Executable's file name without folder and without anything from its first dot on,
+// every character after the first in lower case ("/opt/Quorvel.bin" -> "Quorvel").
+QString ApplicationTitle(const QString& executablePath);
+
+// The message, with a full stop added when its last character sorts after ".".
+QString ErrorReportText(const QString& message);
+
+// Shows the box, parented to `parent` so that it stays above it; returns when closed.
+void ShowErrorReport(QWidget* parent, const QString& message);
+
+// Runs a handler; an exception that leaves it is reported and goes no further, so
+// that none ever crosses Qt's event loop.
+template <class Handler>
+void RunReportingErrors(QWidget* parent, Handler&& handler);
+
+#include "ErrorReport.inl"

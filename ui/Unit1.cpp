@@ -1,0 +1,331 @@
+#include "Unit1.h"
+
+#include "Controls.h"
+#include "ErrorReport.h"
+#include "IntegerText.h"
+#include "LocaleForms.h"
+#include "Tick.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QTimer>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kTickMilliseconds = 100;
+constexpr int kOuterLeft = 643;
+constexpr int kOuterTop = 229;
+constexpr int kOuterWidth = 486;
+constexpr int kOuterHeight = 146;
+// The controls end at x 473 and y 105: the client area never gets smaller than this.
+constexpr int kMinimumClientWidth = 481;
+constexpr int kMinimumClientHeight = 109;
+constexpr int kFrameAttempts = 20; // times 50 ms
+
+const QColor kBlue(0, 0, 255);
+const QColor kGreen(0, 128, 0);
+
+QFont WindowFont()
+{
+    // Tahoma where it is installed; otherwise a sans-serif of about its width.
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11); // 8 points at 96 dots per inch
+    return font;
+}
+
+// A font whose line (cell) height is as close to `cellHeight` pixels as the font
+// allows without exceeding it.
+QFont FontWithCellHeight(QFont font, int cellHeight)
+{
+    for (int pixels = cellHeight; pixels > 1; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).height() <= cellHeight)
+            break;
+    }
+    return font;
+}
+
+void SetTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+template <class Widget>
+Widget* Named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* DisplayLabel(QWidget* parent, const char* name, int left, int top)
+{
+    auto* label = Named(new QLabel(parent), name);
+    label->setAutoFillBackground(true); // labels paint the window colour, not transparent
+    label->move(left, top);
+    label->setText(QString());
+    label->resize(label->fontMetrics().horizontalAdvance(u' '), label->fontMetrics().height());
+    return label;
+}
+
+} // namespace
+
+TForm1::TForm1(const QString& settingsPath, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), clock_(ReadLocalClock)
+{
+    Form1 = this;
+    settingsPath_ = settingsPath.isEmpty() ? SettingsPath() : settingsPath.toStdString();
+    BuildLayout();
+    ReadLocaleForms();
+
+    // The timer is armed while the window is built, before the creation handler.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kTickMilliseconds);
+    connect(Timer1, &QTimer::timeout, this, [this] { RunReportingErrors(this, [this] { Timer1Timer(); }); });
+    Timer1->start();
+
+    try {
+        FormCreate();
+    } catch (const std::exception& e) {
+        pendingError_ = QString::fromUtf8(e.what());
+    }
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::BuildLayout()
+{
+    setWindowTitle(QStringLiteral("Heure Sidérale / Brannoc"));
+    setFont(WindowFont());
+    setBackgroundRole(QPalette::Button); // the system's button-face colour
+    setAutoFillBackground(true);
+    resize(kMinimumClientWidth, kMinimumClientHeight);
+    move(kOuterLeft, kOuterTop);
+
+    GroupBox1 = Named(new QGroupBox(QStringLiteral("Heure/Date"), this), "GroupBox1");
+    GroupBox1->setGeometry(8, 0, 129, 105);
+    Label2 = DisplayLabel(GroupBox1, "Label2", 8, 60);
+    Label1 = DisplayLabel(GroupBox1, "Label1", 8, 20);
+    Label3 = DisplayLabel(GroupBox1, "Label3", 8, 40);
+    Label7 = DisplayLabel(GroupBox1, "Label7", 8, 80);
+
+    GroupBox2 = Named(new QGroupBox(QStringLiteral("Paramètres"), this), "GroupBox2");
+    GroupBox2->setGeometry(144, 0, 161, 105);
+    Label4 = Named(new QLabel(QStringLiteral("fuseau horaire"), GroupBox2), "Label4");
+    Label4->setGeometry(8, 12, 70, 13);
+    Label5 = Named(new QLabel(QStringLiteral("heure d'été"), GroupBox2), "Label5");
+    Label5->setGeometry(88, 12, 55, 13);
+
+    ComboBox1 = Named(new TComboBox({"-12", "-11", "-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "+0",
+                                     "+1", "+2", "+3", "+4", "+5", "+6", "+7", "+8", "+9", "+10", "+11", "+12"},
+                                    GroupBox2),
+                      "ComboBox1");
+    ComboBox1->setGeometry(8, 26, 65, 21);
+    ComboBox1->SetUnselectedText(QStringLiteral("-12"));
+    ComboBox2 = Named(new TComboBox({"+0", "+1"}, GroupBox2), "ComboBox2");
+    ComboBox2->setGeometry(88, 26, 65, 21);
+    ComboBox2->SetItemIndex(0);
+
+    LabeledEdit1 = Named(new TLabeledEdit(QStringLiteral("°"), GroupBox2), "LabeledEdit1");
+    LabeledEdit1->Place(8, 64, 33, 21);
+    LabeledEdit1->EditLabel()->setObjectName(QStringLiteral("LabeledEdit1Label"));
+    LabeledEdit2 = Named(new TLabeledEdit(QStringLiteral("'"), GroupBox2), "LabeledEdit2");
+    LabeledEdit2->Place(48, 64, 33, 21);
+    LabeledEdit2->EditLabel()->setObjectName(QStringLiteral("LabeledEdit2Label"));
+    connect(LabeledEdit1, &QLineEdit::textChanged, this,
+            [this] { RunReportingErrors(this, [this] { LabeledEdit1Change(); }); });
+    connect(LabeledEdit2, &QLineEdit::textChanged, this,
+            [this] { RunReportingErrors(this, [this] { LabeledEdit2Change(); }); });
+
+    RadioGroup1 = Named(new TRadioGroup(QStringLiteral("est/ouest"), {"est", "ouest"}, GroupBox2), "RadioGroup1");
+    RadioGroup1->setGeometry(88, 56, 65, 45);
+    RadioGroup1->SetItemIndex(0);
+
+    GroupBox3 = Named(new QGroupBox(QStringLiteral("Heure Sidérale locale"), this), "GroupBox3");
+    GroupBox3->setGeometry(312, 0, 161, 49);
+    Label6 = DisplayLabel(GroupBox3, "Label6", 8, 18);
+    GroupBox4 = Named(new QGroupBox(QStringLiteral("Angle Horaire"), this), "GroupBox4");
+    GroupBox4->setGeometry(312, 56, 161, 49);
+    Label8 = DisplayLabel(GroupBox4, "Label8", 8, 18);
+
+    setTabOrder(GroupBox1, GroupBox2);
+    setTabOrder(ComboBox1, ComboBox2);
+    setTabOrder(ComboBox2, LabeledEdit1);
+    setTabOrder(LabeledEdit1, LabeledEdit2);
+    setTabOrder(LabeledEdit2, RadioGroup1);
+}
+
+void TForm1::SetClock(std::function<TClockReading()> clock)
+{
+    clock_ = std::move(clock);
+}
+
+void TForm1::ReadLocaleForms()
+{
+    localeForms_ = LocaleFormsFrom(QLocale());
+}
+
+void TForm1::ShowText(QLabel* label, const std::string& text)
+{
+    const QString shown = QString::fromStdString(text);
+    if (label->text() == shown)
+        return;
+    label->setText(shown);
+    label->adjustSize();
+}
+
+void TForm1::Timer1Timer()
+{
+    TObserverInputs inputs;
+    inputs.zoneIndex = ComboBox1->ItemIndex();
+    inputs.summerIndex = ComboBox2->ItemIndex();
+    inputs.eastWestIndex = RadioGroup1->ItemIndex();
+    inputs.degrees = degrees_;
+    inputs.minutes = minutes_;
+
+    const TTickTexts texts = ComputeTick(clock_(), localeForms_, inputs);
+    ShowText(Label1, texts.localTimeLine);
+    ShowText(Label3, texts.universalTimeLine);
+    ShowText(Label2, texts.dateLine);
+    ShowText(Label7, texts.julianDayLine);
+    ShowText(Label6, texts.siderealTime);
+    ShowText(Label8, texts.hourAngle);
+}
+
+void TForm1::LabeledEdit1Change()
+{
+    const TParseResult parsed = ParseIntLoose(LabeledEdit1->text().toStdString());
+    degrees_ = parsed.value;
+    if (!parsed.ok())
+        LabeledEdit1->setText(QStringLiteral("0")); // runs this handler again, nested, on "0"
+}
+
+void TForm1::LabeledEdit2Change()
+{
+    const TParseResult parsed = ParseIntLoose(LabeledEdit2->text().toStdString());
+    minutes_ = parsed.value;
+    if (!parsed.ok())
+        LabeledEdit2->setText(QStringLiteral("0"));
+}
+
+void TForm1::SetDegreesText(const std::string& text)
+{
+    LabeledEdit1->setText(QString::fromStdString(text));
+}
+
+void TForm1::SetMinutesText(const std::string& text)
+{
+    LabeledEdit2->setText(QString::fromStdString(text));
+}
+
+void TForm1::SetEastWestIndex(std::int32_t index)
+{
+    RadioGroup1->SetItemIndex(index);
+}
+
+void TForm1::FormCreate()
+{
+    zoneOffset_ = -12;
+    summerIndex_ = 0;
+    // A load that stops on an error still leaves the selectors set from what it read
+    // and the displays styled; the error is then reported.
+    try {
+        if (SettingsFileExists(settingsPath_))
+            LoadSettings(settingsPath_, *this, zoneOffset_, summerIndex_);
+    } catch (...) {
+        ApplySelectorsAndStyles();
+        throw;
+    }
+    ApplySelectorsAndStyles();
+}
+
+void TForm1::ApplySelectorsAndStyles()
+{
+    ComboBox1->SetItemIndex(zoneOffset_ + 12);
+    ComboBox2->SetItemIndex(summerIndex_);
+
+    SetTextColour(Label3, kBlue);
+    SetTextColour(Label6, kBlue);
+    Label6->setFont(FontWithCellHeight(Label6->font(), 22));
+    SetTextColour(Label8, kGreen);
+    Label8->setFont(FontWithCellHeight(Label8->font(), 22));
+}
+
+void TForm1::FormClose()
+{
+    Timer1->stop();
+    SaveSettingsOnce();
+    QCoreApplication::quit();
+}
+
+void TForm1::SaveSettingsOnce()
+{
+    if (settingsSaved_)
+        return;
+    settingsSaved_ = true;
+    TSettingsValues values;
+    values.zoneIndex = ComboBox1->ItemIndex();
+    values.summerIndex = ComboBox2->ItemIndex();
+    values.degreesText = LabeledEdit1->text().toStdString();
+    values.minutesText = LabeledEdit2->text().toStdString();
+    values.eastWestIndex = RadioGroup1->ItemIndex();
+    SaveSettings(settingsPath_, values);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    RunReportingErrors(this, [this] { FormClose(); });
+    event->accept();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    // The locale's forms are read once, and again only when the locale changes.
+    if (event->type() == QEvent::LocaleChange)
+        ReadLocaleForms();
+    QWidget::changeEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!frameFitted_) {
+        frameFitted_ = true;
+        QTimer::singleShot(0, this, [this] { FitOuterFrame(kFrameAttempts); });
+    }
+    if (!pendingError_.isEmpty()) {
+        const QString message = pendingError_;
+        pendingError_.clear();
+        QTimer::singleShot(0, this, [this, message] { ShowErrorReport(this, message); });
+    }
+}
+
+void TForm1::FitOuterFrame(int attemptsLeft)
+{
+    // The outer frame is 486 x 146 at 643, 229 where the window system's frame leaves
+    // room for the controls. Qt sizes the client area and learns the frame's extent
+    // only once the window manager has framed the window, so wait for that briefly.
+    const int frameWidth = frameGeometry().width() - width();
+    const int frameHeight = frameGeometry().height() - height();
+    if (frameHeight == 0 && attemptsLeft > 0) {
+        QTimer::singleShot(50, this, [this, attemptsLeft] { FitOuterFrame(attemptsLeft - 1); });
+        return;
+    }
+    resize(std::max(kOuterWidth - frameWidth, kMinimumClientWidth),
+           std::max(kOuterHeight - frameHeight, kMinimumClientHeight));
+    move(kOuterLeft, kOuterTop);
+}
