@@ -11,6 +11,15 @@
 #include <string>
 #include <utility>
 
+// The six lines of the worked example: 21:30:15 on 15/02/2021 under the French locale,
+// zone "+1", summer "+0", longitude 2° 20' east.
+inline const std::string kWorkedExampleOutput = "heure locale : 21:30:15\n"
+                                                "heure TU : 20:30:15\n"
+                                                "date : 15/02/2021\n"
+                                                "JJ : 2459261,354340\n"
+                                                "06:23:49\n"
+                                                "03:52:01\n";
+
 struct TickRun {
     int exitCode = -1;
     std::string out, err;

@@ -21,12 +21,7 @@ TEST(QuorvelTick, PrintsTheSixTextsOfTheGivenInstant)
     const TickRun run = RunTick({"--at=2021-02-15T21:30:15", "--locale=fr_FR", "--zone=+1", "--summer=+0", "--degrees=2",
                              "--minutes=20", "--side=est"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "heure locale : 21:30:15\n"
-                       "heure TU : 20:30:15\n"
-                       "date : 15/02/2021\n"
-                       "JJ : 2459261,354340\n"
-                       "06:23:49\n"
-                       "03:52:01\n");
+    EXPECT_EQ(run.out, kWorkedExampleOutput);
     EXPECT_EQ(run.err, "");
 }
 

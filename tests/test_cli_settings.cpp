@@ -33,12 +33,7 @@ TEST(QuorvelTickSettings, TheWorkedExampleFromTheFile)
     tool.WriteSettings("13\r\n0\r\n2\r\n20\r\n0\r\n");
     const TickRun run = tool.Run({});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "heure locale : 21:30:15\n"
-                       "heure TU : 20:30:15\n"
-                       "date : 15/02/2021\n"
-                       "JJ : 2459261,354340\n"
-                       "06:23:49\n"
-                       "03:52:01\n");
+    EXPECT_EQ(run.out, kWorkedExampleOutput);
     EXPECT_EQ(run.err, "");
 }
 
