@@ -1,11 +1,16 @@
 # make run   installs what is missing, builds, opens the clock
 # make test  installs what is missing, builds, runs the whole suite
 # make bench installs what is missing, builds, runs the benchmarks
+# make sanitize  installs what is missing, runs the whole suite under AddressSanitizer
+#                and UndefinedBehaviorSanitizer (build-asan/)
+# make fuzz  installs what is missing, runs each fuzz target for FUZZ_SECONDS
+#            (build-fuzz/, clang)
 
 BUILD ?= build
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench sanitize fuzz clean
 
 all: build
 
@@ -26,6 +31,12 @@ test: build
 
 bench: build
 	./scripts/run-bench $(BUILD)
+
+sanitize: deps
+	./scripts/run-sanitized-tests build-asan
+
+fuzz: deps
+	./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

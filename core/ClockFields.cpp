@@ -63,7 +63,6 @@ std::string RenderTimeText(const TClockReading& reading, const TLocaleForms& for
             hours = 12;
     }
     std::string text;
-    text.reserve(24);
     AppendPadded(text, hours, forms.leadingZeroHours ? 2 : 1);
     text += forms.timeSeparator;
     AppendPadded(text, reading.minute, 2);
@@ -79,7 +78,6 @@ std::string RenderDateText(const TClockReading& reading, const TLocaleForms& for
 {
     const std::string& pattern = forms.shortDatePattern;
     std::string text;
-    text.reserve(16);
     std::size_t i = 0;
     while (i < pattern.size()) {
         const char c = pattern[i];

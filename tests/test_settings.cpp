@@ -281,6 +281,10 @@ TEST(LoadSettings, ReportsTooManyOpenFiles)
         std::int32_t zone = 0, summer = 0;
         RecordingControls controls(zone, summer);
         const std::string path = folder.File();
+        // UndefinedBehaviorSanitizer checks an object's dynamic type through a pipe
+        // the first time it meets that type, and reports a false "invalid vptr" when
+        // no descriptor is left for the pipe: let it meet the error type now.
+        [[maybe_unused]] const int warmUp = EInOutError(4).code();
         const rlimit few{32, 32};
         if (setrlimit(RLIMIT_NOFILE, &few) != 0)
             _exit(99);

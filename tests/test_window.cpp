@@ -389,6 +389,8 @@ TEST_F(WindowTest, CreationRestoresTheSavedChoices)
         {"30\r\n0\r\n5\r\n\r\n-3\r\n", -1, 0, "5", "", 5, 0, -1},  // outside the items: none
         {"13\r\n-1\r\n\r\n\r\n0\r\n", 13, 0, "", "", 0, 0, 0},    // summer -1 leaves "+0"
         {"13\r\n2\r\n\r\n\r\n0\r\n", 13, -1, "", "", 0, 0, 0},    // summer outside: none
+        // The zone offset wraps at the 32-bit limit and comes back to the same item.
+        {"-2147483648\r\n0\r\n\r\n\r\n0\r\n", -1, 0, "", "", 0, 0, 0},
         {"13 \r\nx\r\n12a\r\n$1F\r\n0\r\n", 13, 0, "0", "$1F", 0, 31, 0},
     };
     for (const Case& c : cases) {

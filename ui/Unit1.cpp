@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "ErrorReport.h"
+#include "Extended.h"
 #include "IntegerText.h"
 #include "LocaleForms.h"
 #include "Tick.h"
@@ -179,12 +180,14 @@ void TForm1::ReadLocaleForms()
     localeForms_ = LocaleFormsFrom(QLocale());
 }
 
-void TForm1::ShowText(QLabel* label, const std::string& text)
+void TForm1::ShowText(QLabel* label, const std::string& text, std::string& shown)
 {
-    const QString shown = QString::fromStdString(text);
-    if (label->text() == shown)
+    // Nine ticks in ten fall within the second already shown: nothing to convert,
+    // set or measure.
+    if (text == shown)
         return;
-    label->setText(shown);
+    shown = text;
+    label->setText(QString::fromStdString(text));
     label->adjustSize();
 }
 
@@ -198,12 +201,12 @@ void TForm1::Timer1Timer()
     inputs.minutes = minutes_;
 
     const TTickTexts texts = ComputeTick(clock_(), localeForms_, inputs);
-    ShowText(Label1, texts.localTimeLine);
-    ShowText(Label3, texts.universalTimeLine);
-    ShowText(Label2, texts.dateLine);
-    ShowText(Label7, texts.julianDayLine);
-    ShowText(Label6, texts.siderealTime);
-    ShowText(Label8, texts.hourAngle);
+    ShowText(Label1, texts.localTimeLine, shownTexts_.localTimeLine);
+    ShowText(Label3, texts.universalTimeLine, shownTexts_.universalTimeLine);
+    ShowText(Label2, texts.dateLine, shownTexts_.dateLine);
+    ShowText(Label7, texts.julianDayLine, shownTexts_.julianDayLine);
+    ShowText(Label6, texts.siderealTime, shownTexts_.siderealTime);
+    ShowText(Label8, texts.hourAngle, shownTexts_.hourAngle);
 }
 
 void TForm1::LabeledEdit1Change()
@@ -255,7 +258,7 @@ void TForm1::FormCreate()
 
 void TForm1::ApplySelectorsAndStyles()
 {
-    ComboBox1->SetItemIndex(zoneOffset_ + 12);
+    ComboBox1->SetItemIndex(WrapAdd(zoneOffset_, 12)); // back to the item index, 32-bit wrap
     ComboBox2->SetItemIndex(summerIndex_);
 
     SetTextColour(Label3, kBlue);

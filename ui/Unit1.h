@@ -6,6 +6,7 @@
 
 #include "ClockFields.h"
 #include "Settings.h"
+#include "Tick.h"
 
 #include <QWidget>
 
@@ -72,7 +73,8 @@ private:
     void FitOuterFrame(int attemptsLeft);
     void ReadLocaleForms();
     void ApplySelectorsAndStyles();
-    void ShowText(QLabel* label, const std::string& text);
+    // Sets the label when `text` differs from `shown`, its text as last set.
+    void ShowText(QLabel* label, const std::string& text, std::string& shown);
 
     // ISettingsControls: the load writes straight into the controls.
     void SetDegreesText(const std::string& text) override;
@@ -87,6 +89,7 @@ private:
     std::string settingsPath_;
 
     TLocaleForms localeForms_;
+    TTickTexts shownTexts_; // what the six labels show, empty before the first tick
     std::function<TClockReading()> clock_;
     QString pendingError_; // reported once the window is on screen
     bool settingsSaved_ = false;

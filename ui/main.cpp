@@ -45,6 +45,10 @@ void QuitOnTerminationSignals(QApplication& app)
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The clock runs all night, often on battery. A blinking caret in the focused
+    // choice would wake it twice a second, each time repainting that choice's group
+    // box: the caret stays, steady.
+    QApplication::setCursorFlashTime(0);
     QuitOnTerminationSignals(app);
 
     TForm1 form;

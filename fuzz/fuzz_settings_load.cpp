@@ -1,0 +1,175 @@
+// Fuzz target: the settings load, over arbitrary file contents. The file is edited by
+// hand, so whatever it holds the load must end, either complete or with one of its two
+// errors, and what it set until then must be exactly what the lines before the error
+// say. The expected lines come from a splitter written here on its own terms, so that
+// the load's block-wise reader is checked against something simpler than itself.
+
+#include "FuzzCheck.h"
+#include "IntegerText.h"
+#include "Settings.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLinesRead = 5;
+const std::string kPastEnd(1, '\x1a');
+
+// What the five reads of the load give: the text up to each LF with every CR taken out
+// (the CR of a CR LF ends the line with it, any other CR is dropped); after the read
+// that meets the end of the file, character 26.
+std::vector<std::string> ExpectedReads(std::string_view bytes)
+{
+    std::vector<std::string> reads;
+    bool atEnd = false;
+    while (static_cast<int>(reads.size()) < kLinesRead) {
+        if (atEnd) {
+            reads.push_back(kPastEnd);
+            continue;
+        }
+        const std::size_t lineFeed = bytes.find('\n');
+        atEnd = lineFeed == std::string_view::npos;
+        std::string line(bytes.substr(0, lineFeed));
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        reads.push_back(line);
+        bytes.remove_prefix(atEnd ? bytes.size() : lineFeed + 1);
+    }
+    return reads;
+}
+
+// What the load does to the window, one entry per control it sets, in order. The
+// zone offset and summer index are noted with the degrees: lines 1 and 2 come first.
+class RecordingControls : public ISettingsControls {
+public:
+    RecordingControls(const std::int32_t& zoneOffset, const std::int32_t& summerIndex)
+        : zoneOffset_(zoneOffset), summerIndex_(summerIndex)
+    {
+    }
+    void SetDegreesText(const std::string& text) override
+    {
+        steps.push_back(DegreesStep(zoneOffset_, summerIndex_, text));
+    }
+    void SetMinutesText(const std::string& text) override { steps.push_back("minutes " + text); }
+    void SetEastWestIndex(std::int32_t index) override { steps.push_back("side " + DecimalText(index)); }
+
+    static std::string DegreesStep(std::int32_t zoneOffset, std::int32_t summerIndex, const std::string& text)
+    {
+        return "zone " + DecimalText(zoneOffset) + " summer " + DecimalText(summerIndex) + " degrees " + text;
+    }
+
+    std::vector<std::string> steps;
+
+private:
+    const std::int32_t& zoneOffset_;
+    const std::int32_t& summerIndex_;
+};
+
+// The steps of a load that completes, and the error message when line 5 stops it.
+struct TExpectedLoad {
+    std::int32_t zoneOffset = 0;
+    std::int32_t summerIndex = 0;
+    std::vector<std::string> steps;
+    std::string conversionError; // empty when the load completes
+};
+
+TExpectedLoad ExpectedLoad(std::string_view bytes)
+{
+    const std::vector<std::string> reads = ExpectedReads(bytes);
+    TExpectedLoad expected;
+    // Item index minus 12 on the 32-bit pattern: the zone wraps round, never overflows.
+    expected.zoneOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(ParseIntLoose(reads[0]).value) - 12u);
+    expected.summerIndex = ParseIntLoose(reads[1]).value;
+    expected.steps.push_back(RecordingControls::DegreesStep(expected.zoneOffset, expected.summerIndex, reads[2]));
+    expected.steps.push_back("minutes " + reads[3]);
+    const TParseResult side = ParseIntLoose(reads[4]);
+    if (side.ok())
+        expected.steps.push_back("side " + DecimalText(std::clamp(side.value, -1, 1)));
+    else
+        expected.conversionError = "'" + reads[4] + "' n'est pas une valeur enti\xC3\xA8re correcte";
+    return expected;
+}
+
+// The file lives in memory and is opened by the load through its /proc name: nothing
+// is written to any disk folder, and nothing is left behind whatever ends the run.
+class TMemoryFile {
+public:
+    TMemoryFile() : fd_(memfd_create("config_quorvel.txt", MFD_CLOEXEC)), path_("/proc/self/fd/" + DecimalText(fd_))
+    {
+        if (fd_ < 0)
+            PropertyViolated("the fuzz target can make its in-memory file", {});
+    }
+
+    const std::string& Hold(std::string_view bytes)
+    {
+        bool written = ftruncate(fd_, 0) == 0;
+        for (std::size_t done = 0; written && done < bytes.size();) {
+            const ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            written = n > 0;
+            done += written ? static_cast<std::size_t>(n) : 0;
+        }
+        if (!written)
+            PropertyViolated("the fuzz target can write its in-memory file", bytes);
+        return path_;
+    }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+bool IsPrefix(const std::vector<std::string>& done, const std::vector<std::string>& all)
+{
+    return done.size() <= all.size() && std::equal(done.begin(), done.end(), all.begin());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static TMemoryFile file;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const TExpectedLoad expected = ExpectedLoad(bytes);
+
+    // Start values that tell whether the load reached lines 1 and 2. Should a line say
+    // the same value, both readings below are right and both pass.
+    constexpr std::int32_t kUnwrittenZone = 0x5EEDF00D;
+    constexpr std::int32_t kUnwrittenSummer = 0x5EEDBEEF;
+    std::int32_t zoneOffset = kUnwrittenZone;
+    std::int32_t summerIndex = kUnwrittenSummer;
+    RecordingControls controls(zoneOffset, summerIndex);
+    try {
+        LoadSettings(file.Hold(bytes), controls, zoneOffset, summerIndex);
+        Require(expected.conversionError.empty(), "a fifth line that is not an integer raises the conversion error",
+                bytes);
+        Require(controls.steps == expected.steps, "a completed load sets what the five lines say", bytes);
+        Require(zoneOffset == expected.zoneOffset && summerIndex == expected.summerIndex,
+                "a completed load hands back the zone offset and summer index of lines 1 and 2", bytes);
+    } catch (const EConvertError& e) {
+        Require(!expected.conversionError.empty(), "only a fifth line that is not an integer raises", bytes);
+        Require(e.what() == AsCString(expected.conversionError), "the conversion error's message holds the fifth line",
+                bytes);
+        Require(controls.steps == expected.steps, "a load stopped at line 5 has set what lines 1 to 4 say", bytes);
+        Require(zoneOffset == expected.zoneOffset && summerIndex == expected.summerIndex,
+                "a load stopped at line 5 hands back the zone offset and summer index of lines 1 and 2", bytes);
+    } catch (const EInOutError&) {
+        // A read error may stop the load anywhere; what it had set is still what the
+        // lines before say.
+        Require(IsPrefix(controls.steps, expected.steps),
+                "a load stopped by a read error has set only what the lines before it say", bytes);
+        Require(zoneOffset == kUnwrittenZone || zoneOffset == expected.zoneOffset,
+                "a load stopped by a read error has set only what line 1 says", bytes);
+        Require(summerIndex == kUnwrittenSummer || summerIndex == expected.summerIndex,
+                "a load stopped by a read error has set only what line 2 says", bytes);
+    } catch (...) {
+        PropertyViolated("the load raises nothing but its two errors", bytes);
+    }
+    return 0;
+}
