@@ -3,6 +3,8 @@
 // the pole star's hour angle. The observer's choices not given as options come from
 // the clock's settings file beside this program, as the window would show them.
 
+#include "ErrorReportText.h"
+#include "Extended.h"
 #include "IntegerText.h"
 #include "LocaleForms.h"
 #include "Settings.h"
@@ -99,19 +101,10 @@ TObserverInputs InputsFromSettingsFile(const std::string& path, TObserverInputs 
     TControlsAfterLoad controls(inputs);
     LoadSettings(path, controls, zoneOffset, summerIndex);
     // Offset back to item index, wrapping like the 32-bit arithmetic that made it.
-    const auto zoneIndex = static_cast<std::int32_t>(static_cast<std::uint32_t>(zoneOffset) + 12u);
+    const std::int32_t zoneIndex = WrapAdd(zoneOffset, 12);
     inputs.zoneIndex = SelectorIndexAfterSetting(zoneIndex, static_cast<std::int32_t>(ZoneItems().size()), -1);
     inputs.summerIndex = SelectorIndexAfterSetting(summerIndex, static_cast<std::int32_t>(SummerItems().size()), 0);
     return inputs;
-}
-
-// An error as the window reports it: its message, with a full stop added when the
-// last character sorts after one (byte order, so a final UTF-8 letter counts too).
-std::string ErrorReportText(const std::string& message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.'))
-        return message + ".";
-    return message;
 }
 
 // The instant as local wall-clock fields, strictly YYYY-MM-DDTHH:MM:SS.

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "Extended.h"
 #include "IntegerText.h"
 
 #include <algorithm>
@@ -137,8 +138,7 @@ private:
 // the 32-bit arithmetic it stands for (line -2147483648 gives 2147483636).
 std::int32_t ZoneOffsetOfLine(const std::string& line)
 {
-    const auto itemIndex = static_cast<std::uint32_t>(ParseIntLoose(line).value);
-    return static_cast<std::int32_t>(itemIndex - 12u);
+    return WrapSub(ParseIntLoose(line).value, 12);
 }
 
 // The radio group has the items 0 "est" and 1 "ouest"; -1 leaves none checked, and

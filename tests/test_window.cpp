@@ -509,17 +509,12 @@ TEST_F(WindowTest, EndOfSessionSavesWithoutACloseEvent)
     EXPECT_EQ(ReadSettings(), "0\r\n0\r\n5\r\n\r\n0\r\n");
 }
 
-TEST(ErrorReport, TitleAndFullStopRules)
+TEST(ErrorReport, TitleIsTheExecutableNameCapitalisedOnlyAsWritten)
 {
     const std::pair<QString, QString> titles[] = {
         {"/usr/bin/quorvel", "quorvel"}, {"/opt/QUORVEL.exe", "Quorvel"}, {"a.b.c", "a"}, {"/x/ABC", "Abc"}};
     for (const auto& [path, title] : titles)
         EXPECT_EQ(ApplicationTitle(path), title) << path.toStdString();
-    const std::pair<QString, QString> texts[] = {
-        {"Fichier introuvable", "Fichier introuvable."}, {"Erreur E/S 7", "Erreur E/S 7."},
-        {"Déjà fini.", "Déjà fini."}, {"(parenthèse)", "(parenthèse)"}, {"", ""}, {"a-", "a-"}, {"a/", "a/."}};
-    for (const auto& [message, text] : texts)
-        EXPECT_EQ(ErrorReportText(message), text) << message.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ErrorReport.h"
 
+#include "ErrorReportText.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -13,17 +15,10 @@ QString ApplicationTitle(const QString& executablePath)
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString ErrorReportText(const QString& message)
-{
-    if (!message.isEmpty() && message.back() > u'.')
-        return message + u'.';
-    return message;
-}
-
 void ShowErrorReport(QWidget* parent, const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()),
-                    ErrorReportText(message), QMessageBox::Ok, parent);
+                    QString::fromStdString(ErrorReportText(message.toStdString())), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("ErrorReport"));
     // The text can hold a line of the settings file: never interpret it as markup.
     box.setTextFormat(Qt::PlainText);

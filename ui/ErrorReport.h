@@ -12,9 +12,6 @@ class QWidget;
 // every character after the first in lower case ("/opt/Quorvel.bin" -> "Quorvel").
 QString ApplicationTitle(const QString& executablePath);
 
-// The message, with a full stop added when its last character sorts after ".".
-QString ErrorReportText(const QString& message);
-
 // Shows the box, parented to `parent` so that it stays above it; returns when closed.
 void ShowErrorReport(QWidget* parent, const QString& message);
 
