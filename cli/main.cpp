@@ -4,9 +4,9 @@
 // the clock's settings file beside this program, as the window would show them.
 
 #include "ErrorReportText.h"
-#include "Extended.h"
-#include "IntegerText.h"
+#include "LocalClock.h"
 #include "LocaleForms.h"
+#include "ObserverChoices.h"
 #include "Settings.h"
 #include "Tick.h"
 
@@ -16,9 +16,9 @@
 #include <QStringList>
 #include <QTime>
 
-#include <cstdio>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,83 +27,87 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kSettingsError = 2;
 
-const QStringList& ZoneItems()
-{
-    static const QStringList items = {"-12", "-11", "-10", "-9", "-8", "-7", "-6", "-5", "-4",
-                                      "-3",  "-2",  "-1",  "+0", "+1", "+2", "+3", "+4", "+5",
-                                      "+6",  "+7",  "+8",  "+9", "+10", "+11", "+12"};
-    return items;
-}
+// The window's five choices as the options give them; a choice left out is empty.
+struct TGivenChoices {
+    std::optional<std::int32_t> zoneIndex;
+    std::optional<std::int32_t> summerIndex;
+    std::optional<std::string> degreesText;
+    std::optional<std::string> minutesText;
+    std::optional<std::int32_t> eastWestIndex;
 
-const QStringList& SummerItems()
-{
-    static const QStringList items = {"+0", "+1"};
-    return items;
-}
+    bool All() const { return zoneIndex && summerIndex && degreesText && minutesText && eastWestIndex; }
+};
 
-const QStringList& SideItems()
-{
-    static const QStringList items = {"est", "ouest"};
-    return items;
-}
+// One option of the tool. A selector's option takes one of its items (or "none", no
+// item selected) into `index`; an edit's option takes its text as typed into `text`.
+struct TOptionRow {
+    const char* name;
+    const char* valueName;
+    const char* description;
+    std::span<const std::string_view> items;
+    const char* label; // what a usage error calls a value that is not an item
+    std::optional<std::int32_t> TGivenChoices::*index;
+    std::optional<std::string> TGivenChoices::*text;
+};
+
+const TOptionRow kOptions[] = {
+    {"at", "YYYY-MM-DDTHH:MM:SS", "Local wall-clock instant (default: now).", {}, "instant", nullptr, nullptr},
+    {"locale", "NAME", "Locale name as Qt knows it (default: the system's).", {}, "locale", nullptr, nullptr},
+    {"zone", "Z", "Time zone item -12 ... +12, or none (default -12).", kZoneItems, "zone", &TGivenChoices::zoneIndex,
+     nullptr},
+    {"summer", "S", "Summer-time item +0, +1, or none (default +0).", kSummerItems, "summer offset",
+     &TGivenChoices::summerIndex, nullptr},
+    {"degrees", "TEXT", "Longitude degrees, as typed in the edit (default 0).", {}, "degrees", nullptr,
+     &TGivenChoices::degreesText},
+    {"minutes", "TEXT", "Longitude minutes, as typed in the edit (default 0).", {}, "minutes", nullptr,
+     &TGivenChoices::minutesText},
+    {"side", "SIDE", "est, ouest, or none (default est).", kEastWestItems, "side", &TGivenChoices::eastWestIndex,
+     nullptr},
+};
 
 // Item index of a selector text; "none" is no item selected (-1).
-std::optional<std::int32_t> ItemIndex(const QStringList& items, const QString& text)
+std::optional<std::int32_t> ItemIndex(std::span<const std::string_view> items, const QString& text)
 {
     if (text == QLatin1String("none"))
         return -1;
-    const qsizetype index = items.indexOf(text);
+    const std::int32_t index = ItemOfText(items, text.toStdString());
     if (index < 0)
         return std::nullopt;
-    return static_cast<std::int32_t>(index);
+    return index;
 }
 
-// A longitude text as the window's edits take it: a text that does not parse is
-// replaced by "0".
-std::int32_t LongitudeEditValue(std::string_view text)
+// The observer's choices as the window stands after creating itself with the settings
+// file beside the tool (when there is one and a choice is left to it), then with the
+// given choices set as the observer would set them. Throws the load's error.
+TObserverInputs InputsFrom(const TGivenChoices& given, const std::string& settingsPath)
 {
-    const TParseResult parsed = ParseIntLoose(text);
-    return parsed.ok() ? parsed.value : 0;
-}
-
-// A selector set to an index outside its items shows none selected (-1), except that
-// setting -1 leaves the selection as it was.
-std::int32_t SelectorIndexAfterSetting(std::int32_t index, std::int32_t itemCount, std::int32_t before)
-{
-    if (index == -1)
-        return before;
-    return (index >= 0 && index < itemCount) ? index : -1;
-}
-
-// The window's controls as the settings load leaves them: the edits run their change
-// handling on each text, the radio group takes the clamped index.
-class TControlsAfterLoad : public ISettingsControls {
-public:
-    explicit TControlsAfterLoad(TObserverInputs& inputs)
-        : inputs_(inputs)
-    {
+    // Without a file: zone "-12", summer "+0", 0 deg 0' east.
+    TObserverInputs inputs;
+    // The file is read only when it supplies something: with every choice given, a
+    // broken file beside the program does not stand in the way.
+    if (!given.All() && SettingsFileExists(settingsPath)) {
+        const TSettingsRead read = LoadSettings(settingsPath);
+        if (read.error)
+            throw std::runtime_error(read.error->message);
+        // The zone selector starts with no item selected, the summer one on "+0".
+        inputs.zoneIndex = SelectorIndexAfterSetting(-1, ZoneItemOfOffset(*read.zoneOffset),
+                                                     static_cast<std::int32_t>(kZoneItems.size()));
+        inputs.summerIndex =
+            SelectorIndexAfterSetting(0, *read.summerIndex, static_cast<std::int32_t>(kSummerItems.size()));
+        inputs.degrees = EditValue(*read.degreesText);
+        inputs.minutes = EditValue(*read.minutesText);
+        inputs.eastWestIndex = *read.eastWestIndex;
     }
-    void SetDegreesText(const std::string& text) override { inputs_.degrees = LongitudeEditValue(text); }
-    void SetMinutesText(const std::string& text) override { inputs_.minutes = LongitudeEditValue(text); }
-    void SetEastWestIndex(std::int32_t index) override { inputs_.eastWestIndex = index; }
-
-private:
-    TObserverInputs& inputs_;
-};
-
-// The observer's choices as the window stands after creating itself with this file:
-// the zone selector starts with no item selected, the summer selector on "+0", then
-// each gets the loaded value. Raises the load's errors.
-TObserverInputs InputsFromSettingsFile(const std::string& path, TObserverInputs inputs)
-{
-    std::int32_t zoneOffset = -12;
-    std::int32_t summerIndex = 0;
-    TControlsAfterLoad controls(inputs);
-    LoadSettings(path, controls, zoneOffset, summerIndex);
-    // Offset back to item index, wrapping like the 32-bit arithmetic that made it.
-    const std::int32_t zoneIndex = WrapAdd(zoneOffset, 12);
-    inputs.zoneIndex = SelectorIndexAfterSetting(zoneIndex, static_cast<std::int32_t>(ZoneItems().size()), -1);
-    inputs.summerIndex = SelectorIndexAfterSetting(summerIndex, static_cast<std::int32_t>(SummerItems().size()), 0);
+    if (given.zoneIndex)
+        inputs.zoneIndex = *given.zoneIndex;
+    if (given.summerIndex)
+        inputs.summerIndex = *given.summerIndex;
+    if (given.degreesText)
+        inputs.degrees = EditValue(*given.degreesText);
+    if (given.minutesText)
+        inputs.minutes = EditValue(*given.minutesText);
+    if (given.eastWestIndex)
+        inputs.eastWestIndex = *given.eastWestIndex;
     return inputs;
 }
 
@@ -141,14 +145,9 @@ int main(int argc, char* argv[])
         "when it is there, as the clock window would show them; the defaults below apply "
         "without it.\n"
         "Values that start with '-' are given as --name=value."));
-    const QCommandLineOption atOption("at", "Local wall-clock instant (default: now).", "YYYY-MM-DDTHH:MM:SS");
-    const QCommandLineOption localeOption("locale", "Locale name as Qt knows it (default: the system's).", "NAME");
-    const QCommandLineOption zoneOption("zone", "Time zone item -12 ... +12, or none (default -12).", "Z");
-    const QCommandLineOption summerOption("summer", "Summer-time item +0, +1, or none (default +0).", "S");
-    const QCommandLineOption degreesOption("degrees", "Longitude degrees, as typed in the edit (default 0).", "TEXT");
-    const QCommandLineOption minutesOption("minutes", "Longitude minutes, as typed in the edit (default 0).", "TEXT");
-    const QCommandLineOption sideOption("side", "est, ouest, or none (default est).", "SIDE");
-    parser.addOptions({atOption, localeOption, zoneOption, summerOption, degreesOption, minutesOption, sideOption});
+    for (const TOptionRow& row : kOptions)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(row.name), QString::fromUtf8(row.description),
+                                            QString::fromLatin1(row.valueName)));
     parser.addHelpOption();
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -161,70 +160,49 @@ int main(int argc, char* argv[])
         return UsageError(parser, QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
 
     TClockReading reading;
-    if (parser.isSet(atOption)) {
-        const auto instant = ParseInstant(parser.value(atOption));
+    if (parser.isSet(QStringLiteral("at"))) {
+        const QString at = parser.value(QStringLiteral("at"));
+        const auto instant = ParseInstant(at);
         if (!instant)
-            return UsageError(parser, QStringLiteral("Invalid instant '%1'.").arg(parser.value(atOption)));
+            return UsageError(parser, QStringLiteral("Invalid instant '%1'.").arg(at));
         reading = *instant;
     } else {
         reading = ReadLocalClock();
     }
 
     QLocale locale = QLocale::system();
-    if (parser.isSet(localeOption)) {
-        locale = QLocale(parser.value(localeOption));
-        if (locale.language() == QLocale::C && parser.value(localeOption) != QLatin1String("C"))
-            return UsageError(parser, QStringLiteral("Unknown locale '%1'.").arg(parser.value(localeOption)));
+    if (parser.isSet(QStringLiteral("locale"))) {
+        const QString name = parser.value(QStringLiteral("locale"));
+        locale = QLocale(name);
+        if (locale.language() == QLocale::C && name != QLatin1String("C"))
+            return UsageError(parser, QStringLiteral("Unknown locale '%1'.").arg(name));
     }
 
     // Every option is checked before the settings file is read, so that a usage error
     // is reported as one whatever the file holds.
-    std::optional<std::int32_t> zoneIndex, summerIndex, sideIndex;
-    if (parser.isSet(zoneOption)) {
-        zoneIndex = ItemIndex(ZoneItems(), parser.value(zoneOption));
-        if (!zoneIndex)
-            return UsageError(parser, QStringLiteral("Invalid zone '%1'.").arg(parser.value(zoneOption)));
-    }
-    if (parser.isSet(summerOption)) {
-        summerIndex = ItemIndex(SummerItems(), parser.value(summerOption));
-        if (!summerIndex)
-            return UsageError(parser, QStringLiteral("Invalid summer offset '%1'.").arg(parser.value(summerOption)));
-    }
-    if (parser.isSet(sideOption)) {
-        sideIndex = ItemIndex(SideItems(), parser.value(sideOption));
-        if (!sideIndex)
-            return UsageError(parser, QStringLiteral("Invalid side '%1'.").arg(parser.value(sideOption)));
-    }
-
-    TObserverInputs inputs;
-    inputs.zoneIndex = 0;   // "-12"
-    inputs.summerIndex = 0; // "+0"
-    inputs.eastWestIndex = 0;
-
-    // The file is read only when it supplies something: with every choice given, a
-    // broken file beside the program does not stand in the way.
-    const bool everyChoiceGiven = zoneIndex && summerIndex && sideIndex && parser.isSet(degreesOption) &&
-                                  parser.isSet(minutesOption);
-    const std::string settingsPath = SettingsPath();
-    if (!everyChoiceGiven && SettingsFileExists(settingsPath)) {
-        try {
-            inputs = InputsFromSettingsFile(settingsPath, inputs);
-        } catch (const std::exception& error) {
-            std::cerr << ErrorReportText(error.what()) << '\n';
-            return kSettingsError;
+    TGivenChoices given;
+    for (const TOptionRow& row : kOptions) {
+        const QString name = QString::fromLatin1(row.name);
+        if (!parser.isSet(name))
+            continue;
+        const QString value = parser.value(name);
+        if (row.index) {
+            const std::optional<std::int32_t> index = ItemIndex(row.items, value);
+            if (!index)
+                return UsageError(parser, QStringLiteral("Invalid %1 '%2'.").arg(QString::fromLatin1(row.label), value));
+            given.*row.index = index;
+        } else if (row.text) {
+            given.*row.text = value.toStdString();
         }
     }
 
-    if (zoneIndex)
-        inputs.zoneIndex = *zoneIndex;
-    if (summerIndex)
-        inputs.summerIndex = *summerIndex;
-    if (sideIndex)
-        inputs.eastWestIndex = *sideIndex;
-    if (parser.isSet(degreesOption))
-        inputs.degrees = LongitudeEditValue(parser.value(degreesOption).toStdString());
-    if (parser.isSet(minutesOption))
-        inputs.minutes = LongitudeEditValue(parser.value(minutesOption).toStdString());
+    TObserverInputs inputs;
+    try {
+        inputs = InputsFrom(given, SettingsPath());
+    } catch (const std::exception& error) {
+        std::cerr << ErrorReportText(error.what()) << '\n';
+        return kSettingsError;
+    }
 
     const TTickTexts texts = ComputeTick(reading, LocaleFormsFrom(locale), inputs);
     std::cout << texts.localTimeLine << '\n'

@@ -1,7 +1,7 @@
 #include "ClockFields.h"
 
-#include "Extended.h"
 #include "IntegerText.h"
+#include "Wrap32.h"
 
 TLocaleForms FrenchLocaleForms()
 {
@@ -128,8 +128,7 @@ TClockFields ReadClockFields(const TClockReading& reading, const TLocaleForms& f
 
 std::int32_t ComputeUniversalHour(std::int32_t hour, std::int32_t zoneIndex, std::int32_t summerIndex)
 {
-    // Zone offset is zoneIndex - 12: hour - (zoneIndex - 12) - summerIndex.
-    return WrapSub(WrapSub(WrapAdd(hour, 12), zoneIndex), summerIndex);
+    return WrapSub(WrapSub(hour, ZoneOffsetOfItem(zoneIndex)), summerIndex);
 }
 
 std::string LocalTimeLine(const TClockFields& fields)

@@ -3,18 +3,11 @@
 // First stage of a tick: one reading of the local clock rendered as the observer's
 // locale writes time and date, cut back into integer fields, and the universal hour.
 
+#include "ObserverChoices.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-// The observer's choices as one tick sees them (selector item indices, -1 = none).
-struct TObserverInputs {
-    std::int32_t zoneIndex = 0;     // item i of the zone selector means UTC offset i - 12 h
-    std::int32_t summerIndex = 0;   // summer-time offset in hours (0 or 1)
-    std::int32_t degrees = 0;       // longitude, whole degrees, unbounded
-    std::int32_t minutes = 0;       // longitude, arc minutes, unbounded
-    std::int32_t eastWestIndex = 0; // 0 east, any other value west
-};
 
 // One reading of the local wall clock; the fraction of the second is already dropped.
 struct TClockReading {

@@ -1,7 +1,5 @@
 #include "IntegerText.h"
 
-#include "Extended.h"
-
 namespace {
 
 constexpr std::uint32_t kDecimalLimit = 214748364u;     // above this, one more digit overflows

@@ -1,6 +1,7 @@
 #include "JulianDay.h"
 
 #include "Extended.h"
+#include "Wrap32.h"
 
 #include <cmath>
 #include <cstdio>

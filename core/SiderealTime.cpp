@@ -1,6 +1,7 @@
 #include "SiderealTime.h"
 
 #include "Extended.h"
+#include "Wrap32.h"
 #include "IntegerText.h"
 
 #include <cmath>
@@ -19,6 +20,14 @@ constexpr long double kGmstQuadratic = 0.093104L;  // s
 constexpr long double kGmstCubic = 6.2e-6L;        // s, subtracted
 constexpr long double kSecondsPerHour = 3600.0L;
 constexpr long double kHoursPerDay = 24.0L;
+constexpr long double kMinutesPerHour = 60.0L;
+constexpr long double kSecondsPerMinute = 60.0L;
+constexpr std::int32_t kWholeSecondsPerHour = 3600;
+constexpr std::int32_t kWholeSecondsPerMinute = 60;
+constexpr std::int32_t kWholeMinutesPerHour = 60;
+constexpr std::int32_t kWholeHoursPerDay = 24;
+constexpr std::int32_t kLastSecond = 59;  // of a minute
+constexpr std::int32_t kLastMinute = 59;  // of an hour
 constexpr std::int32_t kPoleStarRightAscension = 9108; // 2 h 31 min 48 s, seconds of time
 constexpr std::int32_t kSecondsPerDay = 86400;
 
@@ -26,8 +35,8 @@ constexpr std::int32_t kSecondsPerDay = 86400;
 // fits, done in one step.
 std::int32_t WrapIntoDay(std::int32_t hour)
 {
-    const std::int32_t r = hour % 24;
-    return r < 0 ? r + 24 : r;
+    const std::int32_t r = hour % kWholeHoursPerDay;
+    return r < 0 ? r + kWholeHoursPerDay : r;
 }
 
 } // namespace
@@ -48,7 +57,7 @@ THourMinuteSecond ComputeSiderealTime(long double julianDay, const TObserverInpu
 
     // Reduce to one day. K * 24 is formed in 64-bit integers before it is subtracted.
     const auto wholeDays = static_cast<std::int64_t>(s / kHoursPerDay);
-    s = s - static_cast<long double>(wholeDays * 24);
+    s = s - static_cast<long double>(wholeDays * kWholeHoursPerDay);
     // Truncation leaves a negative remainder for a negative S (dates before late
     // 1999 at Greenwich, far-west longitudes); one more day makes it a proper time.
     if (s < 0.0L)
@@ -56,20 +65,20 @@ THourMinuteSecond ComputeSiderealTime(long double julianDay, const TObserverInpu
 
     THourMinuteSecond st;
     st.hour = static_cast<std::int32_t>(s);
-    s = (s - static_cast<long double>(st.hour)) * 60.0L;
+    s = (s - static_cast<long double>(st.hour)) * kMinutesPerHour;
     st.minute = static_cast<std::int32_t>(s);
-    s = (s - static_cast<long double>(st.minute)) * 60.0L;
+    s = (s - static_cast<long double>(st.minute)) * kSecondsPerMinute;
     st.second = static_cast<std::int32_t>(s);
 
     // Add the universal time of day, seconds first, carrying once into the next field.
     st.second = WrapAdd(st.second, fields.second);
-    if (st.second > 59) {
-        st.second = WrapSub(st.second, 60);
+    if (st.second > kLastSecond) {
+        st.second = WrapSub(st.second, kWholeSecondsPerMinute);
         st.minute = WrapAdd(st.minute, 1);
     }
     st.minute = WrapAdd(st.minute, fields.minute);
-    if (st.minute > 59) {
-        st.minute = WrapSub(st.minute, 60);
+    if (st.minute > kLastMinute) {
+        st.minute = WrapSub(st.minute, kWholeMinutesPerHour);
         st.hour = WrapAdd(st.hour, 1);
     }
     st.hour = WrapIntoDay(WrapAdd(st.hour, universalHour));
@@ -78,7 +87,8 @@ THourMinuteSecond ComputeSiderealTime(long double julianDay, const TObserverInpu
 
 THourMinuteSecond ComputeHourAngle(const THourMinuteSecond& siderealTime)
 {
-    std::int32_t seconds = WrapAdd(WrapAdd(WrapMul(siderealTime.hour, 3600), WrapMul(siderealTime.minute, 60)),
+    std::int32_t seconds = WrapAdd(WrapAdd(WrapMul(siderealTime.hour, kWholeSecondsPerHour),
+                                           WrapMul(siderealTime.minute, kWholeSecondsPerMinute)),
                                    siderealTime.second);
     seconds = WrapSub(seconds, kPoleStarRightAscension);
     if (seconds < 0)
@@ -86,9 +96,9 @@ THourMinuteSecond ComputeHourAngle(const THourMinuteSecond& siderealTime)
 
     THourMinuteSecond angle;
     angle.hour = static_cast<std::int32_t>(static_cast<long double>(seconds) / kSecondsPerHour);
-    seconds = WrapSub(seconds, WrapMul(angle.hour, 3600));
-    angle.minute = static_cast<std::int32_t>(static_cast<long double>(seconds) / 60.0L);
-    angle.second = WrapSub(seconds, WrapMul(angle.minute, 60));
+    seconds = WrapSub(seconds, WrapMul(angle.hour, kWholeSecondsPerHour));
+    angle.minute = static_cast<std::int32_t>(static_cast<long double>(seconds) / kSecondsPerMinute);
+    angle.second = WrapSub(seconds, WrapMul(angle.minute, kWholeSecondsPerMinute));
     return angle;
 }
 

@@ -45,32 +45,24 @@ std::vector<std::string> ExpectedReads(std::string_view bytes)
     return reads;
 }
 
-// What the load does to the window, one entry per control it sets, in order. The
-// zone offset and summer index are noted with the degrees: lines 1 and 2 come first.
-class RecordingControls : public ISettingsControls {
-public:
-    RecordingControls(const std::int32_t& zoneOffset, const std::int32_t& summerIndex)
-        : zoneOffset_(zoneOffset), summerIndex_(summerIndex)
-    {
-    }
-    void SetDegreesText(const std::string& text) override
-    {
-        steps.push_back(DegreesStep(zoneOffset_, summerIndex_, text));
-    }
-    void SetMinutesText(const std::string& text) override { steps.push_back("minutes " + text); }
-    void SetEastWestIndex(std::int32_t index) override { steps.push_back("side " + DecimalText(index)); }
+// What the load read, one entry per control it sets, in file order. The zone offset
+// and summer index are noted with the degrees: lines 1 and 2 come first.
+std::string DegreesStep(std::int32_t zoneOffset, std::int32_t summerIndex, const std::string& text)
+{
+    return "zone " + DecimalText(zoneOffset) + " summer " + DecimalText(summerIndex) + " degrees " + text;
+}
 
-    static std::string DegreesStep(std::int32_t zoneOffset, std::int32_t summerIndex, const std::string& text)
-    {
-        return "zone " + DecimalText(zoneOffset) + " summer " + DecimalText(summerIndex) + " degrees " + text;
-    }
-
+std::vector<std::string> Steps(const TSettingsRead& read)
+{
     std::vector<std::string> steps;
-
-private:
-    const std::int32_t& zoneOffset_;
-    const std::int32_t& summerIndex_;
-};
+    if (read.degreesText)
+        steps.push_back(DegreesStep(read.zoneOffset.value_or(0), read.summerIndex.value_or(0), *read.degreesText));
+    if (read.minutesText)
+        steps.push_back("minutes " + *read.minutesText);
+    if (read.eastWestIndex)
+        steps.push_back("side " + DecimalText(*read.eastWestIndex));
+    return steps;
+}
 
 // The steps of a load that completes, and the error message when line 5 stops it.
 struct TExpectedLoad {
@@ -87,7 +79,7 @@ TExpectedLoad ExpectedLoad(std::string_view bytes)
     // Item index minus 12 on the 32-bit pattern: the zone wraps round, never overflows.
     expected.zoneOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(ParseIntLoose(reads[0]).value) - 12u);
     expected.summerIndex = ParseIntLoose(reads[1]).value;
-    expected.steps.push_back(RecordingControls::DegreesStep(expected.zoneOffset, expected.summerIndex, reads[2]));
+    expected.steps.push_back(DegreesStep(expected.zoneOffset, expected.summerIndex, reads[2]));
     expected.steps.push_back("minutes " + reads[3]);
     const TParseResult side = ParseIntLoose(reads[4]);
     if (side.ok())
@@ -138,38 +130,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const TExpectedLoad expected = ExpectedLoad(bytes);
 
-    // Start values that tell whether the load reached lines 1 and 2. Should a line say
-    // the same value, both readings below are right and both pass.
-    constexpr std::int32_t kUnwrittenZone = 0x5EEDF00D;
-    constexpr std::int32_t kUnwrittenSummer = 0x5EEDBEEF;
-    std::int32_t zoneOffset = kUnwrittenZone;
-    std::int32_t summerIndex = kUnwrittenSummer;
-    RecordingControls controls(zoneOffset, summerIndex);
-    try {
-        LoadSettings(file.Hold(bytes), controls, zoneOffset, summerIndex);
-        Require(expected.conversionError.empty(), "a fifth line that is not an integer raises the conversion error",
+    const TSettingsRead read = LoadSettings(file.Hold(bytes));
+    const std::vector<std::string> steps = Steps(read);
+    if (!read.error) {
+        Require(expected.conversionError.empty(), "a fifth line that is not an integer stops the load", bytes);
+        Require(steps == expected.steps, "a completed load reads what the five lines say", bytes);
+        Require(read.zoneOffset == expected.zoneOffset && read.summerIndex == expected.summerIndex,
+                "a completed load reads the zone offset and summer index of lines 1 and 2", bytes);
+    } else if (read.error->inOutCode == 0) {
+        Require(!expected.conversionError.empty(), "only a fifth line that is not an integer stops the load", bytes);
+        Require(read.error->line == 5, "the conversion error is the fifth line's", bytes);
+        Require(read.error->message == AsCString(expected.conversionError), "the conversion error's message holds the fifth line",
                 bytes);
-        Require(controls.steps == expected.steps, "a completed load sets what the five lines say", bytes);
-        Require(zoneOffset == expected.zoneOffset && summerIndex == expected.summerIndex,
-                "a completed load hands back the zone offset and summer index of lines 1 and 2", bytes);
-    } catch (const EConvertError& e) {
-        Require(!expected.conversionError.empty(), "only a fifth line that is not an integer raises", bytes);
-        Require(e.what() == AsCString(expected.conversionError), "the conversion error's message holds the fifth line",
-                bytes);
-        Require(controls.steps == expected.steps, "a load stopped at line 5 has set what lines 1 to 4 say", bytes);
-        Require(zoneOffset == expected.zoneOffset && summerIndex == expected.summerIndex,
-                "a load stopped at line 5 hands back the zone offset and summer index of lines 1 and 2", bytes);
-    } catch (const EInOutError&) {
-        // A read error may stop the load anywhere; what it had set is still what the
+        Require(steps == expected.steps, "a load stopped at line 5 has read what lines 1 to 4 say", bytes);
+        Require(read.zoneOffset == expected.zoneOffset && read.summerIndex == expected.summerIndex,
+                "a load stopped at line 5 has read the zone offset and summer index of lines 1 and 2", bytes);
+    } else {
+        // A read error may stop the load anywhere; what it had read is still what the
         // lines before say.
-        Require(IsPrefix(controls.steps, expected.steps),
-                "a load stopped by a read error has set only what the lines before it say", bytes);
-        Require(zoneOffset == kUnwrittenZone || zoneOffset == expected.zoneOffset,
-                "a load stopped by a read error has set only what line 1 says", bytes);
-        Require(summerIndex == kUnwrittenSummer || summerIndex == expected.summerIndex,
-                "a load stopped by a read error has set only what line 2 says", bytes);
-    } catch (...) {
-        PropertyViolated("the load raises nothing but its two errors", bytes);
+        Require(IsPrefix(steps, expected.steps), "a load stopped by a read error has read only the lines before it",
+                bytes);
+        Require(!read.zoneOffset || *read.zoneOffset == expected.zoneOffset,
+                "a load stopped by a read error has read only what line 1 says", bytes);
+        Require(!read.summerIndex || *read.summerIndex == expected.summerIndex,
+                "a load stopped by a read error has read only what line 2 says", bytes);
     }
     return 0;
 }

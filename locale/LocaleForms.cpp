@@ -1,6 +1,5 @@
 #include "LocaleForms.h"
 
-#include <QDateTime>
 #include <QString>
 
 namespace {
@@ -100,12 +99,4 @@ TLocaleForms LocaleFormsFrom(const QLocale& locale)
     if (!decimal.isEmpty())
         forms.decimalSeparator = decimal.left(1).toStdString();
     return forms;
-}
-
-TClockReading ReadLocalClock()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate date = now.date();
-    const QTime time = now.time();
-    return TClockReading{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }

@@ -9,8 +9,3 @@
 // decimal separator), derived from a Qt locale. Anything that cannot be read from it
 // keeps the fall-back of TLocaleForms.
 TLocaleForms LocaleFormsFrom(const QLocale& locale);
-
-// One reading of the computer's local clock, for both the time and the date: a tick
-// on midnight never pairs one day's last second with the next day's date. The
-// fraction of the second is dropped.
-TClockReading ReadLocalClock();

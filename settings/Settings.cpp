@@ -1,9 +1,8 @@
 #include "Settings.h"
 
-#include "Extended.h"
 #include "IntegerText.h"
+#include "ObserverChoices.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -133,19 +132,12 @@ private:
     bool exhausted_ = false;
 };
 
-// Line 1 holds the zone selector's item index; item i is the offset i - 12 hours. A
-// line that does not parse still gives its partial value. The subtraction wraps like
-// the 32-bit arithmetic it stands for (line -2147483648 gives 2147483636).
+// Line 1 holds the zone selector's item index. A line that does not parse still gives
+// its partial value; the offset wraps like the 32-bit arithmetic it stands for (line
+// -2147483648 gives 2147483636).
 std::int32_t ZoneOffsetOfLine(const std::string& line)
 {
-    return WrapSub(ParseIntLoose(line).value, 12);
-}
-
-// The radio group has the items 0 "est" and 1 "ouest"; -1 leaves none checked, and
-// any value beyond is brought to the nearest of those three.
-std::int32_t RadioGroupIndex(std::int32_t value)
-{
-    return std::clamp(value, -1, 1);
+    return ZoneOffsetOfItem(ParseIntLoose(line).value);
 }
 
 } // namespace
@@ -210,13 +202,27 @@ bool SettingsFileExists(const std::string& path)
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-void LoadSettings(const std::string& path, ISettingsControls& controls, std::int32_t& zoneOffset,
-                  std::int32_t& summerIndex)
+TSettingsRead LoadSettings(const std::string& path)
 {
-    TLineReader file(path);
-    zoneOffset = ZoneOffsetOfLine(file.ReadLine());
-    summerIndex = ParseIntLoose(file.ReadLine()).value;
-    controls.SetDegreesText(file.ReadLine());
-    controls.SetMinutesText(file.ReadLine());
-    controls.SetEastWestIndex(RadioGroupIndex(ParseIntStrict(file.ReadLine())));
+    TSettingsRead read;
+    int line = 0;
+    try {
+        TLineReader file(path);
+        line = 1;
+        read.zoneOffset = ZoneOffsetOfLine(file.ReadLine());
+        line = 2;
+        read.summerIndex = ParseIntLoose(file.ReadLine()).value;
+        line = 3;
+        read.degreesText = file.ReadLine();
+        line = 4;
+        read.minutesText = file.ReadLine();
+        line = 5;
+        read.eastWestIndex = RadioIndexAfterSetting(ParseIntStrict(file.ReadLine()),
+                                                    static_cast<std::int32_t>(kEastWestItems.size()));
+    } catch (const EInOutError& e) {
+        read.error = TSettingsError{line, e.what(), e.code()};
+    } catch (const EConvertError& e) {
+        read.error = TSettingsError{line, e.what(), 0};
+    }
+    return read;
 }

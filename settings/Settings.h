@@ -32,14 +32,24 @@ private:
 // refused access 5, a full disk 101, EIO 30 (read fault), anything else 31.
 int InOutErrorCode(int osError);
 
-// What the load changes in the window, line by line and in file order, so that a
-// load stopped by an error leaves exactly what the lines before it said.
-class ISettingsControls {
-public:
-    virtual ~ISettingsControls() = default;
-    virtual void SetDegreesText(const std::string& text) = 0;  // line 3
-    virtual void SetMinutesText(const std::string& text) = 0;  // line 4
-    virtual void SetEastWestIndex(std::int32_t index) = 0;     // line 5, already clamped to -1..1
+// Why a load stopped: the line it was reading (1..5; 0 when the file could not be
+// opened) and the report the observer reads, "Fichier introuvable" or
+// "'abc' n'est pas une valeur entière correcte".
+struct TSettingsError {
+    int line = 0;
+    std::string message;
+    int inOutCode = 0; // the EInOutError code; 0 for a fifth line that is not an integer
+};
+
+// What a load read, line by line: a field is set when its line was read. A load
+// stopped by an error has set exactly what the lines before that one said.
+struct TSettingsRead {
+    std::optional<std::int32_t> zoneOffset;    // line 1: item index - 12, in hours
+    std::optional<std::int32_t> summerIndex;   // line 2: summer selector's item
+    std::optional<std::string> degreesText;    // line 3: degrees edit text
+    std::optional<std::string> minutesText;    // line 4: minutes edit text
+    std::optional<std::int32_t> eastWestIndex; // line 5: east/west item, brought into -1..1
+    std::optional<TSettingsError> error;
 };
 
 // The values the window writes at close.
@@ -58,12 +68,11 @@ std::string SettingsPath();
 // True only for a file; a folder of that name does not count.
 bool SettingsFileExists(const std::string& path);
 
-// Reads the five lines. zoneOffset (line 1 value - 12) and summerIndex (line 2 value)
-// are written as soon as their line is read, so that they hold what the load got to
-// also when it stops on an error. Throws EInOutError or EConvertError (line 5 not an
-// integer); the file is closed on every path.
-void LoadSettings(const std::string& path, ISettingsControls& controls, std::int32_t& zoneOffset,
-                  std::int32_t& summerIndex);
+// Reads the five lines. Lines 1 and 2 never fail (a text that does not parse gives
+// its partial value); line 5 must be an integer. An input/output error or a fifth
+// line that is not an integer stops the load there and is returned in `error`;
+// nothing is thrown for them. The file is closed on every path.
+TSettingsRead LoadSettings(const std::string& path);
 
 // Writes the five lines. Never throws and reports nothing; the previous file stays
 // whole until the new one is complete.

@@ -22,9 +22,22 @@ namespace {
 
 constexpr double kTolerance = 1e-5; // s
 
-int ClockSeconds(const std::string& text) // "hh:mm:ss"
+// Seconds of a clock text "hh:mm:ss" whose fields are each in their range (hours
+// 0..23, minutes and seconds 0..59, two digits); -1 for any other text, so that a
+// field left uncarried ("06:60:10") fails even where its total would pass.
+int ClockSeconds(const std::string& text)
 {
-    return std::stoi(text.substr(0, 2)) * 3600 + std::stoi(text.substr(3, 2)) * 60 + std::stoi(text.substr(6, 2));
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+        return -1;
+    for (const std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
+        if (text[i] < '0' || text[i] > '9')
+            return -1;
+    const int hour = std::stoi(text.substr(0, 2));
+    const int minute = std::stoi(text.substr(3, 2));
+    const int second = std::stoi(text.substr(6, 2));
+    if (hour > 23 || minute > 59 || second > 59)
+        return -1;
+    return hour * 3600 + minute * 60 + second;
 }
 
 // ERFA's Greenwich mean sidereal time minus the clock's, in seconds, within +-12 h.
@@ -39,7 +52,10 @@ double ErfaMinusClock(const TClockReading& ut)
 
     // Local clock in zone "+0" with no summer time: the local reading is universal time.
     const TTickTexts texts = ComputeTick(ut, FrenchLocaleForms(), TObserverInputs{12, 0, 0, 0, 0});
-    double diff = erfaSeconds - ClockSeconds(texts.siderealTime);
+    const int clockSeconds = ClockSeconds(texts.siderealTime);
+    if (clockSeconds < 0)
+        return NAN; // a field out of its range: no bound can hold
+    double diff = erfaSeconds - clockSeconds;
     if (diff > 43200)
         diff -= 86400;
     if (diff < -43200)
@@ -55,6 +71,8 @@ TEST(SiderealTimeAgainstErfa, LiesWithinTheWholeSecondTruncationAcross2000To2099
     for (int i = 0; i < 20000; ++i) {
         const TClockReading ut{year(random), month(random), day(random), hour(random), minute(random), second(random)};
         const double diff = ErfaMinusClock(ut);
+        ASSERT_FALSE(std::isnan(diff)) << ut.year << "-" << ut.month << "-" << ut.day << " " << ut.hour << ":"
+                                       << ut.minute << ":" << ut.second << ": a field out of its range";
         ASSERT_GE(diff, -kTolerance) << ut.year << "-" << ut.month << "-" << ut.day << " " << ut.hour << ":"
                                      << ut.minute << ":" << ut.second;
         ASSERT_LT(diff, 1.0 + kTolerance) << ut.year << "-" << ut.month << "-" << ut.day << " " << ut.hour << ":"
@@ -72,6 +90,7 @@ TEST(SiderealTimeAgainstErfa, HoldsBefore2000WhereThePolynomialIsNegative)
     };
     for (const TClockReading& ut : cases) {
         const double diff = ErfaMinusClock(ut);
+        EXPECT_FALSE(std::isnan(diff)) << ut.year << "-" << ut.month << "-" << ut.day << ": a field out of its range";
         EXPECT_GE(diff, -kTolerance) << ut.year << "-" << ut.month << "-" << ut.day;
         EXPECT_LT(diff, 1.0 + kTolerance) << ut.year << "-" << ut.month << "-" << ut.day;
     }

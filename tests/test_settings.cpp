@@ -90,57 +90,42 @@ unsigned PermissionBits(const std::string& path)
     return status.st_mode & 07777;
 }
 
-// The window's side of the load, written down in the order the load drives it. When
-// line 3 arrives, the zone offset and summer index are noted as the load has left
-// them by then, so the record reads like the five lines of the file.
-class RecordingControls : public ISettingsControls {
-public:
-    RecordingControls(const std::int32_t& zoneOffset, const std::int32_t& summerIndex)
-        : zoneOffset_(zoneOffset)
-        , summerIndex_(summerIndex)
-    {
-    }
-    void SetDegreesText(const std::string& text) override
-    {
-        effects.push_back("zone " + DecimalText(zoneOffset_));
-        effects.push_back("summer " + DecimalText(summerIndex_));
-        effects.push_back("degrees '" + text + "'");
-    }
-    void SetMinutesText(const std::string& text) override { effects.push_back("minutes '" + text + "'"); }
-    void SetEastWestIndex(std::int32_t index) override { effects.push_back("side " + DecimalText(index)); }
-
-    std::vector<std::string> effects;
-
-private:
-    const std::int32_t& zoneOffset_;
-    const std::int32_t& summerIndex_;
-};
-
-// Values no load produces by itself: a field still holding one was never written.
+// Values no load produces by itself: a field still holding one was never read.
 constexpr std::int32_t kUnwrittenZone = 777;
 constexpr std::int32_t kUnwrittenSummer = 888;
 
+// What a load read, written down like the five lines of the file: the zone offset and
+// summer index as line 3 finds them, then each control's text or index. A line the
+// load never reached has no entry.
 struct LoadOutcome {
     std::int32_t zoneOffset = kUnwrittenZone;
     std::int32_t summerIndex = kUnwrittenSummer;
     std::vector<std::string> effects;
     std::string error; // "" when the load completed
     int inOutCode = 0; // the EInOutError code, 0 for none
+    int errorLine = -1; // the line the load stopped at, -1 when it completed
 };
 
 LoadOutcome Load(const std::string& path)
 {
+    const TSettingsRead read = LoadSettings(path);
     LoadOutcome outcome;
-    RecordingControls controls(outcome.zoneOffset, outcome.summerIndex);
-    try {
-        LoadSettings(path, controls, outcome.zoneOffset, outcome.summerIndex);
-    } catch (const EInOutError& e) {
-        outcome.error = e.what();
-        outcome.inOutCode = e.code();
-    } catch (const EConvertError& e) {
-        outcome.error = e.what();
+    outcome.zoneOffset = read.zoneOffset.value_or(kUnwrittenZone);
+    outcome.summerIndex = read.summerIndex.value_or(kUnwrittenSummer);
+    if (read.degreesText) {
+        outcome.effects.push_back("zone " + DecimalText(outcome.zoneOffset));
+        outcome.effects.push_back("summer " + DecimalText(outcome.summerIndex));
+        outcome.effects.push_back("degrees '" + *read.degreesText + "'");
     }
-    outcome.effects = std::move(controls.effects);
+    if (read.minutesText)
+        outcome.effects.push_back("minutes '" + *read.minutesText + "'");
+    if (read.eastWestIndex)
+        outcome.effects.push_back("side " + DecimalText(*read.eastWestIndex));
+    if (read.error) {
+        outcome.error = read.error->message;
+        outcome.inOutCode = read.error->inOutCode;
+        outcome.errorLine = read.error->line;
+    }
     return outcome;
 }
 
@@ -209,6 +194,8 @@ TEST(LoadSettings, FollowsTheLineTable)
         EXPECT_EQ(outcome.effects, c.effects);
         EXPECT_EQ(outcome.error, c.error);
         EXPECT_EQ(outcome.inOutCode, 0);
+        // Every error of the table is a fifth line that is not an integer.
+        EXPECT_EQ(outcome.errorLine, c.error.empty() ? -1 : 5);
         // What line 3 found is what the load leaves: an error at line 5 takes nothing back.
         EXPECT_EQ(outcome.effects.at(0), "zone " + DecimalText(outcome.zoneOffset));
         EXPECT_EQ(outcome.effects.at(1), "summer " + DecimalText(outcome.summerIndex));
@@ -248,12 +235,14 @@ TEST(LoadSettings, RaisesTheInputOutputErrorOfTheRealCause)
         std::string path;
         int code;
         std::string message;
+        int line; // 0: the file could not be opened
     };
     const Case cases[] = {
-        {folder.File("missing"), 2, "Fichier introuvable"},
-        {folder.File("folder"), 5, "Acc\xC3\xA8s au fichier refus\xC3\xA9"},
-        {folder.File("plain") + "/" + kSettingsFileName, 3, "Nom de fichier incorrect"},
-        {folder.File(std::string(300, 'n')), 3, "Nom de fichier incorrect"},
+        {folder.File("missing"), 2, "Fichier introuvable", 0},
+        // A folder opens for reading; its first read fails.
+        {folder.File("folder"), 5, "Acc\xC3\xA8s au fichier refus\xC3\xA9", 1},
+        {folder.File("plain") + "/" + kSettingsFileName, 3, "Nom de fichier incorrect", 0},
+        {folder.File(std::string(300, 'n')), 3, "Nom de fichier incorrect", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -261,6 +250,7 @@ TEST(LoadSettings, RaisesTheInputOutputErrorOfTheRealCause)
         EXPECT_EQ(outcome.inOutCode, c.code);
         EXPECT_EQ(outcome.error, c.message);
         EXPECT_TRUE(outcome.effects.empty());
+        EXPECT_EQ(outcome.errorLine, c.line);
         EXPECT_EQ(outcome.zoneOffset, kUnwrittenZone);
         EXPECT_EQ(outcome.summerIndex, kUnwrittenSummer);
     }
@@ -278,8 +268,6 @@ TEST(LoadSettings, ReportsTooManyOpenFiles)
     if (child == 0) {
         // Everything the load needs besides the file is made while descriptors remain
         // (the sanitizers' checks open files of their own).
-        std::int32_t zone = 0, summer = 0;
-        RecordingControls controls(zone, summer);
         const std::string path = folder.File();
         // UndefinedBehaviorSanitizer checks an object's dynamic type through a pipe
         // the first time it meets that type, and reports a false "invalid vptr" when
@@ -291,13 +279,14 @@ TEST(LoadSettings, ReportsTooManyOpenFiles)
         while (dup(0) >= 0) {
         }
         try {
-            LoadSettings(path, controls, zone, summer);
-        } catch (const EInOutError& e) {
-            _exit(std::string(e.what()) == "Trop de fichiers ouverts" ? e.code() : 98);
+            const TSettingsRead read = LoadSettings(path);
+            if (!read.error)
+                _exit(0);
+            _exit(read.error->message == "Trop de fichiers ouverts" && read.error->line == 0 ? read.error->inOutCode
+                                                                                              : 98);
         } catch (...) {
             _exit(97);
         }
-        _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -1,18 +1,20 @@
 #include "Controls.h"
 
+#include "ObserverChoices.h"
+
 #include <QButtonGroup>
 #include <QLabel>
 #include <QRadioButton>
 
-#include <algorithm>
 
-TComboBox::TComboBox(const QStringList& items, QWidget* parent) : QComboBox(parent)
+TComboBox::TComboBox(std::span<const std::string_view> items, QWidget* parent) : QComboBox(parent), items_(items)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     // No inline completion: the selected item must follow the typed text exactly.
     setCompleter(nullptr);
-    addItems(items);
+    for (const std::string_view item : items)
+        addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
     itemIndex_ = currentIndex();
     connect(lineEdit(), &QLineEdit::textEdited, this, &TComboBox::OnTextEdited);
     connect(this, &QComboBox::activated, this, &TComboBox::OnActivated);
@@ -20,17 +22,11 @@ TComboBox::TComboBox(const QStringList& items, QWidget* parent) : QComboBox(pare
 
 void TComboBox::SetItemIndex(int index)
 {
-    // -1 asks for "no item", which an editable selector already shows whenever its text
-    // matches none: the selection is left as it was.
-    if (index == itemIndex_ || index == -1)
+    const int selected = SelectorIndexAfterSetting(itemIndex_, index, count());
+    if (selected == itemIndex_)
         return;
-    if (index >= 0 && index < count()) {
-        itemIndex_ = index;
-        setCurrentIndex(index);
-    } else {
-        itemIndex_ = -1;
-        setCurrentIndex(-1);
-    }
+    itemIndex_ = selected;
+    setCurrentIndex(selected);
 }
 
 void TComboBox::SetUnselectedText(const QString& text)
@@ -42,7 +38,7 @@ void TComboBox::SetUnselectedText(const QString& text)
 
 void TComboBox::OnTextEdited(const QString& text)
 {
-    itemIndex_ = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    itemIndex_ = ItemOfText(items_, text.toStdString());
 }
 
 void TComboBox::OnActivated(int index)
@@ -62,12 +58,13 @@ void TLabeledEdit::Place(int left, int top, int width, int height)
     editLabel_->move(left, top - 3 - editLabel_->height());
 }
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+TRadioGroup::TRadioGroup(const QString& caption, std::span<const std::string_view> items, QWidget* parent)
     : QGroupBox(caption, parent), buttons_(new QButtonGroup(this))
 {
     int top = 14;
-    for (int i = 0; i < items.size(); ++i) {
-        auto* button = new QRadioButton(items[i], this);
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+        const std::string_view item = items[static_cast<std::size_t>(i)];
+        auto* button = new QRadioButton(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())), this);
         button->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
         button->move(8, top);
         button->adjustSize();
@@ -83,7 +80,7 @@ int TRadioGroup::ItemIndex() const
 
 void TRadioGroup::SetItemIndex(int index)
 {
-    index = std::clamp(index, -1, static_cast<int>(buttons_->buttons().size()) - 1);
+    index = RadioIndexAfterSetting(index, static_cast<int>(buttons_->buttons().size()));
     if (index == ItemIndex())
         return;
     if (index < 0) {

@@ -8,21 +8,21 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QStringList>
+
+#include <span>
+#include <string_view>
 
 class QButtonGroup;
 class QLabel;
 
-// Editable selector. ItemIndex() is the selected item, -1 when none:
-// - choosing an item from the list (click, keys, wheel) selects it;
-// - typed text equal to an item selects that item, any other text selects none while
-//   the typed text stays shown; typed text is never added as an item;
-// - SetItemIndex to the current index, or to -1, does nothing; any other index
-//   outside the items selects none.
+// Editable selector over a list of items that outlives it. ItemIndex() is the
+// selected item, -1 when none: choosing an item from the list (click, keys, wheel)
+// selects it; typed text selects by ItemOfText, and stays shown while it selects none;
+// typed text is never added as an item; SetItemIndex follows SelectorIndexAfterSetting.
 class TComboBox : public QComboBox {
     Q_OBJECT
 public:
-    TComboBox(const QStringList& items, QWidget* parent);
+    TComboBox(std::span<const std::string_view> items, QWidget* parent);
 
     int ItemIndex() const { return itemIndex_; }
     void SetItemIndex(int index);
@@ -33,6 +33,7 @@ private:
     void OnTextEdited(const QString& text);
     void OnActivated(int index);
 
+    std::span<const std::string_view> items_;
     int itemIndex_ = -1;
 };
 
@@ -53,11 +54,11 @@ private:
 };
 
 // Group of radio buttons; ItemIndex() is the checked item, -1 when none.
-// SetItemIndex brings the value into -1..1 first; -1 leaves no button checked.
+// SetItemIndex follows RadioIndexAfterSetting; -1 leaves no button checked.
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+    TRadioGroup(const QString& caption, std::span<const std::string_view> items, QWidget* parent);
 
     int ItemIndex() const;
     void SetItemIndex(int index);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <exception>
+
 class QWidget;
 
 // Executable's file name without folder and without anything from its first dot on,
@@ -18,6 +20,13 @@ void ShowErrorReport(QWidget* parent, const QString& message);
 // Runs a handler; an exception that leaves it is reported and goes no further, so
 // that none ever crosses Qt's event loop.
 template <class Handler>
-void RunReportingErrors(QWidget* parent, Handler&& handler);
-
-#include "ErrorReport.inl"
+void RunReportingErrors(QWidget* parent, Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        ShowErrorReport(parent, QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowErrorReport(parent, QStringLiteral("Exception inconnue"));
+    }
+}

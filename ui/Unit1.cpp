@@ -2,9 +2,9 @@
 
 #include "Controls.h"
 #include "ErrorReport.h"
-#include "Extended.h"
-#include "IntegerText.h"
+#include "LocalClock.h"
 #include "LocaleForms.h"
+#include "ObserverChoices.h"
 #include "Tick.h"
 
 #include <QCloseEvent>
@@ -80,6 +80,12 @@ QLabel* DisplayLabel(QWidget* parent, const char* name, int left, int top)
 
 } // namespace
 
+template <class Sender, class Signal, class Handler>
+void TForm1::ConnectHandler(Sender* sender, Signal signal, Handler handler)
+{
+    connect(sender, signal, this, [this, handler] { RunReportingErrors(this, [this, handler] { (this->*handler)(); }); });
+}
+
 TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), clock_(ReadLocalClock)
 {
@@ -92,7 +98,7 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTickMilliseconds);
-    connect(Timer1, &QTimer::timeout, this, [this] { RunReportingErrors(this, [this] { Timer1Timer(); }); });
+    ConnectHandler(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
     Timer1->start();
 
     try {
@@ -131,13 +137,10 @@ void TForm1::BuildLayout()
     Label5 = Named(new QLabel(QStringLiteral("heure d'été"), GroupBox2), "Label5");
     Label5->setGeometry(88, 12, 55, 13);
 
-    ComboBox1 = Named(new TComboBox({"-12", "-11", "-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "+0",
-                                     "+1", "+2", "+3", "+4", "+5", "+6", "+7", "+8", "+9", "+10", "+11", "+12"},
-                                    GroupBox2),
-                      "ComboBox1");
+    ComboBox1 = Named(new TComboBox(kZoneItems, GroupBox2), "ComboBox1");
     ComboBox1->setGeometry(8, 26, 65, 21);
     ComboBox1->SetUnselectedText(QStringLiteral("-12"));
-    ComboBox2 = Named(new TComboBox({"+0", "+1"}, GroupBox2), "ComboBox2");
+    ComboBox2 = Named(new TComboBox(kSummerItems, GroupBox2), "ComboBox2");
     ComboBox2->setGeometry(88, 26, 65, 21);
     ComboBox2->SetItemIndex(0);
 
@@ -147,12 +150,10 @@ void TForm1::BuildLayout()
     LabeledEdit2 = Named(new TLabeledEdit(QStringLiteral("'"), GroupBox2), "LabeledEdit2");
     LabeledEdit2->Place(48, 64, 33, 21);
     LabeledEdit2->EditLabel()->setObjectName(QStringLiteral("LabeledEdit2Label"));
-    connect(LabeledEdit1, &QLineEdit::textChanged, this,
-            [this] { RunReportingErrors(this, [this] { LabeledEdit1Change(); }); });
-    connect(LabeledEdit2, &QLineEdit::textChanged, this,
-            [this] { RunReportingErrors(this, [this] { LabeledEdit2Change(); }); });
+    ConnectHandler(LabeledEdit1, &QLineEdit::textChanged, &TForm1::LabeledEdit1Change);
+    ConnectHandler(LabeledEdit2, &QLineEdit::textChanged, &TForm1::LabeledEdit2Change);
 
-    RadioGroup1 = Named(new TRadioGroup(QStringLiteral("est/ouest"), {"est", "ouest"}, GroupBox2), "RadioGroup1");
+    RadioGroup1 = Named(new TRadioGroup(QStringLiteral("est/ouest"), kEastWestItems, GroupBox2), "RadioGroup1");
     RadioGroup1->setGeometry(88, 56, 65, 45);
     RadioGroup1->SetItemIndex(0);
 
@@ -211,33 +212,35 @@ void TForm1::Timer1Timer()
 
 void TForm1::LabeledEdit1Change()
 {
-    const TParseResult parsed = ParseIntLoose(LabeledEdit1->text().toStdString());
-    degrees_ = parsed.value;
-    if (!parsed.ok())
-        LabeledEdit1->setText(QStringLiteral("0")); // runs this handler again, nested, on "0"
+    LongitudeEditChange(LabeledEdit1, degrees_);
 }
 
 void TForm1::LabeledEdit2Change()
 {
-    const TParseResult parsed = ParseIntLoose(LabeledEdit2->text().toStdString());
-    minutes_ = parsed.value;
-    if (!parsed.ok())
-        LabeledEdit2->setText(QStringLiteral("0"));
+    LongitudeEditChange(LabeledEdit2, minutes_);
 }
 
-void TForm1::SetDegreesText(const std::string& text)
+void TForm1::LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value)
 {
-    LabeledEdit1->setText(QString::fromStdString(text));
+    const TEditRule rule = ApplyEditRule(edit->text().toStdString());
+    value = rule.value;
+    if (rule.replaceByZero)
+        edit->setText(QString::fromUtf8(kEditReplacementText.data(), kEditReplacementText.size()));
 }
 
-void TForm1::SetMinutesText(const std::string& text)
+void TForm1::ApplySettingsRead(const TSettingsRead& read)
 {
-    LabeledEdit2->setText(QString::fromStdString(text));
-}
-
-void TForm1::SetEastWestIndex(std::int32_t index)
-{
-    RadioGroup1->SetItemIndex(index);
+    if (read.zoneOffset)
+        zoneOffset_ = *read.zoneOffset;
+    if (read.summerIndex)
+        summerIndex_ = *read.summerIndex;
+    // Setting a different text runs the edit's change handling at once.
+    if (read.degreesText)
+        LabeledEdit1->setText(QString::fromStdString(*read.degreesText));
+    if (read.minutesText)
+        LabeledEdit2->setText(QString::fromStdString(*read.minutesText));
+    if (read.eastWestIndex)
+        RadioGroup1->SetItemIndex(*read.eastWestIndex);
 }
 
 void TForm1::FormCreate()
@@ -246,19 +249,25 @@ void TForm1::FormCreate()
     summerIndex_ = 0;
     // A load that stops on an error still leaves the selectors set from what it read
     // and the displays styled; the error is then reported.
+    std::optional<TSettingsError> error;
     try {
-        if (SettingsFileExists(settingsPath_))
-            LoadSettings(settingsPath_, *this, zoneOffset_, summerIndex_);
+        if (SettingsFileExists(settingsPath_)) {
+            const TSettingsRead read = LoadSettings(settingsPath_);
+            ApplySettingsRead(read);
+            error = read.error;
+        }
     } catch (...) {
         ApplySelectorsAndStyles();
         throw;
     }
     ApplySelectorsAndStyles();
+    if (error)
+        throw std::runtime_error(error->message);
 }
 
 void TForm1::ApplySelectorsAndStyles()
 {
-    ComboBox1->SetItemIndex(WrapAdd(zoneOffset_, 12)); // back to the item index, 32-bit wrap
+    ComboBox1->SetItemIndex(ZoneItemOfOffset(zoneOffset_));
     ComboBox2->SetItemIndex(summerIndex_);
 
     SetTextColour(Label3, kBlue);

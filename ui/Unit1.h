@@ -20,7 +20,7 @@ class TComboBox;
 class TLabeledEdit;
 class TRadioGroup;
 
-class TForm1 : public QWidget, private ISettingsControls {
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // settingsPath: where the choices are kept; empty means beside the executable.
@@ -34,24 +34,24 @@ public:
     // the end of the desktop session, a termination request).
     void SaveSettingsOnce();
 
-    QGroupBox* GroupBox1;
-    QLabel* Label2;
-    QLabel* Label1;
-    QLabel* Label3;
-    QLabel* Label7;
-    QGroupBox* GroupBox2;
-    QLabel* Label4;
-    QLabel* Label5;
-    TComboBox* ComboBox1;
-    TComboBox* ComboBox2;
-    TLabeledEdit* LabeledEdit1;
-    TLabeledEdit* LabeledEdit2;
-    TRadioGroup* RadioGroup1;
-    QGroupBox* GroupBox3;
-    QLabel* Label6;
-    QGroupBox* GroupBox4;
-    QLabel* Label8;
-    QTimer* Timer1;
+    QGroupBox* GroupBox1;      // "Heure/Date"
+    QLabel* Label2;            // date line
+    QLabel* Label1;            // local time line
+    QLabel* Label3;            // universal time line (blue)
+    QLabel* Label7;            // Julian day line
+    QGroupBox* GroupBox2;      // "Paramètres"
+    QLabel* Label4;            // caption "fuseau horaire"
+    QLabel* Label5;            // caption "heure d'été"
+    TComboBox* ComboBox1;      // time zone, items "-12" .. "+12"
+    TComboBox* ComboBox2;      // summer-time offset, items "+0", "+1"
+    TLabeledEdit* LabeledEdit1; // longitude degrees
+    TLabeledEdit* LabeledEdit2; // longitude arc minutes
+    TRadioGroup* RadioGroup1;  // east or west of Greenwich
+    QGroupBox* GroupBox3;      // "Heure Sidérale locale"
+    QLabel* Label6;            // local sidereal time (blue, large)
+    QGroupBox* GroupBox4;      // "Angle Horaire"
+    QLabel* Label8;            // hour angle of the pole star (green, large)
+    QTimer* Timer1;            // the 100 ms tick
 
     // Handlers.
     void Timer1Timer();
@@ -76,10 +76,16 @@ private:
     // Sets the label when `text` differs from `shown`, its text as last set.
     void ShowText(QLabel* label, const std::string& text, std::string& shown);
 
-    // ISettingsControls: the load writes straight into the controls.
-    void SetDegreesText(const std::string& text) override;
-    void SetMinutesText(const std::string& text) override;
-    void SetEastWestIndex(std::int32_t index) override;
+    // The change handling both longitude edits share: `value` takes what the edit's
+    // text gives, and an invalid text is replaced by "0" (which runs it again, nested).
+    void LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value);
+    // Applies the lines a settings load read, in file order, as the load would have
+    // set the controls itself.
+    void ApplySettingsRead(const TSettingsRead& read);
+    // Connects a signal to a handler behind the error boundary: an exception leaving
+    // the handler is reported, never carried into Qt's event loop.
+    template <class Sender, class Signal, class Handler>
+    void ConnectHandler(Sender* sender, Signal signal, Handler handler);
 
     // State of the unit for the whole run.
     std::int32_t degrees_ = 0;
