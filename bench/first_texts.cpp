@@ -111,8 +111,7 @@ bool ShowsText(xcb_connection_t* connection, xcb_window_t window, TArea area)
     xcb_generic_error_t* error = nullptr;
     const auto image = Owned(xcb_get_image_reply(
         connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, area.x, area.y, area.width, area.height,
-                      ~0u),
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, area.x, area.y, area.width, area.height, ~0u),
         &error));
     std::free(error);
     if (!image || image->depth != 24)

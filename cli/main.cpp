@@ -57,9 +57,19 @@ const TOptionRow kOptions[] = {
      nullptr},
     {"summer", "S", "Summer-time item +0, +1, or none (default +0).", kSummerItems, "summer offset",
      &TGivenChoices::summerIndex, nullptr},
-    {"degrees", "TEXT", "Longitude degrees, as typed in the edit (default 0).", {}, "degrees", nullptr,
+    {"degrees",
+     "TEXT",
+     "Longitude degrees, as typed in the edit (default 0).",
+     {},
+     "degrees",
+     nullptr,
      &TGivenChoices::degreesText},
-    {"minutes", "TEXT", "Longitude minutes, as typed in the edit (default 0).", {}, "minutes", nullptr,
+    {"minutes",
+     "TEXT",
+     "Longitude minutes, as typed in the edit (default 0).",
+     {},
+     "minutes",
+     nullptr,
      &TGivenChoices::minutesText},
     {"side", "SIDE", "est, ouest, or none (default est).", kEastWestItems, "side", &TGivenChoices::eastWestIndex,
      nullptr},
@@ -138,13 +148,13 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("quorvel-tick"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Prints the six texts of the sidereal clock for one instant: local time, universal time, "
-        "date, Julian day, local sidereal time, hour angle of the pole star.\n"
-        "Choices not given as options are read from config_quorvel.txt beside this program, "
-        "when it is there, as the clock window would show them; the defaults below apply "
-        "without it.\n"
-        "Values that start with '-' are given as --name=value."));
+    parser.setApplicationDescription(
+        QStringLiteral("Prints the six texts of the sidereal clock for one instant: local time, universal time, "
+                       "date, Julian day, local sidereal time, hour angle of the pole star.\n"
+                       "Choices not given as options are read from config_quorvel.txt beside this program, "
+                       "when it is there, as the clock window would show them; the defaults below apply "
+                       "without it.\n"
+                       "Values that start with '-' are given as --name=value."));
     for (const TOptionRow& row : kOptions)
         parser.addOption(QCommandLineOption(QString::fromLatin1(row.name), QString::fromUtf8(row.description),
                                             QString::fromLatin1(row.valueName)));
@@ -157,7 +167,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())
-        return UsageError(parser, QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+        return UsageError(parser,
+                          QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
 
     TClockReading reading;
     if (parser.isSet(QStringLiteral("at"))) {
@@ -189,7 +200,8 @@ int main(int argc, char* argv[])
         if (row.index) {
             const std::optional<std::int32_t> index = ItemIndex(row.items, value);
             if (!index)
-                return UsageError(parser, QStringLiteral("Invalid %1 '%2'.").arg(QString::fromLatin1(row.label), value));
+                return UsageError(parser,
+                                  QStringLiteral("Invalid %1 '%2'.").arg(QString::fromLatin1(row.label), value));
             given.*row.index = index;
         } else if (row.text) {
             given.*row.text = value.toStdString();

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr std::uint32_t kDecimalLimit = 214748364u;     // above this, one more digit overflows
+constexpr std::uint32_t kDecimalLimit = 214748364u;      // above this, one more digit overflows
 constexpr std::uint32_t kHexadecimalLimit = 0x0FFFFFFFu; // seven hexadecimal F's
 
 int DecimalDigit(char c)

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr long double kDaysPerMonth = 30.6001L;   // Meeus' month length, nearest extended value
+constexpr long double kDaysPerMonth = 30.6001L; // Meeus' month length, nearest extended value
 constexpr long double kDaysPerJulianYear = 365.25L;
-constexpr std::int32_t kYearOffset = 4716;       // shifts the year count to 4716 BC
-constexpr long double kEpochOffset = 1524.5L;     // brings the count to noon, 1 January 4713 BC
-constexpr std::size_t kSignificantDigits = 18;    // digits of the first rounding
+constexpr std::int32_t kYearOffset = 4716;     // shifts the year count to 4716 BC
+constexpr long double kEpochOffset = 1524.5L;  // brings the count to noon, 1 January 4713 BC
+constexpr std::size_t kSignificantDigits = 18; // digits of the first rounding
 constexpr int kDecimals = 6;
 
 // Digits of the first rounding: `digits` holds kSignificantDigits decimal digits of
@@ -105,8 +105,8 @@ long double ComputeJulianDay(TClockFields& fields, std::int32_t universalHour)
     const long double b = std::trunc(a / 4.0L) + (2.0L - a);
 
     const long double dayFraction = static_cast<long double>(universalHour) / 24.0L
-                                  + static_cast<long double>(fields.minute) / 1440.0L
-                                  + static_cast<long double>(fields.second) / 86400.0L;
+                                    + static_cast<long double>(fields.minute) / 1440.0L
+                                    + static_cast<long double>(fields.second) / 86400.0L;
 
     const long double monthDays = std::trunc(static_cast<long double>(WrapAdd(fields.month, 1)) * kDaysPerMonth);
     const long double yearDays =

@@ -22,7 +22,7 @@ struct TObserverInputs {
 
 // Zone selector: item i stands for the offset from UTC of i - 12 hours, "-12" .. "+12".
 inline constexpr std::array<std::string_view, 25> kZoneItems = {
-    "-12", "-11", "-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "+0",
+    "-12", "-11", "-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3",  "-2",  "-1", "+0",
     "+1",  "+2",  "+3",  "+4", "+5", "+6", "+7", "+8", "+9", "+10", "+11", "+12"};
 // Summer-time selector: the item index is the offset in hours.
 inline constexpr std::array<std::string_view, 2> kSummerItems = {"+0", "+1"};

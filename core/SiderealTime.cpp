@@ -1,8 +1,8 @@
 #include "SiderealTime.h"
 
 #include "Extended.h"
-#include "Wrap32.h"
 #include "IntegerText.h"
+#include "Wrap32.h"
 
 #include <cmath>
 
@@ -12,12 +12,12 @@ constexpr long double kArcMinutesPerDegree = 60.0L;
 constexpr long double kDegreesPerTurn = 360.0L;
 // 23 h 56 min 4 s = 86164 s = 21541/900 h, rounded once to extended.
 constexpr long double kSolarHoursPerSiderealDay = 21541.0L / 900.0L;
-constexpr long double kJ2000 = 2451545.0L;        // Julian day of 2000 January 1, 12 h
+constexpr long double kJ2000 = 2451545.0L; // Julian day of 2000 January 1, 12 h
 constexpr long double kDaysPerJulianCentury = 36525.0L;
-constexpr long double kGmstAtJ2000 = 24110.54841L; // s
+constexpr long double kGmstAtJ2000 = 24110.54841L;       // s
 constexpr long double kGmstPerCentury = 8640184.812866L; // s
-constexpr long double kGmstQuadratic = 0.093104L;  // s
-constexpr long double kGmstCubic = 6.2e-6L;        // s, subtracted
+constexpr long double kGmstQuadratic = 0.093104L;        // s
+constexpr long double kGmstCubic = 6.2e-6L;              // s, subtracted
 constexpr long double kSecondsPerHour = 3600.0L;
 constexpr long double kHoursPerDay = 24.0L;
 constexpr long double kMinutesPerHour = 60.0L;
@@ -26,8 +26,8 @@ constexpr std::int32_t kWholeSecondsPerHour = 3600;
 constexpr std::int32_t kWholeSecondsPerMinute = 60;
 constexpr std::int32_t kWholeMinutesPerHour = 60;
 constexpr std::int32_t kWholeHoursPerDay = 24;
-constexpr std::int32_t kLastSecond = 59;  // of a minute
-constexpr std::int32_t kLastMinute = 59;  // of an hour
+constexpr std::int32_t kLastSecond = 59;               // of a minute
+constexpr std::int32_t kLastMinute = 59;               // of an hour
 constexpr std::int32_t kPoleStarRightAscension = 9108; // 2 h 31 min 48 s, seconds of time
 constexpr std::int32_t kSecondsPerDay = 86400;
 
@@ -41,18 +41,18 @@ std::int32_t WrapIntoDay(std::int32_t hour)
 
 } // namespace
 
-THourMinuteSecond ComputeSiderealTime(long double julianDay, const TObserverInputs& inputs,
-                                      const TClockFields& fields, std::int32_t universalHour)
+THourMinuteSecond ComputeSiderealTime(long double julianDay, const TObserverInputs& inputs, const TClockFields& fields,
+                                      std::int32_t universalHour)
 {
-    long double longitude = static_cast<long double>(inputs.degrees)
-                          + static_cast<long double>(inputs.minutes) / kArcMinutesPerDegree;
+    long double longitude =
+        static_cast<long double>(inputs.degrees) + static_cast<long double>(inputs.minutes) / kArcMinutesPerDegree;
     if (inputs.eastWestIndex != 0)
         longitude = -longitude; // west counts negative
     const long double turnFraction = longitude / kDegreesPerTurn;
 
     const long double t = (julianDay - kJ2000) / kDaysPerJulianCentury;
-    const long double g = ((kGmstPerCentury * t + kGmstAtJ2000) + (t * t) * kGmstQuadratic)
-                        - ((t * t) * t) * kGmstCubic;
+    const long double g =
+        ((kGmstPerCentury * t + kGmstAtJ2000) + (t * t) * kGmstQuadratic) - ((t * t) * t) * kGmstCubic;
     long double s = kSolarHoursPerSiderealDay * turnFraction + g / kSecondsPerHour;
 
     // Reduce to one day. K * 24 is formed in 64-bit integers before it is subtracted.
@@ -87,9 +87,9 @@ THourMinuteSecond ComputeSiderealTime(long double julianDay, const TObserverInpu
 
 THourMinuteSecond ComputeHourAngle(const THourMinuteSecond& siderealTime)
 {
-    std::int32_t seconds = WrapAdd(WrapAdd(WrapMul(siderealTime.hour, kWholeSecondsPerHour),
-                                           WrapMul(siderealTime.minute, kWholeSecondsPerMinute)),
-                                   siderealTime.second);
+    std::int32_t seconds = WrapAdd(
+        WrapAdd(WrapMul(siderealTime.hour, kWholeSecondsPerHour), WrapMul(siderealTime.minute, kWholeSecondsPerMinute)),
+        siderealTime.second);
     seconds = WrapSub(seconds, kPoleStarRightAscension);
     if (seconds < 0)
         seconds = WrapAdd(seconds, kSecondsPerDay); // the previous sidereal day

@@ -24,8 +24,8 @@ struct THourMinuteSecond {
 //
 // Precision: the fractional second of G is truncated, so the result lies between one
 // second before and exactly at the true mean sidereal time (UT taken as UT1).
-THourMinuteSecond ComputeSiderealTime(long double julianDay, const TObserverInputs& inputs,
-                                      const TClockFields& fields, std::int32_t universalHour);
+THourMinuteSecond ComputeSiderealTime(long double julianDay, const TObserverInputs& inputs, const TClockFields& fields,
+                                      std::int32_t universalHour);
 
 // Hour angle of right ascension 2 h 31 min 48 s (the pole star, near J2000): the
 // sidereal time minus that right ascension, within one sidereal day.

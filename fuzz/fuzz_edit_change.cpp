@@ -89,11 +89,16 @@ void PasteOverAll(const TEditUnderTest& under, const QString& text, std::string_
 Qt::Key EditingKey(char32_t c)
 {
     switch (c) {
-    case 0x01: return Qt::Key_Home;
-    case 0x05: return Qt::Key_End;
-    case 0x08: return Qt::Key_Backspace;
-    case 0x7f: return Qt::Key_Delete;
-    default: return Qt::Key_unknown;
+    case 0x01:
+        return Qt::Key_Home;
+    case 0x05:
+        return Qt::Key_End;
+    case 0x08:
+        return Qt::Key_Backspace;
+    case 0x7f:
+        return Qt::Key_Delete;
+    default:
+        return Qt::Key_unknown;
     }
 }
 
@@ -103,10 +108,14 @@ QString AfterKey(const QString& before, int cursor, Qt::Key key, const QString& 
 {
     switch (key) {
     case Qt::Key_Home:
-    case Qt::Key_End: return before;
-    case Qt::Key_Backspace: return cursor > 0 ? QString(before).remove(cursor - 1, 1) : before;
-    case Qt::Key_Delete: return QString(before).remove(cursor, 1);
-    default: return before.left(cursor) + typed + before.mid(cursor);
+    case Qt::Key_End:
+        return before;
+    case Qt::Key_Backspace:
+        return cursor > 0 ? QString(before).remove(cursor - 1, 1) : before;
+    case Qt::Key_Delete:
+        return QString(before).remove(cursor, 1);
+    default:
+        return before.left(cursor) + typed + before.mid(cursor);
     }
 }
 

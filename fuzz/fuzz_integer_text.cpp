@@ -58,8 +58,7 @@ void CheckRejected(std::string_view text, const TParseResult& loose)
 {
     const auto position = static_cast<std::int64_t>(loose.errorPosition);
     const auto onePastTheEnd = static_cast<std::int64_t>(text.size()) + 1;
-    Require(position >= 1 && position <= onePastTheEnd, "the error position lies between 1 and one past the end",
-            text);
+    Require(position >= 1 && position <= onePastTheEnd, "the error position lies between 1 and one past the end", text);
     try {
         ParseIntStrict(text);
     } catch (const EConvertError& e) {

@@ -93,7 +93,9 @@ TExpectedLoad ExpectedLoad(std::string_view bytes)
 // is written to any disk folder, and nothing is left behind whatever ends the run.
 class TMemoryFile {
 public:
-    TMemoryFile() : fd_(memfd_create("config_quorvel.txt", MFD_CLOEXEC)), path_("/proc/self/fd/" + DecimalText(fd_))
+    TMemoryFile()
+        : fd_(memfd_create("config_quorvel.txt", MFD_CLOEXEC))
+        , path_("/proc/self/fd/" + DecimalText(fd_))
     {
         if (fd_ < 0)
             PropertyViolated("the fuzz target can make its in-memory file", {});
@@ -140,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (read.error->inOutCode == 0) {
         Require(!expected.conversionError.empty(), "only a fifth line that is not an integer stops the load", bytes);
         Require(read.error->line == 5, "the conversion error is the fifth line's", bytes);
-        Require(read.error->message == AsCString(expected.conversionError), "the conversion error's message holds the fifth line",
-                bytes);
+        Require(read.error->message == AsCString(expected.conversionError),
+                "the conversion error's message holds the fifth line", bytes);
         Require(steps == expected.steps, "a load stopped at line 5 has read what lines 1 to 4 say", bytes);
         Require(read.zoneOffset == expected.zoneOffset && read.summerIndex == expected.summerIndex,
                 "a load stopped at line 5 has read the zone offset and summer index of lines 1 and 2", bytes);

@@ -145,8 +145,7 @@ std::int32_t ZoneOffsetOfLine(const std::string& line)
 EInOutError::EInOutError(int code)
     : std::runtime_error(InOutMessage(code))
     , code_(code)
-{
-}
+{ }
 
 int InOutErrorCode(int osError)
 {
@@ -198,7 +197,7 @@ std::string SettingsPath()
 
 bool SettingsFileExists(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
@@ -217,8 +216,8 @@ TSettingsRead LoadSettings(const std::string& path)
         line = 4;
         read.minutesText = file.ReadLine();
         line = 5;
-        read.eastWestIndex = RadioIndexAfterSetting(ParseIntStrict(file.ReadLine()),
-                                                    static_cast<std::int32_t>(kEastWestItems.size()));
+        read.eastWestIndex =
+            RadioIndexAfterSetting(ParseIntStrict(file.ReadLine()), static_cast<std::int32_t>(kEastWestItems.size()));
     } catch (const EInOutError& e) {
         read.error = TSettingsError{line, e.what(), e.code()};
     } catch (const EConvertError& e) {

@@ -27,8 +27,8 @@ std::optional<std::size_t> gWriteBudgetForTesting; // std::nullopt: writes never
 std::string SettingsText(const TSettingsValues& values)
 {
     std::string text;
-    for (const std::string& line : {DecimalText(values.zoneIndex), DecimalText(values.summerIndex),
-                                    values.degreesText, values.minutesText, DecimalText(values.eastWestIndex)})
+    for (const std::string& line : {DecimalText(values.zoneIndex), DecimalText(values.summerIndex), values.degreesText,
+                                    values.minutesText, DecimalText(values.eastWestIndex)})
         text += line + "\r\n";
     return text;
 }
@@ -37,7 +37,7 @@ std::string SettingsText(const TSettingsValues& values)
 // link (renaming over it would put a plain file in its place).
 std::string FileBehindLinks(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
         return path;
     const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
@@ -72,7 +72,7 @@ bool MayReplace(const std::string& file, const std::optional<struct stat>& old)
 // told (then nothing is replaced).
 bool ReadOldStatus(const std::string& file, std::optional<struct stat>& old)
 {
-    struct stat status {};
+    struct stat status { };
     if (stat(file.c_str(), &status) == 0) {
         old = status;
         return true;

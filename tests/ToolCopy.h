@@ -30,7 +30,8 @@ struct TickRun {
 // folder's, and every run's arguments start with `leading`.
 class ToolCopy {
 public:
-    explicit ToolCopy(QStringList leading = {}) : leading_(std::move(leading))
+    explicit ToolCopy(QStringList leading = {})
+        : leading_(std::move(leading))
     {
         tool_ = folder_.filePath(QStringLiteral("quorvel-tick"));
         if (!folder_.isValid() || !QFile::copy(QStringLiteral(QUORVEL_TICK), tool_))
@@ -43,8 +44,8 @@ public:
     void WriteSettings(const std::string& bytes) const
     {
         QFile file(SettingsPath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
             throw std::runtime_error("cannot write the settings fixture");
     }
 
@@ -70,4 +71,3 @@ private:
     QString tool_;
     QStringList leading_;
 };
-

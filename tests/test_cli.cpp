@@ -18,8 +18,8 @@ TickRun RunTick(const QStringList& arguments)
 
 TEST(QuorvelTick, PrintsTheSixTextsOfTheGivenInstant)
 {
-    const TickRun run = RunTick({"--at=2021-02-15T21:30:15", "--locale=fr_FR", "--zone=+1", "--summer=+0", "--degrees=2",
-                             "--minutes=20", "--side=est"});
+    const TickRun run = RunTick({"--at=2021-02-15T21:30:15", "--locale=fr_FR", "--zone=+1", "--summer=+0",
+                                 "--degrees=2", "--minutes=20", "--side=est"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, kWorkedExampleOutput);
     EXPECT_EQ(run.err, "");
@@ -29,7 +29,7 @@ TEST(QuorvelTick, AcceptsSeparateValuesAndTheSelectorsNone)
 {
     // Zone and summer both unselected: zone -13 h, summer -1 h, so UT = local + 14 h.
     const TickRun run = RunTick({"--at", "2024-07-04T20:15:30", "--locale", "fr_FR", "--zone=none", "--summer=none",
-                             "--degrees", "$1F", "--minutes", "12a", "--side", "none"});
+                                 "--degrees", "$1F", "--minutes", "12a", "--side", "none"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("heure TU : 34:15:30\n"), std::string::npos) << run.out;
 }
@@ -38,7 +38,7 @@ TEST(QuorvelTick, DefaultsAreZoneMinus12SummerPlus0AndLongitudeZeroEast)
 {
     const TickRun defaults = RunTick({"--at=2024-05-01T23:50:00", "--locale=fr_FR"});
     const TickRun spelled = RunTick({"--at=2024-05-01T23:50:00", "--locale=fr_FR", "--zone=-12", "--summer=+0",
-                                 "--degrees=0", "--minutes=0", "--side=est"});
+                                     "--degrees=0", "--minutes=0", "--side=est"});
     EXPECT_EQ(defaults.exitCode, 0);
     EXPECT_EQ(defaults.out, spelled.out);
     EXPECT_NE(defaults.out.find("02:33:33\n00:01:45\n"), std::string::npos) << defaults.out;

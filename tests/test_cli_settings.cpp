@@ -45,22 +45,36 @@ struct SettingsCase {
 };
 
 const SettingsCase kSettingsCases[] = {
-    {"summer time and west, LF line ends", "13\n1\n2\n20\n1\n", {},
+    {"summer time and west, LF line ends",
+     "13\n1\n2\n20\n1\n",
+     {},
      {"--zone=+1", "--summer=+1", "--degrees=2", "--minutes=20", "--side=ouest"}},
     // -1 leaves the zone selector as created (nothing selected) and the summer one on
     // "+0"; an edit text that does not parse counts 0; -3 checks no side.
-    {"nothing selected", "-1\r\n-1\r\n\r\n12a\r\n-3\r\n", {},
+    {"nothing selected",
+     "-1\r\n-1\r\n\r\n12a\r\n-3\r\n",
+     {},
      {"--zone=none", "--summer=+0", "--degrees=0", "--minutes=0", "--side=none"}},
     // Items beyond the selectors' lists select nothing; 7 checks the last side.
-    {"items out of range", "30\r\n5\r\n$1F\r\n  7\r\n7\r\n", {},
+    {"items out of range",
+     "30\r\n5\r\n$1F\r\n  7\r\n7\r\n",
+     {},
      {"--zone=none", "--summer=none", "--degrees=31", "--minutes=7", "--side=ouest"}},
-    {"partial values of lines 1 and 2", "5 \r\n1x\r\n-3\r\n45\r\n0", {},
+    {"partial values of lines 1 and 2",
+     "5 \r\n1x\r\n-3\r\n45\r\n0",
+     {},
      {"--zone=-7", "--summer=+1", "--degrees=-3", "--minutes=45", "--side=est"}},
-    {"a zone given as option", "13\r\n1\r\n2\r\n20\r\n1\r\n", {"--zone=-5"},
+    {"a zone given as option",
+     "13\r\n1\r\n2\r\n20\r\n1\r\n",
+     {"--zone=-5"},
      {"--zone=-5", "--summer=+1", "--degrees=2", "--minutes=20", "--side=ouest"}},
-    {"summer and side given as options", "13\r\n1\r\n2\r\n20\r\n1\r\n", {"--summer=none", "--side=est"},
+    {"summer and side given as options",
+     "13\r\n1\r\n2\r\n20\r\n1\r\n",
+     {"--summer=none", "--side=est"},
      {"--zone=+1", "--summer=none", "--degrees=2", "--minutes=20", "--side=est"}},
-    {"longitude given as options", "13\r\n1\r\n2\r\n20\r\n1\r\n", {"--degrees=12a", "--minutes=$1F"},
+    {"longitude given as options",
+     "13\r\n1\r\n2\r\n20\r\n1\r\n",
+     {"--degrees=12a", "--minutes=$1F"},
      {"--zone=+1", "--summer=+1", "--degrees=0", "--minutes=31", "--side=ouest"}},
 };
 

@@ -45,7 +45,7 @@ TEST(CutInThree, FollowsTheThreePieceRule)
         {"08:05:03", "08", "05", "03"},
         {"08.05.03", "", "", "08.05.03"}, // no separator: all third piece
         {"a:b", "a", "", "b"},
-        {"a:b:c:d", "a", "b", "c:d"},     // a third separator stays inside
+        {"a:b:c:d", "a", "b", "c:d"}, // a third separator stays inside
         {":", "", "", ""},
         {"a:", "a", "", ""},
         {"", "", "", ""},

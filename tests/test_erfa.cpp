@@ -75,8 +75,8 @@ TEST(SiderealTimeAgainstErfa, LiesWithinTheWholeSecondTruncationAcross2000To2099
                                        << ut.minute << ":" << ut.second << ": a field out of its range";
         ASSERT_GE(diff, -kTolerance) << ut.year << "-" << ut.month << "-" << ut.day << " " << ut.hour << ":"
                                      << ut.minute << ":" << ut.second;
-        ASSERT_LT(diff, 1.0 + kTolerance) << ut.year << "-" << ut.month << "-" << ut.day << " " << ut.hour << ":"
-                                          << ut.minute << ":" << ut.second;
+        ASSERT_LT(diff, 1.0 + kTolerance)
+            << ut.year << "-" << ut.month << "-" << ut.day << " " << ut.hour << ":" << ut.minute << ":" << ut.second;
     }
 }
 
@@ -85,8 +85,8 @@ TEST(SiderealTimeAgainstErfa, HoldsBefore2000WhereThePolynomialIsNegative)
     // Instants where the sidereal part before reduction is negative (clock dates
     // before late September 1999 at longitude 0): the mended reduction keeps the bound.
     const TClockReading cases[] = {
-        {1999, 6, 1, 12, 0, 0}, {1999, 9, 20, 0, 0, 0}, {1990, 1, 1, 0, 0, 0}, {1970, 7, 15, 18, 30, 45},
-        {1950, 12, 31, 23, 59, 59},
+        {1999, 6, 1, 12, 0, 0},    {1999, 9, 20, 0, 0, 0},     {1990, 1, 1, 0, 0, 0},
+        {1970, 7, 15, 18, 30, 45}, {1950, 12, 31, 23, 59, 59},
     };
     for (const TClockReading& ut : cases) {
         const double diff = ErfaMinusClock(ut);

@@ -27,10 +27,10 @@ const ParseCase kParseCases[] = {
     {"0X1F", 31, 0},
     {"x10", 16, 0},
     {"X10", 16, 0},
-    {"$FFFFFFFF", -1, 0},        // hexadecimal is the 32-bit pattern read as signed
+    {"$FFFFFFFF", -1, 0}, // hexadecimal is the 32-bit pattern read as signed
     {"$80000000", -2147483648, 0},
     {"$100000000", 268435456, 10}, // the limit test stops before the ninth digit
-    {"-$10", 0, 2},              // no hexadecimal after a sign
+    {"-$10", 0, 2},                // no hexadecimal after a sign
     {"-", 0, -1},
     {"+", 0, -1},
     {"$", 0, -1},
@@ -79,8 +79,12 @@ TEST(ParseIntStrict, ReturnsTheValueOrRaisesTheFrenchMessage)
 TEST(DecimalText, WritesPlainDigits)
 {
     const std::pair<std::int32_t, std::string> cases[] = {
-        {0, "0"}, {7, "7"}, {-7, "-7"}, {1000000, "1000000"},
-        {2147483647, "2147483647"}, {-2147483647 - 1, "-2147483648"},
+        {0, "0"},
+        {7, "7"},
+        {-7, "-7"},
+        {1000000, "1000000"},
+        {2147483647, "2147483647"},
+        {-2147483647 - 1, "-2147483648"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(DecimalText(value), text) << value;

@@ -138,8 +138,8 @@ TEST(JulianDayText, MatchesTheTwoRoundingsForArbitraryValues)
     std::mt19937_64 random(20210215);
     std::uniform_real_distribution<double> magnitude(0.0, 11.0);
     for (int i = 0; i < 20000; ++i) {
-        const long double value =
-            std::pow(10.0L, static_cast<long double>(magnitude(random))) + static_cast<long double>(random() % 1000) / 7.0L;
+        const long double value = std::pow(10.0L, static_cast<long double>(magnitude(random)))
+                                  + static_cast<long double>(random() % 1000) / 7.0L;
         ASSERT_EQ(JulianDayText(value, "."), TwoRoundingsReference(value)) << static_cast<double>(value);
     }
 }

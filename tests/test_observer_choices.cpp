@@ -13,11 +13,17 @@ TEST(ObserverChoices, ZoneItemsRunFromMinusTwelveToPlusTwelveAroundUtc)
 {
     ASSERT_EQ(kZoneItems.size(), 25u);
     EXPECT_EQ(kZoneItems[kUtcZoneItem], "+0");
-    struct Case { std::int32_t item; std::int32_t offset; };
+    struct Case {
+        std::int32_t item;
+        std::int32_t offset;
+    };
     const Case cases[] = {
-        {0, -12}, {12, 0}, {13, 1}, {24, 12},
-        {-1, -13},                        // nothing selected computes as -13 h
-        {INT_MIN, INT_MAX - 11},          // a settings file's extreme wraps, never overflows
+        {0, -12},
+        {12, 0},
+        {13, 1},
+        {24, 12},
+        {-1, -13},               // nothing selected computes as -13 h
+        {INT_MIN, INT_MAX - 11}, // a settings file's extreme wraps, never overflows
         {INT_MAX, INT_MAX - 12},
     };
     for (const Case& c : cases) {
@@ -28,7 +34,10 @@ TEST(ObserverChoices, ZoneItemsRunFromMinusTwelveToPlusTwelveAroundUtc)
 
 TEST(ObserverChoices, TypedTextSelectsOnlyAnEqualItem)
 {
-    struct Case { std::string_view text; std::int32_t item; };
+    struct Case {
+        std::string_view text;
+        std::int32_t item;
+    };
     const Case cases[] = {{"+1", 13}, {"-12", 0}, {"+12", 24}, {"1", -1}, {"+01", -1}, {" +1", -1}, {"", -1}};
     for (const Case& c : cases)
         EXPECT_EQ(ItemOfText(kZoneItems, c.text), c.item) << "'" << c.text << "'";
@@ -38,11 +47,13 @@ TEST(ObserverChoices, TypedTextSelectsOnlyAnEqualItem)
 
 TEST(ObserverChoices, SettingASelectorFollowsItsRule)
 {
-    struct Case { std::int32_t current, requested, selected; };
+    struct Case {
+        std::int32_t current, requested, selected;
+    };
     const Case cases[] = {
-        {0, 1, 1},   {1, 1, 1},   // an item; the same item changes nothing
-        {1, -1, 1},  {-1, -1, -1}, // -1 leaves the selection as it was
-        {1, 2, -1},  {1, -7, -1}, {0, INT_MIN, -1}, // outside the items: none
+        {0, 1, 1},  {1, 1, 1},                      // an item; the same item changes nothing
+        {1, -1, 1}, {-1, -1, -1},                   // -1 leaves the selection as it was
+        {1, 2, -1}, {1, -7, -1},  {0, INT_MIN, -1}, // outside the items: none
     };
     for (const Case& c : cases)
         EXPECT_EQ(SelectorIndexAfterSetting(c.current, c.requested, 2), c.selected)
@@ -51,7 +62,9 @@ TEST(ObserverChoices, SettingASelectorFollowsItsRule)
 
 TEST(ObserverChoices, TheEastWestGroupClampsItsIndex)
 {
-    struct Case { std::int32_t requested, checked; };
+    struct Case {
+        std::int32_t requested, checked;
+    };
     const Case cases[] = {{0, 0}, {1, 1}, {7, 1}, {INT_MAX, 1}, {-1, -1}, {-3, -1}, {INT_MIN, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(RadioIndexAfterSetting(c.requested, 2), c.checked) << c.requested;
@@ -59,12 +72,16 @@ TEST(ObserverChoices, TheEastWestGroupClampsItsIndex)
 
 TEST(ObserverChoices, AnEditKeepsWhatParsesAndZeroOtherwise)
 {
-    struct Case { std::string_view text; std::int32_t value; bool replaced; std::int32_t ends; };
+    struct Case {
+        std::string_view text;
+        std::int32_t value;
+        bool replaced;
+        std::int32_t ends;
+    };
     const Case cases[] = {
-        {"45", 45, false, 45},      {"  5", 5, false, 5},   {"$1F", 31, false, 31}, {"-179", -179, false, -179},
-        {"12a", 12, true, 0},       // the partial value first, then "0" replaces the text
-        {"", 0, true, 0},           {"-", 0, true, 0},      {"5 ", 5, true, 0},
-        {"9999999999", 999999999, true, 0},
+        {"45", 45, false, 45}, {"  5", 5, false, 5}, {"$1F", 31, false, 31}, {"-179", -179, false, -179},
+        {"12a", 12, true, 0}, // the partial value first, then "0" replaces the text
+        {"", 0, true, 0},      {"-", 0, true, 0},    {"5 ", 5, true, 0},     {"9999999999", 999999999, true, 0},
     };
     for (const Case& c : cases) {
         const TEditRule rule = ApplyEditRule(c.text);

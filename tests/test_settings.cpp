@@ -84,7 +84,7 @@ std::vector<std::string> NamesIn(const fs::path& folder)
 
 unsigned PermissionBits(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (stat(path.c_str(), &status) != 0)
         return 0;
     return status.st_mode & 07777;
@@ -101,8 +101,8 @@ struct LoadOutcome {
     std::int32_t zoneOffset = kUnwrittenZone;
     std::int32_t summerIndex = kUnwrittenSummer;
     std::vector<std::string> effects;
-    std::string error; // "" when the load completed
-    int inOutCode = 0; // the EInOutError code, 0 for none
+    std::string error;  // "" when the load completed
+    int inOutCode = 0;  // the EInOutError code, 0 for none
     int errorLine = -1; // the line the load stopped at, -1 when it completed
 };
 
@@ -153,35 +153,68 @@ const LoadCase kLoadCases[] = {
     {"fifth line without line end", "13\r\n1\r\n2\r\n20\r\n0", kWorkedExampleEffects, ""},
     {"lines after the fifth", "13\r\n1\r\n2\r\n20\r\n0\r\nrubbish\r\n", kWorkedExampleEffects, ""},
     {"a lone CR is dropped inside its line", "1\r3\r\n1\r\n2\r\r\n2\r0\r\n\r0\r\n", kWorkedExampleEffects, ""},
-    {"CR-only line ends make one line", "13\r1\r2\r20\r0\r",
-     {"zone 1312188", "summer 0", "degrees '\x1a'", "minutes '\x1a'"}, NotAnInteger(kEof)},
+    {"CR-only line ends make one line",
+     "13\r1\r2\r20\r0\r",
+     {"zone 1312188", "summer 0", "degrees '\x1a'", "minutes '\x1a'"},
+     NotAnInteger(kEof)},
     {"empty file", "", {"zone -12", "summer 0", "degrees '\x1a'", "minutes '\x1a'"}, NotAnInteger(kEof)},
     {"two lines", "13\r\n1\r\n", {"zone 1", "summer 1", "degrees ''", "minutes '\x1a'"}, NotAnInteger(kEof)},
     {"four lines", "13\r\n1\r\n2\r\n20\r\n", {"zone 1", "summer 1", "degrees '2'", "minutes '20'"}, NotAnInteger("")},
-    {"four lines, the last without line end", "13\r\n1\r\n2\r\n20",
-     {"zone 1", "summer 1", "degrees '2'", "minutes '20'"}, NotAnInteger(kEof)},
-    {"line 5 of 7 checks ouest", "13\r\n1\r\n2\r\n20\r\n7\r\n",
-     {"zone 1", "summer 1", "degrees '2'", "minutes '20'", "side 1"}, ""},
-    {"line 5 of -3 checks nothing", "13\r\n1\r\n2\r\n20\r\n-3\r\n",
-     {"zone 1", "summer 1", "degrees '2'", "minutes '20'", "side -1"}, ""},
-    {"line 5 at the 32-bit limits", "0\r\n0\r\n0\r\n0\r\n-2147483648\r\n",
-     {"zone -12", "summer 0", "degrees '0'", "minutes '0'", "side -1"}, ""},
-    {"line 5 in hexadecimal", "0\r\n0\r\n0\r\n0\r\n$7FFFFFFF\r\n",
-     {"zone -12", "summer 0", "degrees '0'", "minutes '0'", "side 1"}, ""},
-    {"line 5 not an integer", "13\r\n1\r\n2\r\n20\r\nabc\r\n",
-     {"zone 1", "summer 1", "degrees '2'", "minutes '20'"}, NotAnInteger("abc")},
-    {"line 5 with a trailing space", "13\r\n1\r\n2\r\n20\r\n1 \r\n",
-     {"zone 1", "summer 1", "degrees '2'", "minutes '20'"}, NotAnInteger("1 ")},
+    {"four lines, the last without line end",
+     "13\r\n1\r\n2\r\n20",
+     {"zone 1", "summer 1", "degrees '2'", "minutes '20'"},
+     NotAnInteger(kEof)},
+    {"line 5 of 7 checks ouest",
+     "13\r\n1\r\n2\r\n20\r\n7\r\n",
+     {"zone 1", "summer 1", "degrees '2'", "minutes '20'", "side 1"},
+     ""},
+    {"line 5 of -3 checks nothing",
+     "13\r\n1\r\n2\r\n20\r\n-3\r\n",
+     {"zone 1", "summer 1", "degrees '2'", "minutes '20'", "side -1"},
+     ""},
+    {"line 5 at the 32-bit limits",
+     "0\r\n0\r\n0\r\n0\r\n-2147483648\r\n",
+     {"zone -12", "summer 0", "degrees '0'", "minutes '0'", "side -1"},
+     ""},
+    {"line 5 in hexadecimal",
+     "0\r\n0\r\n0\r\n0\r\n$7FFFFFFF\r\n",
+     {"zone -12", "summer 0", "degrees '0'", "minutes '0'", "side 1"},
+     ""},
+    {"line 5 not an integer",
+     "13\r\n1\r\n2\r\n20\r\nabc\r\n",
+     {"zone 1", "summer 1", "degrees '2'", "minutes '20'"},
+     NotAnInteger("abc")},
+    {"line 5 with a trailing space",
+     "13\r\n1\r\n2\r\n20\r\n1 \r\n",
+     {"zone 1", "summer 1", "degrees '2'", "minutes '20'"},
+     NotAnInteger("1 ")},
     {"lines 1 and 2 give partial values", "13 \r\n1x\r\n2\r\n20\r\n0\r\n", kWorkedExampleEffects, ""},
-    {"lines 1 and 2 not numbers at all", "abc\r\n\r\n\r\n\r\n0\r\n",
-     {"zone -12", "summer 0", "degrees ''", "minutes ''", "side 0"}, ""},
-    {"nothing selected anywhere", "-1\r\n-1\r\n\r\n\r\n-1\r\n",
-     {"zone -13", "summer -1", "degrees ''", "minutes ''", "side -1"}, ""},
+    {"lines 1 and 2 not numbers at all",
+     "abc\r\n\r\n\r\n\r\n0\r\n",
+     {"zone -12", "summer 0", "degrees ''", "minutes ''", "side 0"},
+     ""},
+    {"nothing selected anywhere",
+     "-1\r\n-1\r\n\r\n\r\n-1\r\n",
+     {"zone -13", "summer -1", "degrees ''", "minutes ''", "side -1"},
+     ""},
     // Item index -2147483648 minus 12 wraps round like the 32-bit arithmetic.
-    {"line 1 at the 32-bit limit", "-2147483648\r\n0\r\n\r\n\r\n0\r\n",
-     {"zone 2147483636", "summer 0", "degrees ''", "minutes ''", "side 0"}, ""},
-    {"bytes kept as they are", "13\r\n1\r\n\xe9" "2 \t\r\n2\x1a" "\0" "0\x1b\r\n0\r\n"s,
-     {"zone 1", "summer 1", "degrees '\xe9" "2 \t'", "minutes '2\x1a" "\0" "0\x1b'"s, "side 0"}, ""},
+    {"line 1 at the 32-bit limit",
+     "-2147483648\r\n0\r\n\r\n\r\n0\r\n",
+     {"zone 2147483636", "summer 0", "degrees ''", "minutes ''", "side 0"},
+     ""},
+    {"bytes kept as they are",
+     "13\r\n1\r\n\xe9"
+     "2 \t\r\n2\x1a"
+     "\0"
+     "0\x1b\r\n0\r\n"s,
+     {"zone 1", "summer 1",
+      "degrees '\xe9"
+      "2 \t'",
+      "minutes '2\x1a"
+      "\0"
+      "0\x1b'"s,
+      "side 0"},
+     ""},
 };
 
 TEST(LoadSettings, FollowsTheLineTable)
@@ -276,14 +309,13 @@ TEST(LoadSettings, ReportsTooManyOpenFiles)
         const rlimit few{32, 32};
         if (setrlimit(RLIMIT_NOFILE, &few) != 0)
             _exit(99);
-        while (dup(0) >= 0) {
-        }
+        while (dup(0) >= 0) { }
         try {
             const TSettingsRead read = LoadSettings(path);
             if (!read.error)
                 _exit(0);
             _exit(read.error->message == "Trop de fichiers ouverts" && read.error->line == 0 ? read.error->inOutCode
-                                                                                              : 98);
+                                                                                             : 98);
         } catch (...) {
             _exit(97);
         }
@@ -336,9 +368,8 @@ TEST(InOutError, CarriesThePlatformsFrenchMessage)
 TEST(InOutError, CodeComesFromTheOperatingSystemsErrorNumber)
 {
     const std::pair<int, int> cases[] = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EINVAL, 3}, {ELOOP, 3}, {EMFILE, 4},
-        {ENFILE, 4}, {EACCES, 5},  {EPERM, 5},        {EISDIR, 5}, {EROFS, 5}, {ENOSPC, 101},
-        {EIO, 30},   {EBADF, 31},  {ENOMEM, 31},
+        {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EINVAL, 3},   {ELOOP, 3}, {EMFILE, 4}, {ENFILE, 4},  {EACCES, 5},
+        {EPERM, 5},  {EISDIR, 5},  {EROFS, 5},        {ENOSPC, 101}, {EIO, 30},  {EBADF, 31}, {ENOMEM, 31},
     };
     for (const auto& [osError, code] : cases)
         EXPECT_EQ(InOutErrorCode(osError), code) << "errno " << osError;
@@ -360,7 +391,7 @@ TEST(SettingsFileExists, CountsOnlyFiles)
     fs::create_symlink(folder.File("missing"), folder.File("dangling link"));
 
     const std::pair<std::string, bool> cases[] = {
-        {"file", true},          {"missing", false},        {"folder", false},
+        {"file", true},         {"missing", false},        {"folder", false},
         {"link to file", true}, {"link to folder", false}, {"dangling link", false},
     };
     for (const auto& [name, exists] : cases)
@@ -495,8 +526,8 @@ int SaveAsUnprivilegedUser(const std::string& path, const TSettingsValues& value
         return 91;
     if (child == 0) {
         if (nobody) {
-            if (setgroups(0, nullptr) != 0 || setresgid(nobody->second, nobody->second, nobody->second) != 0 ||
-                setresuid(nobody->first, nobody->first, nobody->first) != 0 || geteuid() == 0)
+            if (setgroups(0, nullptr) != 0 || setresgid(nobody->second, nobody->second, nobody->second) != 0
+                || setresuid(nobody->first, nobody->first, nobody->first) != 0 || geteuid() == 0)
                 _exit(92);
         }
         SaveSettings(path, values);

@@ -26,28 +26,36 @@ struct TickCase {
 
 // Worked examples under the French forms; the last row is the J2000 case.
 const TickCase kTickCases[] = {
-    {{2021, 2, 15, 21, 30, 15}, Observer(1, 0, 2, 20, kEast),
+    {{2021, 2, 15, 21, 30, 15},
+     Observer(1, 0, 2, 20, kEast),
      {"heure locale : 21:30:15", "heure TU : 20:30:15", "date : 15/02/2021", "JJ : 2459261,354340", "06:23:49",
       "03:52:01"}},
-    {{2023, 6, 21, 23, 45, 0}, Observer(1, 1, 5, 30, kEast),
+    {{2023, 6, 21, 23, 45, 0},
+     Observer(1, 1, 5, 30, kEast),
      {"heure locale : 23:45:00", "heure TU : 21:45:00", "date : 21/06/2023", "JJ : 2460117,406250", "16:06:15",
       "13:34:27"}},
-    {{2023, 7, 1, 0, 30, 0}, Observer(1, 1, 2, 20, kEast),
+    {{2023, 7, 1, 0, 30, 0},
+     Observer(1, 1, 2, 20, kEast),
      {"heure locale : 00:30:00", "heure TU : -2:30:00", "date : 01/07/2023", "JJ : 2460126,437500", "17:14:14",
       "14:42:26"}},
-    {{2024, 4, 5, 23, 50, 0}, Observer(-12, 0, 0, 0, kEast),
+    {{2024, 4, 5, 23, 50, 0},
+     Observer(-12, 0, 0, 0, kEast),
      {"heure locale : 23:50:00", "heure TU : 35:50:00", "date : 05/04/2024", "JJ : 2460406,993056", "00:51:02",
       "22:19:14"}},
-    {{2024, 9, 21, 0, 30, 0}, Observer(1, 1, 0, 0, kEast),
+    {{2024, 9, 21, 0, 30, 0},
+     Observer(1, 1, 0, 0, kEast),
      {"heure locale : 00:30:00", "heure TU : -2:30:00", "date : 21/09/2024", "JJ : 2460574,437500", "22:31:12",
       "19:59:24"}},
-    {{2024, 5, 1, 23, 50, 0}, Observer(-12, 0, 0, 0, kEast),
+    {{2024, 5, 1, 23, 50, 0},
+     Observer(-12, 0, 0, 0, kEast),
      {"heure locale : 23:50:00", "heure TU : 35:50:00", "date : 01/05/2024", "JJ : 2460432,993056", "02:33:33",
       "00:01:45"}},
-    {{2024, 7, 4, 20, 15, 30}, Observer(-5, 1, 73, 59, kWest),
+    {{2024, 7, 4, 20, 15, 30},
+     Observer(-5, 1, 73, 59, kWest),
      {"heure locale : 20:15:30", "heure TU : 24:15:30", "date : 04/07/2024", "JJ : 2460496,510764", "14:14:20",
       "11:42:32"}},
-    {{2000, 1, 1, 12, 0, 0}, Observer(0, 0, 0, 0, kEast),
+    {{2000, 1, 1, 12, 0, 0},
+     Observer(0, 0, 0, 0, kEast),
      {"heure locale : 12:00:00", "heure TU : 12:00:00", "date : 01/01/2000", "JJ : 2451545,000000", "18:41:50",
       "16:10:02"}},
 };
@@ -119,11 +127,8 @@ TEST(SiderealTime, CarriesCascadeFromSecondsToHours)
 TEST(HourAngle, IsSiderealTimeMinusTheRightAscensionWithinOneDay)
 {
     const std::pair<THourMinuteSecond, std::string> cases[] = {
-        {{0, 0, 0}, "21:28:12"},   // before 02:31:48 wraps to the previous sidereal day
-        {{2, 31, 48}, "00:00:00"},
-        {{2, 31, 47}, "23:59:59"},
-        {{23, 59, 59}, "21:28:11"},
-        {{18, 41, 50}, "16:10:02"},
+        {{0, 0, 0}, "21:28:12"}, // before 02:31:48 wraps to the previous sidereal day
+        {{2, 31, 48}, "00:00:00"}, {{2, 31, 47}, "23:59:59"}, {{23, 59, 59}, "21:28:11"}, {{18, 41, 50}, "16:10:02"},
     };
     for (const auto& [st, text] : cases)
         EXPECT_EQ(FormatClockText(ComputeHourAngle(st)), text) << FormatClockText(st);
@@ -131,8 +136,8 @@ TEST(HourAngle, IsSiderealTimeMinusTheRightAscensionWithinOneDay)
 
 TEST(PadTwo, PadsUpToNineOnly)
 {
-    const std::pair<std::int32_t, std::string> cases[] = {{0, "00"}, {9, "09"}, {10, "10"}, {59, "59"},
-                                                          {123, "123"}, {-5, "0-5"}};
+    const std::pair<std::int32_t, std::string> cases[] = {{0, "00"},  {9, "09"},    {10, "10"},
+                                                          {59, "59"}, {123, "123"}, {-5, "0-5"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(PadTwo(value), text) << value;
 }

@@ -138,8 +138,8 @@ TEST_F(WindowTest, SelectorItemsAndStartState)
     QStringList zones;
     for (int i = 0; i < form->ComboBox1->count(); ++i)
         zones << form->ComboBox1->itemText(i);
-    EXPECT_EQ(zones, QStringList({"-12", "-11", "-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3", "-2", "-1", "+0",
-                                  "+1", "+2", "+3", "+4", "+5", "+6", "+7", "+8", "+9", "+10", "+11", "+12"}));
+    EXPECT_EQ(zones, QStringList({"-12", "-11", "-10", "-9", "-8", "-7", "-6", "-5", "-4", "-3",  "-2",  "-1", "+0",
+                                  "+1",  "+2",  "+3",  "+4", "+5", "+6", "+7", "+8", "+9", "+10", "+11", "+12"}));
     EXPECT_EQ(form->ComboBox2->count(), 2);
     EXPECT_EQ(form->ComboBox2->itemText(0), QStringLiteral("+0"));
     EXPECT_EQ(form->ComboBox2->itemText(1), QStringLiteral("+1"));
@@ -253,9 +253,17 @@ TEST_F(WindowTest, EditsAcceptOnlyIntegers)
         std::int32_t degrees;
     };
     const Case cases[] = {
-        {"12a", "0", 0},   {"", "0", 0},         {"-", "0", 0},         {"+", "0", 0},
-        {"  5", "  5", 5}, {"5 ", "0", 0},      {"$1F", "$1F", 31},    {"0x1F", "0x1F", 31},
-        {"-12", "-12", -12}, {"9999999999", "0", 0}, {"2147483647", "2147483647", 2147483647},
+        {"12a", "0", 0},
+        {"", "0", 0},
+        {"-", "0", 0},
+        {"+", "0", 0},
+        {"  5", "  5", 5},
+        {"5 ", "0", 0},
+        {"$1F", "$1F", 31},
+        {"0x1F", "0x1F", 31},
+        {"-12", "-12", -12},
+        {"9999999999", "0", 0},
+        {"2147483647", "2147483647", 2147483647},
     };
     const auto form = MakeForm();
     for (const Case& c : cases) {
@@ -385,8 +393,8 @@ TEST_F(WindowTest, CreationRestoresTheSavedChoices)
     const Case cases[] = {
         {"13\r\n1\r\n2\r\n20\r\n0\r\n", 13, 1, "2", "20", 2, 20, 0},
         {"7\n0\n73\n59\n1\n", 7, 0, "73", "59", 73, 59, 1},
-        {"-1\r\n0\r\n\r\n\r\n7\r\n", -1, 0, "", "", 0, 0, 1},      // zone none, ouest
-        {"30\r\n0\r\n5\r\n\r\n-3\r\n", -1, 0, "5", "", 5, 0, -1},  // outside the items: none
+        {"-1\r\n0\r\n\r\n\r\n7\r\n", -1, 0, "", "", 0, 0, 1},     // zone none, ouest
+        {"30\r\n0\r\n5\r\n\r\n-3\r\n", -1, 0, "5", "", 5, 0, -1}, // outside the items: none
         {"13\r\n-1\r\n\r\n\r\n0\r\n", 13, 0, "", "", 0, 0, 0},    // summer -1 leaves "+0"
         {"13\r\n2\r\n\r\n\r\n0\r\n", 13, -1, "", "", 0, 0, 0},    // summer outside: none
         // The zone offset wraps at the 32-bit limit and comes back to the same item.
@@ -467,7 +475,7 @@ TEST_F(WindowTest, BadFifthLineIsReportedAndTheWindowStillWorks)
     EXPECT_EQ(form->ComboBox2->ItemIndex(), 1);
     EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("2"));
     EXPECT_EQ(form->LabeledEdit2->text(), QStringLiteral("0")); // "<b>20</b>" is no integer
-    EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);              // line 5 not applied
+    EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);               // line 5 not applied
     EXPECT_EQ(form->Label8->palette().color(QPalette::WindowText), QColor(0, 128, 0));
 
     // Closing saves normally, which repairs the file.

@@ -6,8 +6,9 @@
 #include <QLabel>
 #include <QRadioButton>
 
-
-TComboBox::TComboBox(std::span<const std::string_view> items, QWidget* parent) : QComboBox(parent), items_(items)
+TComboBox::TComboBox(std::span<const std::string_view> items, QWidget* parent)
+    : QComboBox(parent)
+    , items_(items)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -47,9 +48,9 @@ void TComboBox::OnActivated(int index)
 }
 
 TLabeledEdit::TLabeledEdit(const QString& caption, QWidget* parent)
-    : QLineEdit(parent), editLabel_(new QLabel(caption, parent))
-{
-}
+    : QLineEdit(parent)
+    , editLabel_(new QLabel(caption, parent))
+{ }
 
 void TLabeledEdit::Place(int left, int top, int width, int height)
 {
@@ -59,7 +60,8 @@ void TLabeledEdit::Place(int left, int top, int width, int height)
 }
 
 TRadioGroup::TRadioGroup(const QString& caption, std::span<const std::string_view> items, QWidget* parent)
-    : QGroupBox(caption, parent), buttons_(new QButtonGroup(this))
+    : QGroupBox(caption, parent)
+    , buttons_(new QButtonGroup(this))
 {
     int top = 14;
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {

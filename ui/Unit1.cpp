@@ -83,11 +83,13 @@ QLabel* DisplayLabel(QWidget* parent, const char* name, int left, int top)
 template <class Sender, class Signal, class Handler>
 void TForm1::ConnectHandler(Sender* sender, Signal signal, Handler handler)
 {
-    connect(sender, signal, this, [this, handler] { RunReportingErrors(this, [this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this,
+            [this, handler] { RunReportingErrors(this, [this, handler] { (this->*handler)(); }); });
 }
 
 TForm1::TForm1(const QString& settingsPath, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), clock_(ReadLocalClock)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+    , clock_(ReadLocalClock)
 {
     Form1 = this;
     settingsPath_ = settingsPath.isEmpty() ? SettingsPath() : settingsPath.toStdString();

@@ -34,24 +34,24 @@ public:
     // the end of the desktop session, a termination request).
     void SaveSettingsOnce();
 
-    QGroupBox* GroupBox1;      // "Heure/Date"
-    QLabel* Label2;            // date line
-    QLabel* Label1;            // local time line
-    QLabel* Label3;            // universal time line (blue)
-    QLabel* Label7;            // Julian day line
-    QGroupBox* GroupBox2;      // "Paramètres"
-    QLabel* Label4;            // caption "fuseau horaire"
-    QLabel* Label5;            // caption "heure d'été"
-    TComboBox* ComboBox1;      // time zone, items "-12" .. "+12"
-    TComboBox* ComboBox2;      // summer-time offset, items "+0", "+1"
+    QGroupBox* GroupBox1;       // "Heure/Date"
+    QLabel* Label2;             // date line
+    QLabel* Label1;             // local time line
+    QLabel* Label3;             // universal time line (blue)
+    QLabel* Label7;             // Julian day line
+    QGroupBox* GroupBox2;       // "Paramètres"
+    QLabel* Label4;             // caption "fuseau horaire"
+    QLabel* Label5;             // caption "heure d'été"
+    TComboBox* ComboBox1;       // time zone, items "-12" .. "+12"
+    TComboBox* ComboBox2;       // summer-time offset, items "+0", "+1"
     TLabeledEdit* LabeledEdit1; // longitude degrees
     TLabeledEdit* LabeledEdit2; // longitude arc minutes
-    TRadioGroup* RadioGroup1;  // east or west of Greenwich
-    QGroupBox* GroupBox3;      // "Heure Sidérale locale"
-    QLabel* Label6;            // local sidereal time (blue, large)
-    QGroupBox* GroupBox4;      // "Angle Horaire"
-    QLabel* Label8;            // hour angle of the pole star (green, large)
-    QTimer* Timer1;            // the 100 ms tick
+    TRadioGroup* RadioGroup1;   // east or west of Greenwich
+    QGroupBox* GroupBox3;       // "Heure Sidérale locale"
+    QLabel* Label6;             // local sidereal time (blue, large)
+    QGroupBox* GroupBox4;       // "Angle Horaire"
+    QLabel* Label8;             // hour angle of the pole star (green, large)
+    QTimer* Timer1;             // the 100 ms tick
 
     // Handlers.
     void Timer1Timer();
