@@ -33,10 +33,10 @@ bench: build
 	./scripts/run-bench $(BUILD)
 
 sanitize: deps
-	./scripts/run-sanitized-tests build-asan
+	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-sanitized-tests build-asan
 
 fuzz: deps
-	./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
+	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
