@@ -110,19 +110,18 @@ TClockFields ReadClockFields(const TClockReading& reading, const TLocaleForms& f
     fields.timeText = RenderTimeText(reading, forms);
     fields.dateText = RenderDateText(reading, forms);
 
-    // The cut is always at ":" and "/": a locale with other separators gives empty
-    // first pieces and partial values, which the fields then carry as they are.
-    const TThreePieces time = CutInThree(fields.timeText, ':');
-    fields.hour = ParseIntLoose(time.first).value;
-    fields.minute = ParseIntLoose(time.second).value;
-    fields.second = ParseIntLoose(time.third).value;
-    fields.minuteText = std::string(time.second);
-    fields.secondText = std::string(time.third);
-
-    const TThreePieces date = CutInThree(fields.dateText, '/');
-    fields.day = ParseIntLoose(date.first).value;
-    fields.month = ParseIntLoose(date.second).value;
-    fields.year = ParseIntLoose(date.third).value;
+    // The numbers come from the reading itself, never back out of the rendered texts:
+    // a month-first date, a two-digit year, a 12-hour clock or other separators would
+    // otherwise put wrong numbers into the Julian day and the sidereal time.
+    fields.hour = reading.hour;
+    fields.minute = reading.minute;
+    fields.second = reading.second;
+    AppendPadded(fields.minuteText, reading.minute, 2);
+    AppendPadded(fields.secondText, reading.second, 2);
+    fields.timeSeparator = forms.timeSeparator;
+    fields.day = reading.day;
+    fields.month = reading.month;
+    fields.year = reading.year;
     return fields;
 }
 
@@ -138,13 +137,13 @@ std::string LocalTimeLine(const TClockFields& fields)
 
 std::string UniversalTimeLine(const TClockFields& fields, std::int32_t universalHour)
 {
-    // The hour is shown unreduced and unpadded (-2:30:00, 35:50:00); minutes and
-    // seconds keep the zeros of the local time text.
+    // The hour is shown unreduced and unpadded (-2:30:00, 35:50:00), the minutes and
+    // seconds with two digits, between the local time text's own separators.
     std::string line = "heure TU : ";
     line += DecimalText(universalHour);
-    line += ':';
+    line += fields.timeSeparator;
     line += fields.minuteText;
-    line += ':';
+    line += fields.timeSeparator;
     line += fields.secondText;
     return line;
 }

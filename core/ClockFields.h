@@ -38,15 +38,17 @@ struct TLocaleForms {
 // The French forms the program is made for: 08:05:03, 19/06/2024, 2451545,000000.
 TLocaleForms FrenchLocaleForms();
 
-// One tick's clock reading as texts and integer fields.
+// One tick's clock reading: the time and date texts as the locale writes them, and
+// the reading's own numbers, on which the Julian day and the sidereal time are built.
 struct TClockFields {
-    std::string timeText;
-    std::string dateText;
-    std::int32_t hour = 0;
+    std::string timeText;  // local time in the locale's long time form
+    std::string dateText;  // local date in the locale's short date form
+    std::int32_t hour = 0; // 0..23, whatever clock the locale shows
     std::int32_t minute = 0;
     std::int32_t second = 0;
-    std::string minuteText;
-    std::string secondText;
+    std::string minuteText;    // two digits
+    std::string secondText;    // two digits
+    std::string timeSeparator; // the one the time text uses
     std::int32_t day = 0;
     std::int32_t month = 0;
     std::int32_t year = 0;
@@ -66,8 +68,8 @@ std::string RenderTimeText(const TClockReading& reading, const TLocaleForms& for
 std::string RenderDateText(const TClockReading& reading, const TLocaleForms& forms);
 
 // Renders both texts from the single reading (so a tick on midnight never pairs one
-// day's time with the next day's date) and parses them back into fields. The fields
-// are what the texts say: a month-first locale puts the month into `day`.
+// day's time with the next day's date) and takes the fields from the reading itself,
+// so that they are the same under every locale.
 TClockFields ReadClockFields(const TClockReading& reading, const TLocaleForms& forms);
 
 // Local hour minus zone offset minus summer offset, deliberately not brought into

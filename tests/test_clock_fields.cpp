@@ -97,33 +97,35 @@ TEST(LocaleTexts, DatePatternCharactersOutsideTheFieldsPrintUnchanged)
     EXPECT_EQ(RenderDateText(At(2005, 3, 4, 0, 0, 0), forms), "4-3-05");
 }
 
-TEST(ReadClockFields, CutsTheTextsIntoFields)
+TEST(ReadClockFields, TakesTheNumbersFromTheReadingUnderEveryForm)
 {
+    // The texts differ from form to form; the fields never do. (Cut back out of the
+    // texts, the US form gave hour 9, day 6, month 19, year 24 and the points gave
+    // zeros: a wrong Julian day and sidereal time, silently.)
     struct Case {
         const char* name;
         TLocaleForms forms;
-        std::int32_t hour, minute, second, day, month, year;
-        std::string minuteText, secondText;
+        std::string timeText, dateText, timeSeparator;
     };
     const TClockReading reading = At(2024, 6, 19, 21, 5, 3);
     const Case cases[] = {
-        {"French", FrenchLocaleForms(), 21, 5, 3, 19, 6, 2024, "05", "03"},
-        // 12-hour clock: the marker rides on the second piece; its partial value is kept.
-        // Month first: the month goes into day; two-digit year.
-        {"US", UsForms(), 9, 5, 3, 6, 19, 24, "05", "03 PM"},
-        // Points: the first two pieces are empty, the last is the partial value of the whole text.
-        {"points", PointForms(), 0, 0, 21, 0, 0, 19, "", "21.05.03"},
+        {"French", FrenchLocaleForms(), "21:05:03", "19/06/2024", ":"},
+        {"US", UsForms(), "9:05:03 PM", "6/19/24", ":"},
+        {"points", PointForms(), "21.05.03", "19.06.2024", "."},
     };
     for (const Case& c : cases) {
         const TClockFields f = ReadClockFields(reading, c.forms);
-        EXPECT_EQ(f.hour, c.hour) << c.name;
-        EXPECT_EQ(f.minute, c.minute) << c.name;
-        EXPECT_EQ(f.second, c.second) << c.name;
-        EXPECT_EQ(f.day, c.day) << c.name;
-        EXPECT_EQ(f.month, c.month) << c.name;
-        EXPECT_EQ(f.year, c.year) << c.name;
-        EXPECT_EQ(f.minuteText, c.minuteText) << c.name;
-        EXPECT_EQ(f.secondText, c.secondText) << c.name;
+        EXPECT_EQ(f.timeText, c.timeText) << c.name;
+        EXPECT_EQ(f.dateText, c.dateText) << c.name;
+        EXPECT_EQ(f.timeSeparator, c.timeSeparator) << c.name;
+        EXPECT_EQ(f.hour, 21) << c.name;
+        EXPECT_EQ(f.minute, 5) << c.name;
+        EXPECT_EQ(f.second, 3) << c.name;
+        EXPECT_EQ(f.day, 19) << c.name;
+        EXPECT_EQ(f.month, 6) << c.name;
+        EXPECT_EQ(f.year, 2024) << c.name;
+        EXPECT_EQ(f.minuteText, "05") << c.name;
+        EXPECT_EQ(f.secondText, "03") << c.name;
     }
 }
 
