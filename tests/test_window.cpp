@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -168,17 +171,106 @@ TEST_F(WindowTest, TabOrderRunsThroughTheChoices)
     EXPECT_EQ(QApplication::focusWidget()->parentWidget(), form->RadioGroup1);
 }
 
+// Pixels of `widget`'s area in a grab of the whole window.
+QImage PixelsOf(const QImage& window, const QWidget* form, const QWidget* widget)
+{
+    const QRect area(widget->mapTo(form, QPoint(0, 0)), widget->size());
+    return window.copy(area);
+}
+
+// The pixels of a label's text: those that differ clearly from its background (the
+// colour of its first pixel, where no letter reaches).
+std::vector<QColor> TextPixels(const QImage& label)
+{
+    const QColor background = label.pixelColor(0, 0);
+    std::vector<QColor> text;
+    for (int y = 0; y < label.height(); ++y)
+        for (int x = 0; x < label.width(); ++x) {
+            const QColor c = label.pixelColor(x, y);
+            const int distance = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                                 + std::abs(c.blue() - background.blue());
+            if (distance > 90)
+                text.push_back(c);
+        }
+    return text;
+}
+
+TEST_F(WindowTest, DisplayColoursArePainted)
+{
+    // What the observer sees, not what a palette holds: the letters of the universal
+    // time and the sidereal time are blue, those of the hour angle green.
+    const auto form = MakeForm();
+    const TClockReading reading{2021, 2, 15, 21, 30, 15};
+    form->SetClock([reading] { return reading; });
+    form->Timer1Timer();
+    form->ensurePolished();
+    const QImage window = form->grab().toImage();
+    struct Row {
+        QLabel* label;
+        const char* colour;
+        std::function<bool(const QColor&)> dominant;
+    };
+    const Row rows[] = {
+        {form->Label3, "blue", [](const QColor& c) { return c.blue() > c.red() + 40 && c.blue() > c.green() + 40; }},
+        {form->Label6, "blue", [](const QColor& c) { return c.blue() > c.red() + 40 && c.blue() > c.green() + 40; }},
+        {form->Label8, "green", [](const QColor& c) { return c.green() > c.red() + 40 && c.green() > c.blue() + 40; }},
+    };
+    for (const Row& row : rows) {
+        const std::vector<QColor> text = TextPixels(PixelsOf(window, form.get(), row.label));
+        ASSERT_GE(text.size(), 20u) << row.label->objectName().toStdString() << ": no text painted";
+        const auto coloured = std::count_if(text.begin(), text.end(), row.dominant);
+        EXPECT_GE(coloured * 10, static_cast<long>(text.size()) * 8)
+            << row.label->objectName().toStdString() << ": " << coloured << " of " << text.size() << " text pixels "
+            << row.colour;
+    }
+    // The other lines stay in the window's text colour: no blue or green among them.
+    const std::vector<QColor> plain = TextPixels(PixelsOf(window, form.get(), form->Label1));
+    ASSERT_FALSE(plain.empty());
+    for (const QColor& c : plain)
+        EXPECT_LT(std::abs(c.blue() - c.red()) + std::abs(c.green() - c.red()), 40) << "Label1 is not grey";
+}
+
+TEST_F(WindowTest, GroupBoxFramesRunAboveTheControls)
+{
+    // The frame's top edge runs through the middle of the caption's line, so that the
+    // captions placed at y 12 ("fuseau horaire", "heure d'été") stand clear of it: no
+    // row of those captions holds a run of frame-coloured pixels.
+    const auto form = MakeForm();
+    form->ensurePolished(); // the window's style sheet reaches every control
+    const QImage window = form->grab().toImage();
+    for (QLabel* caption : {form->Label4, form->Label5}) {
+        const QImage pixels = PixelsOf(window, form.get(), caption);
+        const QColor frame = form->GroupBox2->palette().color(QPalette::Mid);
+        for (int y = 0; y < pixels.height(); ++y) {
+            int run = 0, longest = 0;
+            for (int x = 0; x < pixels.width(); ++x) {
+                run = pixels.pixelColor(x, y).rgb() == frame.rgb() ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            EXPECT_LT(longest, 12) << caption->objectName().toStdString() << " row " << y << " crossed by a frame line";
+        }
+    }
+    // And the frame is there: its top edge runs through the middle of the box's caption.
+    const QImage box = PixelsOf(window, form.get(), form->GroupBox2);
+    const QColor frame = form->GroupBox2->palette().color(QPalette::Mid);
+    int frameRow = -1;
+    for (int y = 0; y < 12 && frameRow < 0; ++y)
+        if (box.pixelColor(box.width() - 4, y).rgb() == frame.rgb())
+            frameRow = y;
+    EXPECT_GE(frameRow, 4);
+    EXPECT_LE(frameRow, 8);
+}
+
 TEST_F(WindowTest, DisplayStylesAfterCreation)
 {
     const auto form = MakeForm();
-    EXPECT_EQ(form->Label3->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    EXPECT_EQ(form->Label6->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    EXPECT_EQ(form->Label8->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    form->ensurePolished(); // the window's style sheet reaches every control
     for (QLabel* big : {form->Label6, form->Label8}) {
         const int cell = QFontMetrics(big->font()).height();
         EXPECT_LE(cell, 22);
         EXPECT_GE(cell, 19); // as close to a 22-pixel cell as the font's sizes allow
     }
+    EXPECT_EQ(QFontMetrics(form->Label1->font()).height(), QFontMetrics(form->font()).height());
     EXPECT_TRUE(form->Label1->autoFillBackground()); // labels are not transparent
     EXPECT_EQ(form->Label1->text(), QString());      // nothing shown before the first tick
 }

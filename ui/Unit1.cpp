@@ -4,6 +4,7 @@
 #include "ErrorReport.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
+#include "Look.h"
 #include "ObserverChoices.h"
 #include "Tick.h"
 
@@ -28,9 +29,6 @@ constexpr int kMinimumClientWidth = 481;
 constexpr int kMinimumClientHeight = 109;
 constexpr int kFrameAttempts = 20; // times 50 ms
 
-const QColor kBlue(0, 0, 255);
-const QColor kGreen(0, 128, 0);
-
 QFont WindowFont()
 {
     // Tahoma where it is installed; otherwise a sans-serif of about its width.
@@ -52,13 +50,6 @@ QFont FontWithCellHeight(QFont font, int cellHeight)
             break;
     }
     return font;
-}
-
-void SetTextColour(QLabel* label, const QColor& colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
 }
 
 template <class Widget>
@@ -119,7 +110,9 @@ TForm1::~TForm1()
 void TForm1::BuildLayout()
 {
     setWindowTitle(QStringLiteral("Heure Sidérale / Brannoc"));
-    setFont(WindowFont());
+    const QFont font = WindowFont();
+    setFont(font);
+    setStyleSheet(DayStyleSheet(font.families(), font.pixelSize(), FontWithCellHeight(font, 22).pixelSize()));
     setBackgroundRole(QPalette::Button); // the system's button-face colour
     setAutoFillBackground(true);
     resize(kMinimumClientWidth, kMinimumClientHeight);
@@ -272,11 +265,8 @@ void TForm1::ApplySelectorsAndStyles()
     ComboBox1->SetItemIndex(ZoneItemOfOffset(zoneOffset_));
     ComboBox2->SetItemIndex(summerIndex_);
 
-    SetTextColour(Label3, kBlue);
-    SetTextColour(Label6, kBlue);
-    Label6->setFont(FontWithCellHeight(Label6->font(), 22));
-    SetTextColour(Label8, kGreen);
-    Label8->setFont(FontWithCellHeight(Label8->font(), 22));
+    // The colours of Label3, Label6 and Label8 and the large font of Label6 and Label8
+    // are the window's style sheet's.
 }
 
 void TForm1::FormClose()
