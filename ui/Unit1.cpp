@@ -54,10 +54,12 @@ QFont FontWithCellHeight(QFont font, int cellHeight)
     return font;
 }
 
+// A label paints its text in its foreground role, which follows its background: on
+// the window's button-face background that is ButtonText, not WindowText.
 void SetTextColour(QLabel* label, const QColor& colour)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(label->foregroundRole(), colour);
     label->setPalette(palette);
 }
 
