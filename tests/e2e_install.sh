@@ -12,13 +12,11 @@ set -eu
 BUILD="$(cd "$1" && pwd)"
 SOURCE="$(cd "$2" && pwd)"
 WORK="$(mktemp -d)"
-XPID=""
-WMPID=""
 APP=""
+. "$SOURCE/scripts/xvfb-session.sh"
 cleanup() {
     [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null || true
-    [ -n "$WMPID" ] && kill "$WMPID" 2>/dev/null || true
-    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
+    stop_xvfb_session
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -154,28 +152,12 @@ ut="$("$PREFIX/bin/quorvel-tick" --at=2021-02-15T21:30:15 --locale=fr_FR | sed -
 rm -f "$SETTINGS"
 
 # The window, started as the menu would start it, under Xvfb and openbox.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XPID=$!
-for _ in $(seq 100); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.1
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
+start_xvfb_session "$WORK" || fail "no X server"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-openbox >"$WORK/openbox.log" 2>&1 &
-WMPID=$!
-sleep 1
 CAPTION="Heure Sidérale / Brannoc"
 (cd "$WORK" && exec env LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 "$(entry_value "Desktop Entry" Exec)") >"$WORK/quorvel.log" 2>&1 &
 APP=$!
-WID=""
-for _ in $(seq 100); do
-    WID="$(wmctrl -l 2>/dev/null | grep -F "$CAPTION" | awk '{print $1}' | head -n1)"
-    [ -n "$WID" ] && break
-    sleep 0.1
-done
-[ -n "$WID" ] || { cat "$WORK/quorvel.log" >&2; fail "the installed program's window did not appear"; }
+wait_for_window "$CAPTION" >/dev/null || { cat "$WORK/quorvel.log" >&2; fail "the installed program's window did not appear"; }
 sleep 0.5
 wmctrl -c "$CAPTION"
 for _ in $(seq 100); do
