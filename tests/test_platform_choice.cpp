@@ -14,7 +14,7 @@ struct PlatformCase {
     const char* row;
     TPlatformEnvironment environment; // WAYLAND_DISPLAY, DISPLAY, QT_QPA_PLATFORM
     std::vector<std::string> arguments;
-    const char* forcedPlatform;       // "" : Qt's own choice
+    const char* forcedPlatform; // "" : Qt's own choice
     bool notKeptAbove;
 };
 

@@ -47,8 +47,7 @@ const char* const kNotKeptAboveNotice =
     "quorvel : la fen\xC3\xAAtre s'ouvre sous Wayland, qui ne permet pas de la garder au-dessus "
     "des autres fen\xC3\xAAtres.\n";
 
-TPlatformChoice ChoosePlatform(const TPlatformEnvironment& environment,
-                               const std::vector<std::string>& arguments)
+TPlatformChoice ChoosePlatform(const TPlatformEnvironment& environment, const std::vector<std::string>& arguments)
 {
     TPlatformChoice choice;
     std::optional<std::string> chosen = PlatformArgument(arguments);

@@ -29,8 +29,7 @@ struct TPlatformChoice {
 
 // arguments: the command line after the program's name. "-platform NAME",
 // "-platform=NAME" and their "--" forms are the observer's choice.
-TPlatformChoice ChoosePlatform(const TPlatformEnvironment& environment,
-                               const std::vector<std::string>& arguments);
+TPlatformChoice ChoosePlatform(const TPlatformEnvironment& environment, const std::vector<std::string>& arguments);
 
 // The one line said on the standard error when notKeptAbove (French, ends with a
 // line feed).
