@@ -11,7 +11,6 @@
 #
 # usage: e2e_wayland.sh <path to quorvel>
 set -eu
-[ -n "${E2E_DEBUG:-}" ] && set -x
 
 QUORVEL="$1"
 WORK="$(mktemp -d)"
