@@ -5,12 +5,21 @@
 #                and UndefinedBehaviorSanitizer (build-asan/)
 # make fuzz  installs what is missing, runs each fuzz target for FUZZ_SECONDS
 #            (build-fuzz/, clang)
+# make install    builds, installs for the current user under PREFIX (~/.local):
+#                 programs in PREFIX/lib/quorvel, links in PREFIX/bin, menu entry,
+#                 icon, manual pages
+# make uninstall  removes what install put under PREFIX, keeps the observer's settings
+#                 file unless PURGE=1
+# make screenshots  builds, remakes the window's pictures in docs/ under Xvfb
+# make clean  removes the build folders, keeping the settings file of make run
 
 BUILD ?= build
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
+PREFIX ?= $(HOME)/.local
+PURGE ?= 0
 
-.PHONY: all deps configure build run test bench sanitize fuzz clean
+.PHONY: all deps configure build run test bench sanitize fuzz install uninstall screenshots clean
 
 all: build
 
@@ -38,5 +47,14 @@ sanitize: deps
 fuzz: deps
 	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
+install: build
+	@./scripts/install-prefix "$(BUILD)" "$(PREFIX)"
+
+uninstall:
+	@./scripts/uninstall-prefix "$(PREFIX)" "$(PURGE)"
+
+screenshots: build
+	./scripts/make-screenshots "$(BUILD)" docs
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	@./scripts/clean-builds "$(BUILD)" build-asan build-fuzz

@@ -275,6 +275,41 @@ TEST_F(WindowTest, DisplayStylesAfterCreation)
     EXPECT_EQ(form->Label1->text(), QString());      // nothing shown before the first tick
 }
 
+// The colours as painted, each line grabbed on its own: the universal time and the
+// sidereal time in blue, the hour angle in green, the other lines in neither.
+TEST_F(WindowTest, EachLineGrabbedAloneShowsItsOwnColour)
+{
+    const auto form = MakeForm();
+    form->SetClock([] { return TClockReading{2021, 2, 15, 21, 30, 15}; });
+    form->Timer1Timer();
+    form->show();
+    enum class Hue { Blue, Green, Neither };
+    struct Row {
+        QLabel* label;
+        const char* name;
+        Hue hue;
+    };
+    const Row rows[] = {
+        {form->Label1, "Label1 local time", Hue::Neither}, {form->Label3, "Label3 universal time", Hue::Blue},
+        {form->Label2, "Label2 date", Hue::Neither},       {form->Label7, "Label7 Julian day", Hue::Neither},
+        {form->Label6, "Label6 sidereal time", Hue::Blue}, {form->Label8, "Label8 hour angle", Hue::Green},
+    };
+    for (const Row& r : rows) {
+        // Pixels of a glyph's body, well clear of the grey of anti-aliasing.
+        const QImage image = r.label->grab().toImage();
+        int blue = 0;
+        int green = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                blue += c.blue() - std::max(c.red(), c.green()) > 100;
+                green += c.green() - std::max(c.red(), c.blue()) > 60;
+            }
+        EXPECT_EQ(blue > 0, r.hue == Hue::Blue) << r.name << ": " << blue << " blue pixels";
+        EXPECT_EQ(green > 0, r.hue == Hue::Green) << r.name << ": " << green << " green pixels";
+    }
+}
+
 // ---------------------------------------------------------------- tick
 
 TEST_F(WindowTest, TickShowsTheSixTextsOfTheClockReading)
@@ -568,7 +603,7 @@ TEST_F(WindowTest, BadFifthLineIsReportedAndTheWindowStillWorks)
     EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("2"));
     EXPECT_EQ(form->LabeledEdit2->text(), QStringLiteral("0")); // "<b>20</b>" is no integer
     EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);               // line 5 not applied
-    EXPECT_EQ(form->Label8->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(form->Label8->palette().color(form->Label8->foregroundRole()), QColor(0, 128, 0));
 
     // Closing saves normally, which repairs the file.
     form->close();

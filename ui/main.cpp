@@ -1,5 +1,6 @@
 // quorvel: the sidereal clock window.
 
+#include "PlatformChoice.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -44,6 +45,9 @@ void QuitOnTerminationSignals(QApplication& app)
 
 int main(int argc, char* argv[])
 {
+    // Before Qt picks its platform: in a Wayland session the window can only be kept
+    // above through XWayland.
+    ApplyPlatformChoice(argc, argv);
     QApplication app(argc, argv);
     // The clock runs all night, often on battery. A blinking caret in the focused
     // choice would wake it twice a second, each time repainting that choice's group

@@ -1,0 +1,44 @@
+# Sourced by the scripts that show the real window on an X server of their own: Xvfb
+# on a free display (it picks one and says which) with openbox, which frames the
+# window and honours keep-above and close requests as a desktop's window manager does.
+#
+# start_xvfb_session <work folder> [screen]: sets and exports DISPLAY, sets XVFB_PID
+#     and OPENBOX_PID; returns non-zero when Xvfb does not start.
+# stop_xvfb_session: ends both.
+# wait_for_window <caption>: prints the window's id once the window manager lists it;
+#     returns non-zero after ten seconds without it.
+
+start_xvfb_session() {
+    Xvfb -displayfd 3 -screen 0 "${2:-1280x1024x24}" -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+        [ -s "$1/display" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$1/display" ]; then
+        echo "Xvfb did not start" >&2
+        return 1
+    fi
+    DISPLAY=":$(head -n1 "$1/display")"
+    export DISPLAY
+    openbox >"$1/openbox.log" 2>&1 &
+    OPENBOX_PID=$!
+    sleep 1
+}
+
+stop_xvfb_session() {
+    if [ -n "${OPENBOX_PID:-}" ]; then kill "$OPENBOX_PID" 2>/dev/null || true; fi
+    if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+}
+
+wait_for_window() {
+    for _ in $(seq 100); do
+        id="$(wmctrl -l 2>/dev/null | grep -F "$1" | awk '{print $1}' | head -n1)"
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
