@@ -6,13 +6,16 @@
 #include "LocaleForms.h"
 #include "Look.h"
 #include "ObserverChoices.h"
+#include "Placement.h"
 #include "Tick.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QScreen>
 #include <QTimer>
 
 TForm1* Form1 = nullptr;
@@ -331,5 +334,9 @@ void TForm1::FitOuterFrame(int attemptsLeft)
     }
     resize(std::max(kOuterWidth - frameWidth, kMinimumClientWidth),
            std::max(kOuterHeight - frameHeight, kMinimumClientHeight));
-    move(kOuterLeft, kOuterTop);
+    const QRect outer(QPoint(kOuterLeft, kOuterTop), QSize(width() + frameWidth, height() + frameHeight));
+    const QScreen* screen = QGuiApplication::screenAt(outer.topLeft());
+    if (screen == nullptr)
+        screen = this->screen();
+    move(screen != nullptr ? PlaceInside(outer, screen->availableGeometry()) : outer.topLeft());
 }
