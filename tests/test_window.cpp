@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "ErrorReport.h"
+#include "LocalClock.h"
 #include "Tick.h"
 #include "Unit1.h"
 
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -308,6 +310,78 @@ TEST_F(WindowTest, EachLineGrabbedAloneShowsItsOwnColour)
         EXPECT_EQ(blue > 0, r.hue == Hue::Blue) << r.name << ": " << blue << " blue pixels";
         EXPECT_EQ(green > 0, r.hue == Hue::Green) << r.name << ": " << green << " green pixels";
     }
+}
+
+// ---------------------------------------------------------------- zone guard
+
+TEST_F(WindowTest, ZoneGuardShowsWhenTheChoiceIsNotTheComputersOffset)
+{
+    struct Case {
+        const char* name;
+        std::int32_t system; // s
+        int zoneIndex, summerIndex;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"Paris winter, +1", 3600, 13, 0, false},
+        {"Paris winter, +2", 3600, 14, 0, true},
+        {"Paris summer, summer time forgotten", 7200, 13, 0, true},
+        {"Paris summer, +1 with summer time", 7200, 13, 1, false},
+        {"India", 19800, 17, 0, true},
+    };
+    for (const Case& c : cases) {
+        const auto form = MakeForm();
+        form->ComboBox1->SetItemIndex(c.zoneIndex);
+        form->ComboBox2->SetItemIndex(c.summerIndex);
+        form->SetUtcOffsetSource([&c] { return c.system; });
+        EXPECT_EQ(form->ZoneGuardShown(), c.shown) << c.name;
+        EXPECT_EQ(form->Label4->toolTip().isEmpty(), !c.shown) << c.name;
+        EXPECT_EQ(form->Label5->toolTip(), form->Label4->toolTip()) << c.name;
+    }
+}
+
+TEST_F(WindowTest, ZoneGuardPaintsTheCaptionsRed)
+{
+    const auto form = MakeForm();
+    form->ensurePolished();
+    const auto redCaptionPixels = [&form](QLabel* caption) {
+        const std::vector<QColor> text = TextPixels(PixelsOf(form->grab().toImage(), form.get(), caption));
+        return std::count_if(text.begin(), text.end(),
+                             [](const QColor& c) { return c.red() > c.green() + 80 && c.red() > c.blue() + 80; });
+    };
+    form->ComboBox1->SetItemIndex(13);
+    form->SetUtcOffsetSource([] { return 3600; });
+    EXPECT_EQ(redCaptionPixels(form->Label4), 0);
+    // Typed as an observer types it: "1" matches no item, the zone computes as -13 h.
+    form->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(form->ComboBox1->lineEdit(), QStringLiteral("1"));
+    ASSERT_EQ(form->ComboBox1->ItemIndex(), -1);
+    EXPECT_TRUE(form->ZoneGuardShown());
+    EXPECT_GT(redCaptionPixels(form->Label4), 20);
+    EXPECT_GT(redCaptionPixels(form->Label5), 20);
+    EXPECT_TRUE(form->Label4->toolTip().contains(QStringLiteral("UTC-13 h")));
+}
+
+TEST_F(WindowTest, ZoneGuardFollowsTheStartOfSummerTimeWhileTheClockRuns)
+{
+    // Europe/Paris, zone "+1" without summer time: right until 2 h on 31 March 2024,
+    // when the clocks go to 3 h and the computer's offset becomes +2 h.
+    const QTimeZone paris("Europe/Paris");
+    TClockReading now{2024, 3, 31, 1, 59, 30};
+    const auto form = MakeForm();
+    form->ComboBox1->SetItemIndex(13);
+    form->ComboBox2->SetItemIndex(0);
+    form->SetClock([&now] { return now; });
+    form->SetUtcOffsetSource([&now, &paris] { return ZoneOffsetsAt(paris, now)->utcOffsetSeconds; });
+    form->Timer1Timer();
+    EXPECT_FALSE(form->ZoneGuardShown());
+    now = TClockReading{2024, 3, 31, 3, 0, 5};
+    form->Timer1Timer();
+    EXPECT_TRUE(form->ZoneGuardShown());
+    // The observer chooses summer time: the guard goes off at once.
+    form->ComboBox2->lineEdit()->selectAll();
+    QTest::keyClicks(form->ComboBox2->lineEdit(), QStringLiteral("+1"));
+    EXPECT_FALSE(form->ZoneGuardShown());
 }
 
 // ---------------------------------------------------------------- tick

@@ -23,5 +23,7 @@ QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largeP
                "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
                " padding: 0px 2px; background-color: palette(button); }"
                "QLabel#Label3, QLabel#Label6 { color: #0000ff; }"
-               "QLabel#Label8 { color: #008000; }");
+               "QLabel#Label8 { color: #008000; }"
+               // The zone guard's captions.
+               "QLabel[zoneGuard=\"true\"] { color: #cc0000; }");
 }

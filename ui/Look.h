@@ -15,5 +15,7 @@
 //   from the box's outer top-left corner, so a control at y 12 sits wholly below it;
 // - the universal-time line and the sidereal time are blue (0, 0, 255), the hour
 //   angle green (0, 128, 0), whatever colour role the window's background gives the
-//   labels' text.
+//   labels' text;
+// - the captions of the zone and summer selectors are red (#CC0000) while the zone
+//   guard is on (the labels' property zoneGuard is true).
 QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largePixelSize);

@@ -8,6 +8,7 @@
 #include "ObserverChoices.h"
 #include "Placement.h"
 #include "Tick.h"
+#include "ZoneGuard.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 TForm1* Form1 = nullptr;
@@ -84,6 +86,7 @@ void TForm1::ConnectHandler(Sender* sender, Signal signal, Handler handler)
 TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
     , clock_(ReadLocalClock)
+    , utcOffset_(LocalUtcOffsetSeconds)
 {
     Form1 = this;
     settingsPath_ = settingsPath.isEmpty() ? SettingsPath() : settingsPath.toStdString();
@@ -148,6 +151,11 @@ void TForm1::BuildLayout()
     LabeledEdit2 = Named(new TLabeledEdit(QStringLiteral("'"), GroupBox2), "LabeledEdit2");
     LabeledEdit2->Place(48, 64, 33, 21);
     LabeledEdit2->EditLabel()->setObjectName(QStringLiteral("LabeledEdit2Label"));
+    // After the selectors' own handling of the same signals, which comes first.
+    for (TComboBox* selector : {ComboBox1, ComboBox2}) {
+        ConnectHandler(selector, &QComboBox::activated, &TForm1::CheckZoneGuard);
+        ConnectHandler(selector->lineEdit(), &QLineEdit::textEdited, &TForm1::CheckZoneGuard);
+    }
     ConnectHandler(LabeledEdit1, &QLineEdit::textChanged, &TForm1::LabeledEdit1Change);
     ConnectHandler(LabeledEdit2, &QLineEdit::textChanged, &TForm1::LabeledEdit2Change);
 
@@ -172,6 +180,29 @@ void TForm1::BuildLayout()
 void TForm1::SetClock(std::function<TClockReading()> clock)
 {
     clock_ = std::move(clock);
+}
+
+void TForm1::SetUtcOffsetSource(std::function<std::int32_t()> utcOffset)
+{
+    utcOffset_ = std::move(utcOffset);
+    CheckZoneGuard();
+}
+
+void TForm1::CheckZoneGuard()
+{
+    const TZoneGuard guard = CheckZoneChoice(utcOffset_(), ComboBox1->ItemIndex(), ComboBox2->ItemIndex());
+    const QString tooltip = QString::fromStdString(guard.tooltip);
+    for (QLabel* caption : {Label4, Label5}) {
+        caption->setToolTip(tooltip);
+        if (caption->property("zoneGuard").toBool() == guard.on)
+            continue;
+        // The style sheet paints the captions by this property: polish them again.
+        caption->setProperty("zoneGuard", guard.on);
+        caption->style()->unpolish(caption);
+        caption->style()->polish(caption);
+        caption->update();
+    }
+    zoneGuardOn_ = guard.on;
 }
 
 void TForm1::ReadLocaleForms()
@@ -199,7 +230,12 @@ void TForm1::Timer1Timer()
     inputs.degrees = degrees_;
     inputs.minutes = minutes_;
 
-    const TTickTexts texts = ComputeTick(clock_(), localeForms_, inputs);
+    const TClockReading reading = clock_();
+    if (reading.minute != zoneGuardMinute_) {
+        zoneGuardMinute_ = reading.minute;
+        CheckZoneGuard();
+    }
+    const TTickTexts texts = ComputeTick(reading, localeForms_, inputs);
     ShowText(Label1, texts.localTimeLine, shownTexts_.localTimeLine);
     ShowText(Label3, texts.universalTimeLine, shownTexts_.universalTimeLine);
     ShowText(Label2, texts.dateLine, shownTexts_.dateLine);
@@ -267,6 +303,7 @@ void TForm1::ApplySelectorsAndStyles()
 {
     ComboBox1->SetItemIndex(ZoneItemOfOffset(zoneOffset_));
     ComboBox2->SetItemIndex(summerIndex_);
+    CheckZoneGuard();
 
     // The colours of Label3, Label6 and Label8 and the large font of Label6 and Label8
     // are the window's style sheet's.

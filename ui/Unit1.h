@@ -29,6 +29,16 @@ public:
 
     // The clock a tick reads; the computer's local clock unless a test sets another.
     void SetClock(std::function<TClockReading()> clock);
+    // The computer's offset from UTC (seconds, east positive) that the zone guard holds
+    // the choices against; the computer's own unless a test sets another.
+    void SetUtcOffsetSource(std::function<std::int32_t()> utcOffset);
+
+    // The zone guard: the captions of the zone and summer selectors turn red, with a
+    // tooltip saying why, while the choice differs from the computer's offset. Checked
+    // at start, when a choice changes and once a minute (summer time starts and ends
+    // while the clock runs).
+    void CheckZoneGuard();
+    bool ZoneGuardShown() const { return zoneGuardOn_; }
 
     // Saves the choices once for the run, whichever way the run ends (the close box,
     // the end of the desktop session, a termination request).
@@ -97,6 +107,9 @@ private:
     TLocaleForms localeForms_;
     TTickTexts shownTexts_; // what the six labels show, empty before the first tick
     std::function<TClockReading()> clock_;
+    std::function<std::int32_t()> utcOffset_;
+    std::int32_t zoneGuardMinute_ = -1; // the clock's minute of the last check
+    bool zoneGuardOn_ = false;
     QString pendingError_; // reported once the window is on screen
     bool settingsSaved_ = false;
     bool frameFitted_ = false;

@@ -1,0 +1,87 @@
+#include "ZoneGuard.h"
+
+#include "IntegerText.h"
+#include "ObserverChoices.h"
+
+#include <cstdlib>
+
+namespace {
+
+constexpr std::int64_t kSecondsPerHour = 3600;
+constexpr std::int64_t kSecondsPerMinute = 60;
+
+// "UTC+5 h 30", "UTC-3 h 30", "UTC+1 h", "UTC+0 h"; whole minutes.
+std::string UtcText(std::int64_t offsetSeconds)
+{
+    const std::int64_t magnitude = std::llabs(offsetSeconds) / kSecondsPerMinute;
+    std::string text = offsetSeconds < 0 ? "UTC-" : "UTC+";
+    text += std::to_string(magnitude / 60) + " h";
+    if (magnitude % 60 != 0)
+        text += " " + std::string(magnitude % 60 < 10 ? "0" : "") + std::to_string(magnitude % 60);
+    return text;
+}
+
+// "1 h", "30 min", "1 h 30 min".
+std::string DurationText(std::int64_t seconds)
+{
+    const std::int64_t minutes = std::llabs(seconds) / kSecondsPerMinute;
+    if (minutes % 60 == 0)
+        return std::to_string(minutes / 60) + " h";
+    if (minutes < 60)
+        return std::to_string(minutes) + " min";
+    return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+}
+
+std::int64_t ChoiceOffsetSeconds(std::int32_t zoneIndex, std::int32_t summerIndex)
+{
+    return (static_cast<std::int64_t>(ZoneOffsetOfItem(zoneIndex)) + summerIndex) * kSecondsPerHour;
+}
+
+struct TClosest {
+    std::int32_t zoneIndex = 0;
+    std::int32_t summerIndex = 0;
+    std::int64_t errorSeconds = 0;
+};
+
+// The choice whose offset comes closest to the computer's; on a tie, the one without
+// summer time, then the westernmost.
+TClosest ClosestChoice(std::int64_t systemOffsetSeconds)
+{
+    TClosest best;
+    bool found = false;
+    for (std::int32_t summer = 0; summer < static_cast<std::int32_t>(kSummerItems.size()); ++summer)
+        for (std::int32_t zone = 0; zone < static_cast<std::int32_t>(kZoneItems.size()); ++zone) {
+            const std::int64_t error = std::llabs(ChoiceOffsetSeconds(zone, summer) - systemOffsetSeconds);
+            if (!found || error < best.errorSeconds) {
+                best = TClosest{zone, summer, error};
+                found = true;
+            }
+        }
+    return best;
+}
+
+} // namespace
+
+TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIndex, std::int32_t summerIndex)
+{
+    const std::int64_t chosen = ChoiceOffsetSeconds(zoneIndex, summerIndex);
+    if (chosen == systemOffsetSeconds)
+        return {};
+
+    TZoneGuard guard;
+    guard.on = true;
+    guard.tooltip = "Fuseau horaire et heure d'\xC3\xA9t\xC3\xA9 choisis : " + UtcText(chosen)
+                    + ".\nHeure de l'ordinateur : " + UtcText(systemOffsetSeconds) + ".\n";
+    const TClosest closest = ClosestChoice(systemOffsetSeconds);
+    if (closest.errorSeconds != 0) {
+        guard.tooltip += "Aucun choix ne donne " + UtcText(systemOffsetSeconds) + " ; le plus proche est le fuseau "
+                         + std::string(kZoneItems[static_cast<std::size_t>(closest.zoneIndex)]) + " avec l'heure d'"
+                         + "\xC3\xA9t\xC3\xA9 "
+                         + std::string(kSummerItems[static_cast<std::size_t>(closest.summerIndex)])
+                         + ", qui laisse un \xC3\xA9" + "cart de " + DurationText(closest.errorSeconds) + ".\n";
+    }
+    guard.tooltip += "Le temps universel, le jour julien et le temps sid\xC3\xA9ral sont d\xC3\xA9"
+                     "cal\xC3\xA9s de "
+                     + DurationText(chosen - systemOffsetSeconds) + ".";
+    return guard;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The guard against the observer's most frequent error: a time zone or summer-time
+// choice that is not the computer's own offset from UTC. Forgetting summer time puts
+// the universal time, and with it the Julian day and the sidereal time, an hour off:
+// 15 degrees on the sky.
+
+#include <cstdint>
+#include <string>
+
+struct TZoneGuard {
+    bool on = false;     // the choice differs from the computer's offset
+    std::string tooltip; // French: both offsets and the consequence; empty when off
+};
+
+// systemOffsetSeconds: the computer's offset from UTC at the instant (east positive,
+// summer time included), in seconds. zoneIndex, summerIndex: the selectors' items as
+// a tick uses them (-1, nothing selected, counts -13 h and -1 h as in the
+// computation). When no choice can give the computer's offset (India +5 h 30, Nepal
+// +5 h 45, Newfoundland -3 h 30, Chatham +12 h 45, +14 h), the guard stays on and its
+// tooltip names the closest choice and the error that remains.
+TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIndex, std::int32_t summerIndex);
