@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QStringList>
 #include <QTime>
+#include <QTimeZone>
 
 #include <iostream>
 #include <optional>
@@ -34,6 +35,8 @@ struct TGivenChoices {
     std::optional<std::string> degreesText;
     std::optional<std::string> minutesText;
     std::optional<std::int32_t> eastWestIndex;
+    bool zoneAuto = false;   // --zone=auto: from the time zone the environment names
+    bool summerAuto = false; // --summer=auto: likewise
 
     bool All() const { return zoneIndex && summerIndex && degreesText && minutesText && eastWestIndex; }
 };
@@ -48,15 +51,16 @@ struct TOptionRow {
     const char* label; // what a usage error calls a value that is not an item
     std::optional<std::int32_t> TGivenChoices::*index;
     std::optional<std::string> TGivenChoices::*text;
+    bool TGivenChoices::*automatic = nullptr; // a selector that also takes "auto"
 };
 
 const TOptionRow kOptions[] = {
     {"at", "YYYY-MM-DDTHH:MM:SS", "Local wall-clock instant (default: now).", {}, "instant", nullptr, nullptr},
     {"locale", "NAME", "Locale name as Qt knows it (default: the system's).", {}, "locale", nullptr, nullptr},
-    {"zone", "Z", "Time zone item -12 ... +12, or none (default -12).", kZoneItems, "zone", &TGivenChoices::zoneIndex,
-     nullptr},
-    {"summer", "S", "Summer-time item +0, +1, or none (default +0).", kSummerItems, "summer offset",
-     &TGivenChoices::summerIndex, nullptr},
+    {"zone", "Z", "Time zone item -12 ... +12, none, or auto (the system's zone at the instant; default -12).",
+     kZoneItems, "zone", &TGivenChoices::zoneIndex, nullptr, &TGivenChoices::zoneAuto},
+    {"summer", "S", "Summer-time item +0, +1, none, or auto (the system's zone at the instant; default +0).",
+     kSummerItems, "summer offset", &TGivenChoices::summerIndex, nullptr, &TGivenChoices::summerAuto},
     {"degrees",
      "TEXT",
      "Longitude degrees, as typed in the edit (default 0).",
@@ -134,6 +138,48 @@ std::optional<TClockReading> ParseInstant(const QString& text)
     return TClockReading{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
+// --zone=auto and --summer=auto: the choices that give the total offset from UTC, at
+// the instant, of the time zone the environment names (TZ, else the system's).
+// Summer is "+1" exactly when that zone's daylight-saving offset is +1 h (Dublin's
+// winter, "standard +1 h with -1 h of daylight saving", is zone +0 without summer
+// time); the zone is the rest. False, with `problem` in French, for a local time that
+// does not exist (skipped when summer time starts) or a zone that no item gives.
+bool ChooseFromSystemZone(const TClockReading& reading, TGivenChoices& given, QString& problem)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QString at = QStringLiteral("%1-%2-%3T%4:%5:%6")
+                           .arg(reading.year, 4, 10, QChar(u'0'))
+                           .arg(reading.month, 2, 10, QChar(u'0'))
+                           .arg(reading.day, 2, 10, QChar(u'0'))
+                           .arg(reading.hour, 2, 10, QChar(u'0'))
+                           .arg(reading.minute, 2, 10, QChar(u'0'))
+                           .arg(reading.second, 2, 10, QChar(u'0'));
+    const std::optional<TZoneOffsets> offsets = ZoneOffsetsAt(zone, reading);
+    if (!offsets) {
+        problem = QStringLiteral("L'heure locale %1 n'existe pas dans le fuseau %2 (heure sautée au passage à l'heure "
+                                 "d'été).")
+                      .arg(at, QString::fromUtf8(zone.id()));
+        return false;
+    }
+    constexpr std::int32_t kSecondsPerHour = 3600;
+    if (given.summerAuto)
+        given.summerIndex = offsets->daylightSeconds == kSecondsPerHour ? 1 : 0;
+    if (given.zoneAuto) {
+        const std::int32_t rest = offsets->utcOffsetSeconds - given.summerIndex.value_or(0) * kSecondsPerHour;
+        const std::int32_t zoneItem = ZoneItemOfOffset(rest / kSecondsPerHour);
+        if (rest % kSecondsPerHour != 0 || zoneItem < 0 || zoneItem >= static_cast<std::int32_t>(kZoneItems.size())) {
+            problem = QStringLiteral("Le fuseau %1 est à %2 s de UTC le %3 : aucun fuseau de -12 à +12 heures entières "
+                                     "ne le donne.")
+                          .arg(QString::fromUtf8(zone.id()))
+                          .arg(offsets->utcOffsetSeconds)
+                          .arg(at);
+            return false;
+        }
+        given.zoneIndex = zoneItem;
+    }
+    return true;
+}
+
 int UsageError(const QCommandLineParser& parser, const QString& message)
 {
     std::cerr << message.toStdString() << '\n' << parser.helpText().toStdString();
@@ -197,7 +243,9 @@ int main(int argc, char* argv[])
         if (!parser.isSet(name))
             continue;
         const QString value = parser.value(name);
-        if (row.index) {
+        if (row.automatic && value == QLatin1String("auto")) {
+            given.*row.automatic = true;
+        } else if (row.index) {
             const std::optional<std::int32_t> index = ItemIndex(row.items, value);
             if (!index)
                 return UsageError(parser,
@@ -206,6 +254,12 @@ int main(int argc, char* argv[])
         } else if (row.text) {
             given.*row.text = value.toStdString();
         }
+    }
+
+    if (given.zoneAuto || given.summerAuto) {
+        QString problem;
+        if (!ChooseFromSystemZone(reading, given, problem))
+            return UsageError(parser, problem);
     }
 
     TObserverInputs inputs;

@@ -81,4 +81,73 @@ TEST(QuorvelTick, RejectsBadUsageWithStatus2AndNothingOnStdout)
     }
 }
 
+// --zone=auto and --summer=auto take the time zone the environment names.
+TEST(QuorvelTick, AutoZoneAndSummerFollowTheSystemsZoneAtTheInstant)
+{
+    struct Case {
+        const char* tz;
+        const char* at;
+        std::string universalTimeLine; // "" for bad usage
+    };
+    const Case cases[] = {
+        {"Europe/Paris", "2024-07-01T12:00:00", "heure TU : 10:00:00"},  // +1 with summer time
+        {"Europe/Paris", "2024-01-15T12:00:00", "heure TU : 11:00:00"},  // +1
+        {"Europe/Paris", "2024-10-27T02:30:00", "heure TU : 0:30:00"},   // repeated hour: the first, in summer
+        {"Europe/Paris", "2024-03-31T02:30:00", ""},                     // skipped hour: does not exist
+        {"Europe/Dublin", "2024-01-15T12:00:00", "heure TU : 12:00:00"}, // +0 (Qt: standard +1, daylight -1)
+        {"Europe/Dublin", "2024-07-01T12:00:00", "heure TU : 11:00:00"},
+        {"America/New_York", "2024-07-04T20:15:30", "heure TU : 24:15:30"},
+        {"UTC", "2024-07-01T12:00:00", "heure TU : 12:00:00"},
+        {"Asia/Kolkata", "2024-07-01T12:00:00", ""},       // +5 h 30: no zone item gives it
+        {"Pacific/Kiritimati", "2024-07-01T12:00:00", ""}, // +14
+    };
+    for (const Case& c : cases) {
+        qputenv("TZ", c.tz);
+        const TickRun run = RunTick(
+            {QStringLiteral("--at=%1").arg(QLatin1String(c.at)), "--locale=fr_FR", "--zone=auto", "--summer=auto"});
+        if (c.universalTimeLine.empty()) {
+            EXPECT_EQ(run.exitCode, 2) << c.tz << " " << c.at;
+            EXPECT_EQ(run.out, "") << c.tz << " " << c.at;
+            EXPECT_NE(run.err.find(c.tz), std::string::npos) << c.tz << ": the message names the zone\n" << run.err;
+        } else {
+            EXPECT_EQ(run.exitCode, 0) << c.tz << " " << c.at << "\n" << run.err;
+            EXPECT_NE(run.out.find(c.universalTimeLine + "\n"), std::string::npos) << c.tz << " " << c.at << "\n"
+                                                                                   << run.out;
+        }
+    }
+    qunsetenv("TZ");
+}
+
+TEST(QuorvelTick, AutoSummerBesideAGivenZoneAndTheReverse)
+{
+    qputenv("TZ", "Europe/Paris");
+    // Summer from the system (+1 in July), zone as given.
+    const TickRun summerOnly = RunTick({"--at=2024-07-01T12:00:00", "--locale=fr_FR", "--zone=+0", "--summer=auto"});
+    EXPECT_NE(summerOnly.out.find("heure TU : 11:00:00\n"), std::string::npos) << summerOnly.out;
+    // Zone from the system, summer as given: the zone is the rest of the offset.
+    const TickRun zoneOnly = RunTick({"--at=2024-07-01T12:00:00", "--locale=fr_FR", "--zone=auto", "--summer=+0"});
+    EXPECT_NE(zoneOnly.out.find("heure TU : 10:00:00\n"), std::string::npos) << zoneOnly.out;
+    qunsetenv("TZ");
+}
+
+TEST(QuorvelTick, GivesTheFrenchNumbersUnderEveryLocale)
+{
+    // 2024-06-19 21:30:15, zone +1 with summer time, 2 deg 20' east.
+    struct Case {
+        const char* locale;
+        std::string julianDay;
+    };
+    const Case cases[] = {
+        {"fr_FR", "JJ : 2460481,312674"}, {"fr_BE", "JJ : 2460481,312674"}, {"fr_CA", "JJ : 2460481,312674"},
+        {"fr_CH", "JJ : 2460481,312674"}, {"en_US", "JJ : 2460481.312674"}, {"en_GB", "JJ : 2460481.312674"},
+        {"de_DE", "JJ : 2460481,312674"}, {"ja_JP", "JJ : 2460481.312674"}, {"C", "JJ : 2460481.312674"}};
+    for (const Case& c : cases) {
+        const TickRun run = RunTick({"--at=2024-06-19T21:30:15", QStringLiteral("--locale=%1").arg(c.locale),
+                                     "--zone=+1", "--summer=+1", "--degrees=2", "--minutes=20", "--side=est"});
+        EXPECT_EQ(run.exitCode, 0) << c.locale << run.err;
+        EXPECT_NE(run.out.find("\n" + c.julianDay + "\n13:33:36\n11:01:48\n"), std::string::npos) << c.locale << "\n"
+                                                                                                  << run.out;
+    }
+}
+
 } // namespace

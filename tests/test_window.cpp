@@ -442,6 +442,9 @@ TEST_F(WindowTest, LocaleChangeIsTakenByTheFollowingTicks)
     QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
     EXPECT_EQ(form->Label1->text(), QStringLiteral("heure locale : 9:05:03 PM"));
     EXPECT_EQ(form->Label2->text(), QStringLiteral("date : 6/19/24"));
+    // The numbers stay those of the French forms (zone "-12": universal hour 33).
+    EXPECT_EQ(form->Label3->text(), QStringLiteral("heure TU : 33:05:03"));
+    EXPECT_EQ(form->Label7->text(), QStringLiteral("JJ : 2460481.878507"));
 }
 
 // ---------------------------------------------------------------- longitude edits
