@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,6 +119,77 @@ void TakeOverModeAndOwner(int fd, const struct stat& old)
     }
 }
 
+// Name of the temporary file a save writes beside `fileName`: "<fileName>.tmp-<pid>-<n>",
+// n = 0, 1, ... the attempt that found a free name.
+std::string TemporaryName(const std::string& fileName, pid_t pid, int attempt)
+{
+    return fileName + ".tmp-" + DecimalText(static_cast<std::int32_t>(pid)) + "-" + DecimalText(attempt);
+}
+
+// A run of 1 to 10 decimal digits (no sign, no space), as DecimalText writes a
+// non-negative 32-bit value; std::nullopt for anything else or above INT_MAX.
+std::optional<long long> DigitsValue(std::string_view text)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    long long value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > INT_MAX)
+        return std::nullopt;
+    return value;
+}
+
+// The process id in a name that TemporaryName could have made for `fileName`;
+// std::nullopt for any other name.
+std::optional<pid_t> PidOfTemporaryName(std::string_view name, const std::string& fileName)
+{
+    const std::string prefix = fileName + ".tmp-";
+    if (name.substr(0, prefix.size()) != prefix)
+        return std::nullopt;
+    name.remove_prefix(prefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<long long> pid = DigitsValue(name.substr(0, dash));
+    if (!pid || *pid <= 0 || !DigitsValue(name.substr(dash + 1)))
+        return std::nullopt;
+    return static_cast<pid_t>(*pid);
+}
+
+// True only when no process of that id exists. A process of another user answers
+// EPERM: it runs, and its file is its own save in progress.
+bool ProcessIsGone(pid_t pid)
+{
+    return kill(pid, 0) == -1 && errno == ESRCH;
+}
+
+// A save cut short (power lost, kill -9 between creating its temporary file and
+// renaming it) leaves that file behind. Each save removes those whose process is gone;
+// a running process's file, ours included, is a save in progress and stays, and so
+// does anything that is not a plain file of exactly that name.
+void RemoveLeftoversOfDeadSaves(const std::string& folder, const std::string& fileName)
+{
+    struct TCloseDir {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+    const std::unique_ptr<DIR, TCloseDir> dir(opendir(folder.c_str()));
+    if (!dir)
+        return;
+    const int dirFd = dirfd(dir.get());
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::optional<pid_t> pid = PidOfTemporaryName(entry->d_name, fileName);
+        if (!pid || !ProcessIsGone(*pid))
+            continue;
+        struct stat status {};
+        if (fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+            unlinkat(dirFd, entry->d_name, 0);
+    }
+}
+
 // The temporary file beside the settings file; removed again unless it was renamed
 // into place.
 class TTemporaryFile {
@@ -125,7 +199,7 @@ public:
         // O_EXCL never takes over someone else's file; a few names are tried in case
         // a save of another run left one behind.
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            path_ = file + ".tmp-" + DecimalText(static_cast<std::int32_t>(getpid())) + "-" + DecimalText(attempt);
+            path_ = TemporaryName(file, getpid(), attempt);
             fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd_ < 0 && errno != EEXIST)
                 break;
@@ -199,6 +273,8 @@ void SaveSettings(const std::string& path, const TSettingsValues& values) noexce
         std::optional<struct stat> old;
         if (!ReadOldStatus(file, old) || !MayReplace(file, old))
             return;
+        const std::size_t slash = file.rfind('/');
+        RemoveLeftoversOfDeadSaves(FolderOf(file), slash == std::string::npos ? file : file.substr(slash + 1));
         ReplaceFile(file, old, SettingsText(values));
     } catch (...) {
         // Only building the text can throw (out of memory); the old file is untouched.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -592,6 +593,116 @@ TEST(SaveSettings, AFailureHalfWayLeavesThePreviousFileWhole)
     SaveSettings(folder.File(), values);
     InjectSaveWriteFailureForTesting(std::nullopt);
     EXPECT_EQ(ReadBytes(folder.File()), text);
+}
+
+// A process id that no process holds any more: a child that has ended and been
+// reaped (ids are handed out in turn, so it is not reused within the test).
+pid_t EndedProcessId()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A child that runs until it is stopped, standing for another clock saving right now.
+class RunningProcess {
+public:
+    RunningProcess() : pid_(fork())
+    {
+        if (pid_ == 0) {
+            pause();
+            _exit(0);
+        }
+    }
+    ~RunningProcess()
+    {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_;
+};
+
+TEST(SaveSettings, RemovesTheTemporaryFilesOfSavesWhoseProcessIsGone)
+{
+    const std::string ended = DecimalText(EndedProcessId());
+    const RunningProcess other;
+    const std::string running = DecimalText(other.pid());
+    const std::string ours = DecimalText(getpid());
+    const std::string base = std::string(kSettingsFileName) + ".tmp-";
+
+    enum Kind { kFile, kFolder, kLink };
+    struct Case {
+        std::string name;
+        Kind kind;
+        bool removed;
+    };
+    const Case cases[] = {
+        {base + ended + "-0", kFile, true},
+        {base + ended + "-99", kFile, true},
+        {base + ended + "-7", kFile, true},
+        {base + running + "-0", kFile, false},  // another clock's save in progress
+        {base + ours + "-3", kFile, false},     // this process runs
+        {base + "1-0", kFile, false},           // init always runs
+        {base + "0-0", kFile, false},           // 0 is no process (kill would reach our group)
+        {base + "-" + ended + "-0", kFile, false},
+        {base + "+" + ended + "-0", kFile, false},
+        {base + " " + ended + "-0", kFile, false},
+        {base + ended, kFile, false},
+        {base + ended + "-", kFile, false},
+        {base + ended + "-0x", kFile, false},
+        {base + ended + "-0.bak", kFile, false},
+        {base + ended + "--0", kFile, false},
+        {base + ended + "-0-1", kFile, false},
+        {base + "99999999999-0", kFile, false}, // beyond any process id
+        {base + "2147483648-0", kFile, false},
+        {"other.txt.tmp-" + ended + "-0", kFile, false},
+        {"x" + base + ended + "-0", kFile, false},
+        {std::string(kSettingsFileName) + ".TMP-" + ended + "-0", kFile, false},
+        {base + ended + "-1", kFolder, false},
+        {base + ended + "-2", kLink, false},
+    };
+
+    TempFolder folder;
+    for (const Case& c : cases) {
+        switch (c.kind) {
+        case kFile:
+            WriteBytes(folder.File(c.name), "13\r\n");
+            break;
+        case kFolder:
+            fs::create_directory(folder.File(c.name));
+            break;
+        case kLink:
+            fs::create_symlink(folder.File("link-target"), folder.File(c.name));
+            WriteBytes(folder.File("link-target"), "kept\r\n");
+            break;
+        }
+    }
+
+    SaveSettings(folder.File(), {13, 1, "2", "20", 0});
+
+    EXPECT_EQ(ReadBytes(folder.File()), "13\r\n1\r\n2\r\n20\r\n0\r\n");
+    for (const Case& c : cases)
+        EXPECT_EQ(!fs::exists(fs::symlink_status(folder.File(c.name))), c.removed) << c.name;
+    EXPECT_EQ(ReadBytes(folder.File("link-target")), "kept\r\n");
+}
+
+TEST(SaveSettings, RemovesLeftoversBesideTheFileALinkLeadsTo)
+{
+    const std::string leftover = std::string("kept.txt.tmp-") + DecimalText(EndedProcessId()) + "-0";
+    TempFolder folder;
+    fs::create_directory(folder.File("elsewhere"));
+    WriteBytes(folder.File("elsewhere/kept.txt"), "old\r\n");
+    WriteBytes(folder.File("elsewhere/" + leftover), "13\r\n");
+    fs::create_symlink(folder.File("elsewhere/kept.txt"), folder.File());
+
+    SaveSettings(folder.File(), {13, 1, "2", "20", 0});
+
+    EXPECT_EQ(NamesIn(folder.path() / "elsewhere"), std::vector<std::string>{"kept.txt"});
 }
 
 TEST(SaveSettings, AFailedFirstSaveLeavesNoFile)
