@@ -1,38 +1,70 @@
 // quorvel: the sidereal clock window.
+//
+// The order at start: the program's own options (answered before anything needs a
+// display, so that --help works in a terminal), then the choice of platform, then
+// the check that there is a display to open on, then Qt; then one window per
+// settings file.
 
+#include "CommandLine.h"
 #include "PlatformChoice.h"
+#include "SingleInstance.h"
 #include "Unit1.h"
+#include "Settings.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
+constexpr int kUsageError = 2;
+constexpr int kNoDisplay = 2;
+constexpr int kOutputFailed = 1;
+
 // A termination request (the desktop session ending, a shutdown, Ctrl+C in a
 // terminal) ends the run through Qt's event loop, so that the choices are saved as
-// on a normal close. The signal handler only writes a byte to a socket.
-int terminationSocket[2] = {-1, -1};
+// on a normal close. The signal handler only writes a byte to a socket that the
+// event loop watches.
+int terminationSocket[2] = {-1, -1}; // [0] written by the handler, [1] read by the loop
 
 void OnTerminationSignal(int)
 {
+    // Never blocks: while the event loop is busy (a long settings file being read),
+    // a storm of signals fills the socket, and a full socket already says "quit".
+    const int savedErrno = errno; // the interrupted code may be about to read errno
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(terminationSocket[0], &byte, 1);
+    errno = savedErrno;
 }
 
-void QuitOnTerminationSignals(QApplication& app)
+bool SetNonBlocking(int fd)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationSocket) != 0)
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// Installed before Qt is built, so that a request that comes while the window is
+// still being made waits in the socket instead of ending the run unsaved.
+void CatchTerminationSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationSocket) != 0)
         return;
-    auto* notifier = new QSocketNotifier(terminationSocket[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
-        char byte;
-        [[maybe_unused]] const ssize_t read = ::read(terminationSocket[1], &byte, 1);
-        QCoreApplication::quit();
-    });
+    if (!SetNonBlocking(terminationSocket[0]) || !SetNonBlocking(terminationSocket[1])) {
+        ::close(terminationSocket[0]);
+        ::close(terminationSocket[1]);
+        terminationSocket[0] = terminationSocket[1] = -1;
+        return;
+    }
     struct sigaction action = {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -41,21 +73,80 @@ void QuitOnTerminationSignals(QApplication& app)
         ::sigaction(signal, &action, nullptr);
 }
 
+// Once the event loop runs, the first byte ends it.
+void QuitOnTerminationSignals(QApplication& app)
+{
+    if (terminationSocket[1] < 0)
+        return;
+    auto* notifier = new QSocketNotifier(terminationSocket[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char bytes[256];
+        while (::read(terminationSocket[1], bytes, sizeof bytes) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+}
+
+// Prints a text the user asked for; a failed write (a full disk, a closed pipe) is
+// an error, never a success.
+int Answer(std::ostream& stream, const std::string& text, int status)
+{
+    stream << text << std::flush;
+    if (!stream) {
+        std::cerr << "quorvel : écriture impossible de la sortie\n";
+        return kOutputFailed;
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const TWindowCommandLine commandLine = ReadWindowCommandLine(arguments);
+    switch (commandLine.request) {
+    case TWindowCommandLine::TRequest::ShowVersion:
+        return Answer(std::cout, WindowVersionText(), 0);
+    case TWindowCommandLine::TRequest::ShowHelp:
+        return Answer(std::cout, WindowHelpText(false), 0);
+    case TWindowCommandLine::TRequest::ShowHelpAll:
+        return Answer(std::cout, WindowHelpText(true), 0);
+    case TWindowCommandLine::TRequest::UsageError:
+        std::cerr << WindowUsageErrorText(commandLine.problem);
+        return kUsageError;
+    case TWindowCommandLine::TRequest::OpenWindow:
+        break;
+    }
+
     // Before Qt picks its platform: in a Wayland session the window can only be kept
-    // above through XWayland.
+    // above through XWayland. Whatever it settles (QT_QPA_PLATFORM) counts for the
+    // display check below.
     ApplyPlatformChoice(argc, argv);
+
+    if (!GraphicalDisplayNamed(commandLine, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                               std::getenv("QT_QPA_PLATFORM"))) {
+        std::cerr << NoDisplayText();
+        return kNoDisplay;
+    }
+
+    CatchTerminationSignals();
     QApplication app(argc, argv);
     // The clock runs all night, often on battery. A blinking caret in the focused
     // choice would wake it twice a second, each time repainting that choice's group
     // box: the caret stays, steady.
     QApplication::setCursorFlashTime(0);
+
+    TSingleInstance instance(SettingsPath());
+    if (!instance.ListenOrHandOver(arguments))
+        return 0; // the running window has the command line and comes to the front
     QuitOnTerminationSignals(app);
 
     TForm1 form;
+    ApplyWindowOptions(form, commandLine);
+    instance.onCommandLine = [&form](const std::vector<std::string>& handedOver) {
+        ActOnHandedOverCommandLine(form, handedOver);
+    };
     // The end of the desktop session, or any other way the event loop ends, saves the
     // choices too (once: a normal close has already saved them).
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.SaveSettingsOnce(); });

@@ -1,0 +1,397 @@
+// The clock program run as a process, as a user starts it from a terminal or the
+// desktop starts it: its command line, the missing display, one window per settings
+// file, and termination requests. The window opens on Qt's offscreen platform; what
+// only a real X server shows (which window is in front) is checked end to end.
+
+#include "QuorvelVersion.h"
+#include "SingleInstance.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+bool WaitUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// A copy of the program in a folder of its own: the program keeps its settings file
+// beside itself, and the one-window rule goes by that file.
+class ProgramCopy {
+public:
+    ProgramCopy()
+    {
+        program_ = folder_.filePath(QStringLiteral("quorvel"));
+        if (!folder_.isValid() || !QFile::copy(QStringLiteral(QUORVEL), program_))
+            throw std::runtime_error("cannot copy the program into a temporary folder");
+        QFile::setPermissions(program_, QFile::permissions(program_) | QFileDevice::ExeOwner);
+    }
+
+    std::string SettingsPath() const
+    {
+        // The program names its settings file through the resolved path of itself.
+        return QDir(folder_.path()).canonicalPath().toStdString() + "/config_quorvel.txt";
+    }
+
+    std::string ReadSettings() const
+    {
+        std::ifstream in(SettingsPath(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return in ? text.str() : "(no file)";
+    }
+
+    // The environment of a desktop session, with the window on the offscreen platform;
+    // `change` adjusts it (unset or set variables) before the start.
+    static QProcessEnvironment Environment(const std::function<void(QProcessEnvironment&)>& change = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+        if (change)
+            change(environment);
+        return environment;
+    }
+
+    void Start(QProcess& process, const QStringList& arguments,
+               const QProcessEnvironment& environment = Environment()) const
+    {
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder_.path()); // a core file of a failed start goes with the folder
+        process.start(program_, arguments);
+        if (!process.waitForStarted(10000))
+            throw std::runtime_error("the program did not start");
+    }
+
+    // A start expected to end by itself within the time given.
+    ProgramRun Run(const QStringList& arguments, const QProcessEnvironment& environment = Environment(),
+                   int milliseconds = 20000) const
+    {
+        QProcess process;
+        Start(process, arguments, environment);
+        if (!process.waitForFinished(milliseconds)) {
+            process.kill();
+            process.waitForFinished();
+            return ProgramRun{-1, "", "(still running)"};
+        }
+        return ProgramRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 128,
+                          process.readAllStandardOutput().toStdString(),
+                          process.readAllStandardError().toStdString()};
+    }
+
+    // True once a window of this copy listens for later starts.
+    bool WindowListens() const
+    {
+        std::ifstream table("/proc/net/unix");
+        const std::string name = "@" + TSingleInstance::ServerName(SettingsPath(), getuid()).toStdString();
+        for (std::string line; std::getline(table, line);)
+            if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
+                return true;
+        return false;
+    }
+
+private:
+    QTemporaryDir folder_;
+    QString program_;
+};
+
+// A window started for a test, killed at the end if it is still running.
+class RunningWindow {
+public:
+    explicit RunningWindow(const ProgramCopy& copy, const QStringList& arguments = {},
+                           const QProcessEnvironment& environment = ProgramCopy::Environment())
+    {
+        copy.Start(process_, arguments, environment);
+    }
+    ~RunningWindow()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    QProcess& process() { return process_; }
+    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
+    bool Running() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+};
+
+// True while a SIGTERM sent to the process waits to be handled.
+bool TerminationPending(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("ShdPnd:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    return false;
+}
+
+const std::string kVersionLine = "quorvel "s + kQuorvelVersion + "\n";
+
+// ---------------------------------------------------------------- command line
+
+TEST(WindowCommandLine, AnswersAndRefusesBeforeNeedingADisplay)
+{
+    // No display and no platform anywhere: what is answered here needs neither.
+    const QProcessEnvironment noDisplay = ProgramCopy::Environment([](QProcessEnvironment& e) {
+        e.remove(QStringLiteral("DISPLAY"));
+        e.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        e.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    });
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        std::string out; // exactly, or the start of it when `outStart` is set
+        bool outStart;
+        std::string err;
+    };
+    const std::string help = "Utilisation : quorvel [OPTION]...\n";
+    const std::string tryHelp = " ; essayez --help\n";
+    const Case cases[] = {
+        {{"--version"}, 0, kVersionLine, false, ""},
+        {{"--help"}, 0, help, true, ""},
+        {{"-h"}, 0, help, true, ""},
+        {{"--help-all"}, 0, help, true, ""},
+        {{"-platform", "offscreen", "--version"}, 0, kVersionLine, false, ""},
+        {{"--platform", "xcb", "-display", ":7", "-style=fusion", "-reverse", "--help"}, 0, help, true, ""},
+        {{"--version", "--help"}, 0, kVersionLine, false, ""}, // the first one asked is answered
+        {{"--bogus"}, 2, "", false, "quorvel : option inconnue « --bogus »" + tryHelp},
+        {{"--verison"}, 2, "", false, "quorvel : option inconnue « --verison »" + tryHelp},
+        {{"-x"}, 2, "", false, "quorvel : option inconnue « -x »" + tryHelp},
+        {{"-platform=xcb"}, 2, "", false, "quorvel : option inconnue « -platform=xcb »" + tryHelp},
+        {{"-qmljsdebugger"}, 2, "", false, "quorvel : option inconnue « -qmljsdebugger »" + tryHelp},
+        {{"stray"}, 2, "", false, "quorvel : argument inattendu « stray »" + tryHelp},
+        {{"--", "--help"}, 2, "", false, "quorvel : argument inattendu « --help »" + tryHelp},
+        {{"-"}, 2, "", false, "quorvel : argument inattendu « - »" + tryHelp},
+        {{"--help", "--help"}, 2, "", false, "quorvel : option donnée deux fois : « --help »" + tryHelp},
+        {{"-h", "--help"}, 2, "", false, "quorvel : option donnée deux fois : « --help »" + tryHelp},
+        {{"--version=2"}, 2, "", false, "quorvel : l'option « --version » ne prend pas de valeur" + tryHelp},
+        {{"-platform"}, 2, "", false, "quorvel : l'option « -platform » attend une valeur (NOM[:RÉGLAGES])" + tryHelp},
+        {{"--display"}, 2, "", false, "quorvel : l'option « --display » attend une valeur (AFFICHAGE)" + tryHelp},
+        // A usage error counts wherever it stands, also after a question.
+        {{"--help", "--bogus"}, 2, "", false, "quorvel : option inconnue « --bogus »" + tryHelp},
+    };
+    const ProgramCopy copy;
+    for (const Case& c : cases) {
+        const QString row = c.arguments.join(u' ');
+        SCOPED_TRACE(row.toStdString());
+        const ProgramRun run = copy.Run(c.arguments, noDisplay);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.outStart)
+            EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
+        else
+            EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(copy.ReadSettings(), "(no file)");
+}
+
+TEST(WindowCommandLine, HelpNamesEveryOptionAndHelpAllQtsToo)
+{
+    const ProgramCopy copy;
+    const ProgramRun help = copy.Run({"--help"});
+    const ProgramRun all = copy.Run({"--help-all"});
+    for (const char* option : {"--help", "--help-all", "--version", "quorvel-tick", "config_quorvel.txt"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+        EXPECT_NE(all.out.find(option), std::string::npos) << option;
+    }
+    for (const char* qtOption : {"-platform NOM", "-display AFFICHAGE", "-style STYLE", "-reverse"}) {
+        EXPECT_EQ(help.out.find(qtOption), std::string::npos) << qtOption;
+        EXPECT_NE(all.out.find(qtOption), std::string::npos) << qtOption;
+    }
+    EXPECT_EQ(help.out.find("Usage"), std::string::npos);
+}
+
+TEST(WindowCommandLine, AnAnswerThatCannotBeWrittenIsAnError)
+{
+    const ProgramCopy copy;
+    for (const char* option : {"--version", "--help", "--help-all"}) {
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        copy.Start(process, {QString::fromLatin1(option)});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 1) << option;
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "quorvel : écriture impossible de la sortie\n") << option;
+    }
+}
+
+// ---------------------------------------------------------------- no display
+
+TEST(WindowStart, WithoutADisplaySaysSoInFrenchWithStatus2)
+{
+    const std::string message = "quorvel : aucun affichage graphique trouvé (ni DISPLAY ni WAYLAND_DISPLAY n'est "
+                                "défini).\nLancez l'horloge depuis le bureau ; dans un terminal, quorvel-tick donne "
+                                "les mêmes textes.\n";
+    enum Outcome { kNoDisplay, kOpens, kLeftToQt };
+    struct Case {
+        const char* name;
+        QStringList set; // NAME=value pairs; an empty value stays set but empty
+        QStringList arguments;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"nothing at all", {}, {}, kNoDisplay},
+        {"empty DISPLAY, as DISPLAY= quorvel", {"DISPLAY="}, {}, kNoDisplay},
+        {"empty variables", {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, {}, kNoDisplay},
+        {"Qt options that choose nothing", {}, {"-reverse", "-style", "fusion"}, kNoDisplay},
+        {"platform on the command line", {}, {"-platform", "offscreen"}, kOpens},
+        {"platform with two dashes", {}, {"--platform", "offscreen"}, kOpens},
+        {"platform in QT_QPA_PLATFORM", {"QT_QPA_PLATFORM=offscreen"}, {}, kOpens},
+        // An X display named on the command line is Qt's to reach; none answers here.
+        {"X display on the command line", {}, {"-display", ":99"}, kLeftToQt},
+        {"X display in DISPLAY", {"DISPLAY=:99"}, {}, kLeftToQt},
+        {"Wayland display in WAYLAND_DISPLAY", {"WAYLAND_DISPLAY=wayland-99"}, {}, kLeftToQt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QProcessEnvironment environment = ProgramCopy::Environment([&c](QProcessEnvironment& e) {
+            for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                e.remove(QString::fromLatin1(variable));
+            for (const QString& pair : c.set)
+                e.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        });
+        const ProgramCopy copy;
+        if (c.outcome == kNoDisplay) {
+            const ProgramRun run = copy.Run(c.arguments, environment);
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, message);
+            EXPECT_EQ(copy.ReadSettings(), "(no file)");
+        } else if (c.outcome == kLeftToQt) {
+            const ProgramRun run = copy.Run(c.arguments, environment);
+            EXPECT_EQ(run.err.find("aucun affichage"), std::string::npos) << run.err;
+        } else {
+            RunningWindow window(copy, c.arguments, environment);
+            EXPECT_TRUE(WaitUntil([&] { return copy.WindowListens() || !window.Running(); }, 10000));
+            EXPECT_TRUE(window.Running()) << window.process().readAllStandardError().toStdString();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- one window per file
+
+TEST(WindowStart, ASecondStartHandsOverAndEndsWithStatus0)
+{
+    const ProgramCopy copy;
+    RunningWindow first(copy);
+    ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+
+    for (const QStringList& arguments : {QStringList{}, QStringList{"-reverse"}}) {
+        const ProgramRun second = copy.Run(arguments, ProgramCopy::Environment(), 10000);
+        EXPECT_EQ(second.exitCode, 0) << second.err;
+        EXPECT_EQ(second.out, "");
+    }
+    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(copy.WindowListens());
+}
+
+TEST(WindowStart, ACopyInAnotherFolderRunsOnItsOwn)
+{
+    const ProgramCopy one, other;
+    RunningWindow first(one);
+    ASSERT_TRUE(WaitUntil([&] { return one.WindowListens(); }, 10000));
+    RunningWindow second(other);
+    EXPECT_TRUE(WaitUntil([&] { return other.WindowListens(); }, 10000));
+    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(second.Running());
+}
+
+TEST(WindowStart, AKilledRunLeavesNothingThatBlocksTheNextStart)
+{
+    const ProgramCopy copy;
+    {
+        RunningWindow killed(copy);
+        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+        kill(killed.pid(), SIGKILL);
+        ASSERT_TRUE(killed.process().waitForFinished(10000));
+    }
+    EXPECT_FALSE(copy.WindowListens());
+    RunningWindow next(copy);
+    EXPECT_TRUE(WaitUntil([&] { return copy.WindowListens() || !next.Running(); }, 10000));
+    EXPECT_TRUE(next.Running()) << "the next start ended: " << next.process().exitCode();
+}
+
+// ---------------------------------------------------------------- termination requests
+
+TEST(WindowStart, AStormOfTerminationSignalsDuringALongLoadEndsTheRunAndSaves)
+{
+    // A settings file whose first line is 300 MB long keeps the window in its load,
+    // outside the event loop, for a while: the signals pile up in the meantime. The
+    // line is a hole of NUL bytes, so that the file costs no disk.
+    constexpr std::streamoff kLineBytes = 300'000'000;
+    constexpr int kSignals = 2000;
+    const ProgramCopy copy;
+    {
+        std::ofstream out(copy.SettingsPath(), std::ios::binary);
+        out.seekp(kLineBytes);
+        out << "\r\n1\r\n2\r\n20\r\n0\r\n";
+        ASSERT_TRUE(out.good());
+    }
+    RunningWindow window(copy);
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(window.pid()) + "/fd";
+    const auto loading = [&] {
+        std::error_code ignored;
+        for (const auto& fd : std::filesystem::directory_iterator(descriptors, ignored))
+            if (std::filesystem::read_symlink(fd.path(), ignored) == copy.SettingsPath())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(loading, 10000)) << "the load was not seen";
+
+    // Signals of one kind do not queue: one sent while the last is still pending is
+    // lost. Each is sent once the last has reached the program's handler, so that
+    // the handler runs once for each.
+    int delivered = 0;
+    for (; delivered < kSignals; ++delivered) {
+        kill(window.pid(), SIGTERM);
+        QElapsedTimer waited;
+        waited.start();
+        while (TerminationPending(window.pid()) && waited.elapsed() < 2000)
+            usleep(20);
+        if (TerminationPending(window.pid()))
+            break; // the program no longer takes signals: it hangs
+    }
+    EXPECT_EQ(delivered, kSignals);
+    EXPECT_TRUE(loading()) << "the load ended before the storm did: the test no longer tests a busy load";
+
+    ASSERT_TRUE(window.process().waitForFinished(60000)) << "the program hangs";
+    EXPECT_EQ(window.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(window.process().exitCode(), 0);
+    // Saved as on a normal close: the long line's partial value, 0, is zone "-12".
+    EXPECT_EQ(copy.ReadSettings(), "0\r\n1\r\n2\r\n20\r\n0\r\n");
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#pragma once
+
+// The window program's command line, read before anything needs a display so that
+// `quorvel --help` answers in a terminal too. The program's own options are few;
+// Qt's own options (-platform, -display, -style, ...) pass through to Qt, which
+// takes them out of the arguments when the application is built.
+
+#include <string>
+#include <vector>
+
+class TForm1;
+
+// What one start of the program asks for.
+struct TWindowCommandLine {
+    enum class TRequest { OpenWindow, ShowVersion, ShowHelp, ShowHelpAll, UsageError };
+    TRequest request = TRequest::OpenWindow;
+    std::string problem;       // the usage error, one line without the program's name
+    bool platformGiven = false; // Qt's -platform: the platform is chosen on the line
+    bool displayGiven = false;  // Qt's -display: the X server is named on the line
+    // Options that change the running window go here; the window acts on them at
+    // start and again when a second start hands its command line over.
+};
+
+// Reads the arguments after the program's name. Every usage error counts, wherever
+// it stands; otherwise the first of --help, --help-all and --version is answered.
+TWindowCommandLine ReadWindowCommandLine(const std::vector<std::string>& arguments);
+
+// The texts the program prints (UTF-8, French), each ending with a line end.
+std::string WindowVersionText();                      // "quorvel 0.1"
+std::string WindowHelpText(bool withQtOptions);       // --help, --help-all
+std::string WindowUsageErrorText(const std::string& problem); // one line naming it, and "essayez --help"
+std::string NoDisplayText();                          // why the window cannot open, and what to do
+
+// True when the window has somewhere to open: an X display or a Wayland display in
+// the environment (an empty value counts as none), or a platform or X display
+// chosen on the command line or a platform in QT_QPA_PLATFORM (the tests' offscreen
+// platform needs no display). The variables' values, nullptr when unset.
+bool GraphicalDisplayNamed(const TWindowCommandLine& commandLine, const char* display, const char* waylandDisplay,
+                           const char* qpaPlatform);
+
+// Applies the options that change the window. Runs once the window is built, and
+// for each command line a second start hands over.
+void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine);
+
+// A second start's command line, handed over to the running window: the window
+// comes to the front (un-minimised, raised, given the focus) and applies the
+// options it understands. The second start has already refused bad usage.
+void ActOnHandedOverCommandLine(TForm1& form, const std::vector<std::string>& arguments);
