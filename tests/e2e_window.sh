@@ -2,16 +2,24 @@
 # The real clock under a real X server (Xvfb) and window manager (openbox):
 # the window appears with its caption and is kept above other windows; choices typed
 # into it are written beside the executable when the window manager closes it; a
-# second start restores them; a termination request saves them too.
+# second start restores them; a termination request saves them too. One window per
+# settings file: a start while it runs brings it to the front and ends with status 0,
+# and a killed run does not block the next. A storm of termination signals during a
+# long load ends the run and saves. Without a display the program says so in French.
 #
-# usage: e2e_window.sh <path to quorvel>
+# usage: e2e_window.sh <path to quorvel> <path to signal_storm>
 set -eu
 
 QUORVEL="$1"
+STORM="$2"
 WORK="$(mktemp -d)"
 XPID=""
 WMPID=""
+APP=""
+OTHER=""
 cleanup() {
+    [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null || true
+    [ -n "$OTHER" ] && kill "$OTHER" 2>/dev/null || true
     [ -n "$WMPID" ] && kill "$WMPID" 2>/dev/null || true
     [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
     rm -rf "$WORK"
@@ -58,8 +66,9 @@ start_clock() {
     fail "the window did not appear"
 }
 
+# waits up to $1 tenths of a second (default 10 s)
 wait_for_exit() {
-    for _ in $(seq 100); do
+    for _ in $(seq "${1:-100}"); do
         kill -0 "$APP" 2>/dev/null || { wait "$APP" || true; return 0; }
         sleep 0.1
     done
@@ -110,5 +119,92 @@ kill -TERM "$APP"
 wait_for_exit
 [ -f "$SETTINGS" ] || fail "a termination request did not save the settings"
 expect_settings '0\r\n0\r\n\r\n\r\n0\r\n'
+
+# --- a second start while the window runs: one window, status 0, and the first
+# window, minimised or only without the focus, comes back to the front
+rm -f "$SETTINGS"
+start_clock
+FIRST="$APP"
+xmessage -name autre "autre fenêtre" >/dev/null 2>&1 &
+OTHER=$!
+for _ in $(seq 100); do
+    OTHER_WID="$(xdotool search --onlyvisible --classname autre 2>/dev/null | head -n1)"
+    [ -n "$OTHER_WID" ] && break
+    sleep 0.1
+done
+[ -n "$OTHER_WID" ] || fail "the other window did not appear"
+is_active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$(printf %d "$WID")" ]
+}
+is_hidden() {
+    xprop -id "$WID" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN
+}
+# once minimised, once only left without the focus
+for minimise in yes no; do
+    [ "$minimise" = yes ] && xdotool windowminimize "$WID"
+    xdotool windowactivate "$OTHER_WID" 2>/dev/null || true
+    sleep 0.3
+    [ "$minimise" = no ] || is_hidden || fail "the clock was not minimised for the test"
+    is_active && fail "the clock still had the focus for the test"
+    status=0
+    timeout 10 "$WORK/quorvel" >"$WORK/second.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || { cat "$WORK/second.log" >&2; fail "a second start ended with status $status"; }
+    [ "$(wmctrl -l | grep -cF "$CAPTION")" -eq 1 ] || fail "a second start left $(wmctrl -l | grep -cF "$CAPTION") windows"
+    kill -0 "$FIRST" 2>/dev/null || fail "the first window ended"
+    front=""
+    for _ in $(seq 50); do
+        if is_active && ! is_hidden; then
+            front=yes
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$front" ] || fail "the first window did not come to the front (minimised: $minimise)"
+done
+kill "$OTHER" 2>/dev/null || true
+OTHER=""
+
+# --- a killed run leaves nothing that stops the next start
+kill -9 "$APP"
+wait "$APP" 2>/dev/null || true
+start_clock
+kill -0 "$APP" 2>/dev/null || fail "the start after a killed run ended"
+wmctrl -c "$CAPTION"
+wait_for_exit
+
+# --- 2000 termination requests while the window reads a settings file whose first
+# line is 300 MB long (a hole of NUL bytes: no disk): the run ends and saves. Each
+# request is sent once the last has reached the program (requests of one kind do not
+# queue), so that the program's handler runs 2000 times, in whichever of its threads.
+rm -f "$SETTINGS"
+printf '\r\n1\r\n2\r\n20\r\n0\r\n' | dd of="$SETTINGS" bs=1 seek=300000000 2>/dev/null
+"$WORK/quorvel" >"$WORK/quorvel.log" 2>&1 &
+APP=$!
+loading() {
+    for fd in /proc/"$APP"/fd/*; do
+        [ "$(readlink "$fd" 2>/dev/null)" = "$SETTINGS" ] && return 0
+    done
+    return 1
+}
+for _ in $(seq 1000); do
+    loading && break
+    sleep 0.01
+done
+loading || fail "the long load was not seen"
+delivered="$("$STORM" "$APP" 2000)" || fail "the program stopped taking termination requests after $delivered"
+loading || fail "the load ended before the storm did: the test no longer tests a busy load"
+wait_for_exit 600
+expect_settings '0\r\n1\r\n2\r\n20\r\n0\r\n'
+
+# --- no display: a French message and status 2, from a terminal with none
+for variables in "-u DISPLAY" "DISPLAY="; do
+    status=0
+    # shellcheck disable=SC2086
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $variables "$WORK/quorvel" >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" ||
+        status=$?
+    [ "$status" -eq 2 ] || fail "without a display ($variables): status $status"
+    grep -q "aucun affichage graphique trouvé" "$WORK/nodisplay.err" || fail "without a display: $(cat "$WORK/nodisplay.err")"
+    [ ! -s "$WORK/nodisplay.out" ] || fail "without a display: something on stdout"
+done
 
 echo "window end to end: all checks passed"

@@ -4,6 +4,7 @@
 // only a real X server shows (which window is in front) is checked end to end.
 
 #include "QuorvelVersion.h"
+#include "SignalStorm.h"
 #include "SingleInstance.h"
 
 #include <QDir>
@@ -148,16 +149,6 @@ public:
 private:
     QProcess process_;
 };
-
-// True while a SIGTERM sent to the process waits to be handled.
-bool TerminationPending(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("ShdPnd:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
-    return false;
-}
 
 const std::string kVersionLine = "quorvel "s + kQuorvelVersion + "\n";
 
@@ -371,20 +362,7 @@ TEST(WindowStart, AStormOfTerminationSignalsDuringALongLoadEndsTheRunAndSaves)
     };
     ASSERT_TRUE(WaitUntil(loading, 10000)) << "the load was not seen";
 
-    // Signals of one kind do not queue: one sent while the last is still pending is
-    // lost. Each is sent once the last has reached the program's handler, so that
-    // the handler runs once for each.
-    int delivered = 0;
-    for (; delivered < kSignals; ++delivered) {
-        kill(window.pid(), SIGTERM);
-        QElapsedTimer waited;
-        waited.start();
-        while (TerminationPending(window.pid()) && waited.elapsed() < 2000)
-            usleep(20);
-        if (TerminationPending(window.pid()))
-            break; // the program no longer takes signals: it hangs
-    }
-    EXPECT_EQ(delivered, kSignals);
+    EXPECT_EQ(SendTerminationStorm(window.pid(), kSignals), kSignals) << "the program stopped taking signals";
     EXPECT_TRUE(loading()) << "the load ended before the storm did: the test no longer tests a busy load";
 
     ASSERT_TRUE(window.process().waitForFinished(60000)) << "the program hangs";
