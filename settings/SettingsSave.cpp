@@ -184,7 +184,7 @@ void RemoveLeftoversOfDeadSaves(const std::string& folder, const std::string& fi
         const std::optional<pid_t> pid = PidOfTemporaryName(entry->d_name, fileName);
         if (!pid || !ProcessIsGone(*pid))
             continue;
-        struct stat status {};
+        struct stat status { };
         if (fstatat(dirFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
             unlinkat(dirFd, entry->d_name, 0);
     }

@@ -609,7 +609,8 @@ pid_t EndedProcessId()
 // A child that runs until it is stopped, standing for another clock saving right now.
 class RunningProcess {
 public:
-    RunningProcess() : pid_(fork())
+    RunningProcess()
+        : pid_(fork())
     {
         if (pid_ == 0) {
             pause();
@@ -645,10 +646,10 @@ TEST(SaveSettings, RemovesTheTemporaryFilesOfSavesWhoseProcessIsGone)
         {base + ended + "-0", kFile, true},
         {base + ended + "-99", kFile, true},
         {base + ended + "-7", kFile, true},
-        {base + running + "-0", kFile, false},  // another clock's save in progress
-        {base + ours + "-3", kFile, false},     // this process runs
-        {base + "1-0", kFile, false},           // init always runs
-        {base + "0-0", kFile, false},           // 0 is no process (kill would reach our group)
+        {base + running + "-0", kFile, false}, // another clock's save in progress
+        {base + ours + "-3", kFile, false},    // this process runs
+        {base + "1-0", kFile, false},          // init always runs
+        {base + "0-0", kFile, false},          // 0 is no process (kill would reach our group)
         {base + "-" + ended + "-0", kFile, false},
         {base + "+" + ended + "-0", kFile, false},
         {base + " " + ended + "-0", kFile, false},

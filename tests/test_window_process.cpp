@@ -107,8 +107,7 @@ public:
             return ProgramRun{-1, "", "(still running)"};
         }
         return ProgramRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 128,
-                          process.readAllStandardOutput().toStdString(),
-                          process.readAllStandardError().toStdString()};
+                          process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
     }
 
     // True once a window of this copy listens for later starts.
@@ -235,7 +234,8 @@ TEST(WindowCommandLine, AnAnswerThatCannotBeWrittenIsAnError)
         copy.Start(process, {QString::fromLatin1(option)});
         ASSERT_TRUE(process.waitForFinished(10000));
         EXPECT_EQ(process.exitCode(), 1) << option;
-        EXPECT_EQ(process.readAllStandardError().toStdString(), "quorvel : écriture impossible de la sortie\n") << option;
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "quorvel : écriture impossible de la sortie\n")
+            << option;
     }
 }
 

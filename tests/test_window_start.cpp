@@ -113,8 +113,16 @@ TEST_F(WindowStartTest, AHandedOverCommandLineBringsTheWindowToTheFront)
     };
     const Case cases[] = {
         {"minimised", [&] { form.showMinimized(); }},
-        {"behind another window", [&] { other.raise(); other.activateWindow(); }},
-        {"hidden", [&] { form.hide(); other.activateWindow(); }},
+        {"behind another window",
+         [&] {
+             other.raise();
+             other.activateWindow();
+         }},
+        {"hidden",
+         [&] {
+             form.hide();
+             other.activateWindow();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,8 +16,8 @@ enum class TOwnOption { Help, HelpAll, Version };
 
 struct TOwnOptionRow {
     TOwnOption option;
-    const char* name;       // with its dashes
-    const char* shortName;  // nullptr when none
+    const char* name;      // with its dashes
+    const char* shortName; // nullptr when none
     const char* help;
 };
 
@@ -33,7 +33,7 @@ const TOwnOptionRow kOwnOptions[] = {
 enum class TQtValue { None, NextArgument, NextArgumentOrEquals, EqualsOnly };
 
 struct TQtOptionRow {
-    const char* name;      // without dashes
+    const char* name; // without dashes
     TQtValue value;
     const char* valueName; // for the help
     const char* help;
@@ -47,13 +47,15 @@ const TQtOptionRow kQtOptions[] = {
     {"display", TQtValue::NextArgument, "AFFICHAGE", "serveur X où ouvrir la fenêtre, par exemple :0 (xcb)"},
     {"name", TQtValue::NextArgument, "NOM", "nom de la fenêtre pour le gestionnaire de fenêtres (xcb)"},
     {"visual", TQtValue::NextArgument, "NUMÉRO", "visuel X à employer (xcb)"},
-    {"qwindowgeometry", TQtValue::NextArgument, "GÉOMÉTRIE", "taille et place de la fenêtre, par exemple 486x146+643+229"},
+    {"qwindowgeometry", TQtValue::NextArgument, "GÉOMÉTRIE",
+     "taille et place de la fenêtre, par exemple 486x146+643+229"},
     {"geometry", TQtValue::NextArgument, "GÉOMÉTRIE", "la même chose (xcb)"},
     {"qwindowtitle", TQtValue::NextArgument, "TITRE", "titre de la fenêtre"},
     {"title", TQtValue::NextArgument, "TITRE", "la même chose (xcb)"},
     {"qwindowicon", TQtValue::NextArgument, "ICÔNE", "icône de la fenêtre"},
     {"icon", TQtValue::NextArgument, "ICÔNE", "la même chose (xcb)"},
-    {"session", TQtValue::NextArgument, "SESSION", "session du bureau à reprendre (donnée par le gestionnaire de session)"},
+    {"session", TQtValue::NextArgument, "SESSION",
+     "session du bureau à reprendre (donnée par le gestionnaire de session)"},
     {"style", TQtValue::NextArgumentOrEquals, "STYLE", "style des contrôles, par exemple fusion"},
     {"stylesheet", TQtValue::NextArgumentOrEquals, "FICHIER", "feuille de style des contrôles"},
     {"qmljsdebugger", TQtValue::EqualsOnly, "RÉGLAGES", "débogueur QML"},
@@ -186,21 +188,21 @@ std::string WindowVersionText()
 
 std::string WindowHelpText(bool withQtOptions)
 {
-    std::string text = std::string("Utilisation : ") + kProgramName +
-                       " [OPTION]...\n"
-                       "Horloge sidérale pour l'observateur : heure locale, heure TU, date, jour julien,\n"
-                       "heure sidérale locale et angle horaire de la Polaire, dans une petite fenêtre\n"
-                       "toujours au premier plan.\n"
-                       "\n"
-                       "Les choix (fuseau horaire, heure d'été, longitude) sont gardés dans\n"
-                       "config_quorvel.txt, à côté du programme, dès qu'ils changent.\n"
-                       "Une seule fenêtre s'ouvre par fichier de réglages : relancer le programme\n"
-                       "ramène au premier plan la fenêtre déjà ouverte.\n"
-                       "\n"
-                       "Options :\n";
+    std::string text = std::string("Utilisation : ") + kProgramName
+                       + " [OPTION]...\n"
+                         "Horloge sidérale pour l'observateur : heure locale, heure TU, date, jour julien,\n"
+                         "heure sidérale locale et angle horaire de la Polaire, dans une petite fenêtre\n"
+                         "toujours au premier plan.\n"
+                         "\n"
+                         "Les choix (fuseau horaire, heure d'été, longitude) sont gardés dans\n"
+                         "config_quorvel.txt, à côté du programme, dès qu'ils changent.\n"
+                         "Une seule fenêtre s'ouvre par fichier de réglages : relancer le programme\n"
+                         "ramène au premier plan la fenêtre déjà ouverte.\n"
+                         "\n"
+                         "Options :\n";
     for (const TOwnOptionRow& row : kOwnOptions) {
-        const std::string names = row.shortName != nullptr ? std::string(row.shortName) + ", " + row.name
-                                                           : std::string("    ") + row.name;
+        const std::string names =
+            row.shortName != nullptr ? std::string(row.shortName) + ", " + row.name : std::string("    ") + row.name;
         text += "  " + Column(names, 16) + row.help + "\n";
     }
     if (withQtOptions) {
@@ -224,17 +226,17 @@ std::string WindowUsageErrorText(const std::string& problem)
 
 std::string NoDisplayText()
 {
-    return std::string(kProgramName) +
-           " : aucun affichage graphique trouvé (ni DISPLAY ni WAYLAND_DISPLAY n'est défini).\n"
-           "Lancez l'horloge depuis le bureau ; dans un terminal, quorvel-tick donne les mêmes textes.\n";
+    return std::string(kProgramName)
+           + " : aucun affichage graphique trouvé (ni DISPLAY ni WAYLAND_DISPLAY n'est défini).\n"
+             "Lancez l'horloge depuis le bureau ; dans un terminal, quorvel-tick donne les mêmes textes.\n";
 }
 
 bool GraphicalDisplayNamed(const TWindowCommandLine& commandLine, const char* display, const char* waylandDisplay,
                            const char* qpaPlatform)
 {
     const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
-    return set(display) || set(waylandDisplay) || set(qpaPlatform) || commandLine.platformGiven ||
-           commandLine.displayGiven;
+    return set(display) || set(waylandDisplay) || set(qpaPlatform) || commandLine.platformGiven
+           || commandLine.displayGiven;
 }
 
 void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine)

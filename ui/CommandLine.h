@@ -14,7 +14,7 @@ class TForm1;
 struct TWindowCommandLine {
     enum class TRequest { OpenWindow, ShowVersion, ShowHelp, ShowHelpAll, UsageError };
     TRequest request = TRequest::OpenWindow;
-    std::string problem;       // the usage error, one line without the program's name
+    std::string problem;        // the usage error, one line without the program's name
     bool platformGiven = false; // Qt's -platform: the platform is chosen on the line
     bool displayGiven = false;  // Qt's -display: the X server is named on the line
     // Options that change the running window go here; the window acts on them at
@@ -26,10 +26,10 @@ struct TWindowCommandLine {
 TWindowCommandLine ReadWindowCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the program prints (UTF-8, French), each ending with a line end.
-std::string WindowVersionText();                      // "quorvel 0.1"
-std::string WindowHelpText(bool withQtOptions);       // --help, --help-all
+std::string WindowVersionText();                              // "quorvel 0.1"
+std::string WindowHelpText(bool withQtOptions);               // --help, --help-all
 std::string WindowUsageErrorText(const std::string& problem); // one line naming it, and "essayez --help"
-std::string NoDisplayText();                          // why the window cannot open, and what to do
+std::string NoDisplayText();                                  // why the window cannot open, and what to do
 
 // True when the window has somewhere to open: an X display or a Wayland display in
 // the environment (an empty value counts as none), or a platform or X display

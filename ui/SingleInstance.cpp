@@ -51,8 +51,7 @@ bool PeerIsUser(qintptr descriptor, uid_t user)
 {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-           peer.uid == user;
+    return getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == user;
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 
 #include "CommandLine.h"
 #include "PlatformChoice.h"
+#include "Settings.h"
 #include "SingleInstance.h"
 #include "Unit1.h"
-#include "Settings.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -81,8 +81,7 @@ void QuitOnTerminationSignals(QApplication& app)
     auto* notifier = new QSocketNotifier(terminationSocket[1], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char bytes[256];
-        while (::read(terminationSocket[1], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(terminationSocket[1], bytes, sizeof bytes) > 0) { }
         QCoreApplication::quit();
     });
 }
