@@ -30,6 +30,8 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 class WindowTest : public ::testing::Test {
@@ -719,6 +721,131 @@ TEST_F(WindowTest, EndOfSessionSavesWithoutACloseEvent)
     form->LabeledEdit1->setText(QStringLiteral("5"));
     form->SaveSettingsOnce(); // what the end of the session or a termination request runs
     EXPECT_EQ(ReadSettings(), "0\r\n0\r\n5\r\n\r\n0\r\n");
+}
+
+// ---------------------------------------------------------------- saving as the choices change
+
+// The settings file's inode: every save renames a new file into place, so a new inode
+// is a new save. 0 when there is no file.
+ino_t SavedFileIdentity(const QString& path)
+{
+    struct stat status { };
+    return stat(path.toLocal8Bit().constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// Waits without letting the window's events pile up.
+void Wait(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST_F(WindowTest, ABurstOfTypingIsSavedOnceWhenTheChoicesHaveBeenStillForASecond)
+{
+    const auto form = MakeForm();
+    form->show();
+    EXPECT_FALSE(form->Timer2->isActive()); // no timer while nothing changes
+
+    form->LabeledEdit1->setFocus();
+    QTest::keyClick(form->LabeledEdit1, Qt::Key_4);
+    Wait(700);
+    QTest::keyClick(form->LabeledEdit1, Qt::Key_5);
+    QElapsedTimer sinceLastKey;
+    sinceLastKey.start();
+    Wait(700);
+    EXPECT_FALSE(QFile::exists(SettingsFile())) << "saved while the observer was still typing";
+
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(SettingsFile()); }, 3000)) << "not saved without closing";
+    EXPECT_GE(sinceLastKey.elapsed(), 900);
+    EXPECT_EQ(ReadSettings(), "0\r\n0\r\n45\r\n\r\n0\r\n");
+    EXPECT_FALSE(form->Timer2->isActive());
+
+    // One save for the burst: nothing is written again while nothing changes.
+    const ino_t saved = SavedFileIdentity(SettingsFile());
+    Wait(1500);
+    EXPECT_EQ(SavedFileIdentity(SettingsFile()), saved);
+}
+
+TEST_F(WindowTest, EveryKindOfChoiceIsSavedWithoutClosing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TForm1&)> choose;
+        std::string saved;
+    };
+    const auto typeInto = [](QLineEdit* edit, const char* text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+    };
+    const Case cases[] = {
+        {"zone typed", [&](TForm1& f) { typeInto(f.ComboBox1->lineEdit(), "+1"); }, "13\r\n0\r\n\r\n\r\n0\r\n"},
+        {"zone picked with a key", [](TForm1& f) { QTest::keyClick(f.ComboBox1, Qt::Key_Down); },
+         "1\r\n0\r\n\r\n\r\n0\r\n"},
+        {"summer picked with a key", [](TForm1& f) { QTest::keyClick(f.ComboBox2, Qt::Key_Down); },
+         "0\r\n1\r\n\r\n\r\n0\r\n"},
+        {"summer typed to match nothing", [&](TForm1& f) { typeInto(f.ComboBox2->lineEdit(), "x"); },
+         "0\r\n-1\r\n\r\n\r\n0\r\n"},
+        {"minutes typed", [&](TForm1& f) { typeInto(f.LabeledEdit2, "20"); }, "0\r\n0\r\n\r\n20\r\n0\r\n"},
+        {"degrees typed invalid, replaced by 0", [&](TForm1& f) { typeInto(f.LabeledEdit1, "a"); },
+         "0\r\n0\r\n0\r\n\r\n0\r\n"},
+        {"west clicked",
+         [](TForm1& f) {
+             QTest::mouseClick(f.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item1")),
+                               Qt::LeftButton);
+         },
+         "0\r\n0\r\n\r\n\r\n1\r\n"},
+        {"west chosen with a key",
+         [](TForm1& f) {
+             auto* east = f.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item0"));
+             f.activateWindow(); // the arrow keys move from the focused button
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+             east->setFocus();
+             QTest::keyClick(east, Qt::Key_Down);
+         },
+         "0\r\n0\r\n\r\n\r\n1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(SettingsFile());
+        const auto form = MakeForm();
+        form->show();
+        c.choose(*form);
+        EXPECT_TRUE(form->Timer2->isActive());
+        EXPECT_TRUE(WaitUntil([&] { return QFile::exists(SettingsFile()); }, 3000)) << "not saved without closing";
+        EXPECT_EQ(ReadSettings(), c.saved);
+    }
+}
+
+TEST_F(WindowTest, WhatTheProgramSetsIsNoChoiceToSave)
+{
+    WriteSettings("13\r\n1\r\n2\r\n20\r\n1\r\n");
+    const ino_t written = SavedFileIdentity(SettingsFile());
+    const auto form = MakeForm(); // the load sets every control
+    form->show();
+    form->ComboBox1->SetItemIndex(3);
+    form->ComboBox2->SetItemIndex(0);
+    form->LabeledEdit1->setText(QStringLiteral("7"));
+    form->LabeledEdit2->setText(QStringLiteral("x")); // replaced by "0", by the program too
+    form->RadioGroup1->SetItemIndex(0);
+    EXPECT_FALSE(form->Timer2->isActive());
+    Wait(1500);
+    EXPECT_EQ(SavedFileIdentity(SettingsFile()), written);
+    EXPECT_EQ(ReadSettings(), "13\r\n1\r\n2\r\n20\r\n1\r\n");
+}
+
+TEST_F(WindowTest, ClosingSavesAChoiceMadeAfterTheEndOfSessionSave)
+{
+    const auto form = MakeForm();
+    form->show();
+    form->SaveSettingsOnce(); // the session's end asked, then went on
+    form->LabeledEdit1->setFocus();
+    QTest::keyClicks(form->LabeledEdit1, QStringLiteral("7"));
+    form->close(); // before the choices have been still for a second
+    EXPECT_EQ(ReadSettings(), "0\r\n0\r\n7\r\n\r\n0\r\n");
+    EXPECT_FALSE(form->Timer2->isActive());
 }
 
 TEST(ErrorReport, TitleIsTheExecutableNameCapitalisedOnlyAsWritten)

@@ -40,17 +40,21 @@ void TComboBox::SetUnselectedText(const QString& text)
 void TComboBox::OnTextEdited(const QString& text)
 {
     itemIndex_ = ItemOfText(items_, text.toStdString());
+    emit Chosen();
 }
 
 void TComboBox::OnActivated(int index)
 {
     itemIndex_ = index;
+    emit Chosen();
 }
 
 TLabeledEdit::TLabeledEdit(const QString& caption, QWidget* parent)
     : QLineEdit(parent)
     , editLabel_(new QLabel(caption, parent))
-{ }
+{
+    connect(this, &QLineEdit::textEdited, this, &TLabeledEdit::Chosen);
+}
 
 void TLabeledEdit::Place(int left, int top, int width, int height)
 {
@@ -73,6 +77,7 @@ TRadioGroup::TRadioGroup(const QString& caption, std::span<const std::string_vie
         top += 14;
         buttons_->addButton(button, i);
     }
+    connect(buttons_, &QButtonGroup::idClicked, this, &TRadioGroup::Chosen);
 }
 
 int TRadioGroup::ItemIndex() const

@@ -3,7 +3,8 @@
 // The three controls whose behaviour the window relies on beyond Qt's defaults:
 // a drop-down selector whose selected item follows exactly what is chosen or typed,
 // a single-line edit with a caption label above it, and a group of radio buttons
-// addressed by item index.
+// addressed by item index. Each says through Chosen() when the observer changes it
+// (typing, picking, clicking, pasting), never when the program does.
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -29,6 +30,9 @@ public:
     // Stored start state: text shown with no item selected.
     void SetUnselectedText(const QString& text);
 
+signals:
+    void Chosen();
+
 private:
     void OnTextEdited(const QString& text);
     void OnActivated(int index);
@@ -49,6 +53,9 @@ public:
     void Place(int left, int top, int width, int height);
     QLabel* EditLabel() const { return editLabel_; }
 
+signals:
+    void Chosen();
+
 private:
     QLabel* editLabel_;
 };
@@ -62,6 +69,9 @@ public:
 
     int ItemIndex() const;
     void SetItemIndex(int index);
+
+signals:
+    void Chosen();
 
 private:
     QButtonGroup* buttons_;

@@ -25,6 +25,10 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr int kTickMilliseconds = 100;
+// The choices are saved once they have been still this long: one save for a burst
+// of typing, never one per key, and the choices of a run that ends without closing
+// (power lost, a crash, kill -9, the X server gone) are on the disk all the same.
+constexpr int kChoicesStillMilliseconds = 1000;
 constexpr int kOuterLeft = 643;
 constexpr int kOuterTop = 229;
 constexpr int kOuterWidth = 486;
@@ -99,6 +103,20 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     Timer1->setInterval(kTickMilliseconds);
     ConnectHandler(Timer1, &QTimer::timeout, &TForm1::Timer1Timer);
     Timer1->start();
+
+    // Every choice the observer makes starts Timer2 afresh; it runs only then. What
+    // the program sets itself (the load at start) is no choice and saves nothing.
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setSingleShot(true);
+    Timer2->setInterval(kChoicesStillMilliseconds);
+    ConnectHandler(Timer2, &QTimer::timeout, &TForm1::Timer2Timer);
+    const auto restart = qOverload<>(&QTimer::start);
+    connect(ComboBox1, &TComboBox::Chosen, Timer2, restart);
+    connect(ComboBox2, &TComboBox::Chosen, Timer2, restart);
+    connect(LabeledEdit1, &TLabeledEdit::Chosen, Timer2, restart);
+    connect(LabeledEdit2, &TLabeledEdit::Chosen, Timer2, restart);
+    connect(RadioGroup1, &TRadioGroup::Chosen, Timer2, restart);
 
     try {
         FormCreate();
@@ -244,6 +262,11 @@ void TForm1::Timer1Timer()
     ShowText(Label8, texts.hourAngle, shownTexts_.hourAngle);
 }
 
+void TForm1::Timer2Timer()
+{
+    SaveChoices();
+}
+
 void TForm1::LabeledEdit1Change()
 {
     LongitudeEditChange(LabeledEdit1, degrees_);
@@ -318,9 +341,16 @@ void TForm1::FormClose()
 
 void TForm1::SaveSettingsOnce()
 {
-    if (settingsSaved_)
+    // Again only for choices made since (after the end of a session that went on).
+    if (settingsSaved_ && !Timer2->isActive())
         return;
     settingsSaved_ = true;
+    Timer2->stop(); // this save has the latest choices
+    SaveChoices();
+}
+
+void TForm1::SaveChoices()
+{
     TSettingsValues values;
     values.zoneIndex = ComboBox1->ItemIndex();
     values.summerIndex = ComboBox2->ItemIndex();

@@ -41,8 +41,11 @@ public:
     bool ZoneGuardShown() const { return zoneGuardOn_; }
 
     // Saves the choices once for the run, whichever way the run ends (the close box,
-    // the end of the desktop session, a termination request).
+    // the end of the desktop session, a termination request), and again if choices
+    // made since wait for Timer2.
     void SaveSettingsOnce();
+    // Saves the choices as the controls hold them now.
+    void SaveChoices();
 
     QGroupBox* GroupBox1;       // "Heure/Date"
     QLabel* Label2;             // date line
@@ -62,9 +65,11 @@ public:
     QGroupBox* GroupBox4;       // "Angle Horaire"
     QLabel* Label8;             // hour angle of the pole star (green, large)
     QTimer* Timer1;             // the 100 ms tick
+    QTimer* Timer2;             // saves the choices once they have been still for a second
 
     // Handlers.
     void Timer1Timer();
+    void Timer2Timer();
     void LabeledEdit1Change();
     void LabeledEdit2Change();
     void FormCreate();
