@@ -10,23 +10,29 @@
 #include "Settings.h"
 #include "Tick.h"
 
-#include <QCommandLineParser>
+#include "QuorvelVersion.h"
+
 #include <QCoreApplication>
 #include <QDate>
+#include <QLocale>
 #include <QStringList>
 #include <QTime>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
+constexpr const char* kProgramName = "quorvel-tick";
 constexpr int kUsageError = 2;
 constexpr int kSettingsError = 2;
+constexpr int kOutputFailed = 1;
 
 // The window's five choices as the options give them; a choice left out is empty.
 struct TGivenChoices {
@@ -41,8 +47,9 @@ struct TGivenChoices {
     bool All() const { return zoneIndex && summerIndex && degreesText && minutesText && eastWestIndex; }
 };
 
-// One option of the tool. A selector's option takes one of its items (or "none", no
-// item selected) into `index`; an edit's option takes its text as typed into `text`.
+// One option of the tool, given as --name=value or --name value. A selector's option
+// takes one of its items (or "none", no item selected) into `index`; an edit's option
+// takes its text as typed into `text`; the instant and the locale are read apart.
 struct TOptionRow {
     const char* name;
     const char* valueName;
@@ -55,28 +62,56 @@ struct TOptionRow {
 };
 
 const TOptionRow kOptions[] = {
-    {"at", "YYYY-MM-DDTHH:MM:SS", "Local wall-clock instant (default: now).", {}, "instant", nullptr, nullptr},
-    {"locale", "NAME", "Locale name as Qt knows it (default: the system's).", {}, "locale", nullptr, nullptr},
-    {"zone", "Z", "Time zone item -12 ... +12, none, or auto (the system's zone at the instant; default -12).",
-     kZoneItems, "zone", &TGivenChoices::zoneIndex, nullptr, &TGivenChoices::zoneAuto},
-    {"summer", "S", "Summer-time item +0, +1, none, or auto (the system's zone at the instant; default +0).",
-     kSummerItems, "summer offset", &TGivenChoices::summerIndex, nullptr, &TGivenChoices::summerAuto},
-    {"degrees",
-     "TEXT",
-     "Longitude degrees, as typed in the edit (default 0).",
+    {"at",
+     "AAAA-MM-JJTHH:MM:SS",
+     "instant local, à la seconde (par défaut : maintenant)",
      {},
-     "degrees",
+     "instant",
+     nullptr,
+     nullptr},
+    {"locale",
+     "NOM",
+     "paramètres régionaux, par exemple fr_FR (par défaut : ceux du système)",
+     {},
+     "paramètres régionaux",
+     nullptr,
+     nullptr},
+    {"zone", "Z", "fuseau horaire -12 ... +12, none, ou auto : celui du système à l'instant (par défaut -12)",
+     kZoneItems, "fuseau horaire", &TGivenChoices::zoneIndex, nullptr, &TGivenChoices::zoneAuto},
+    {"summer", "S", "heure d'été +0, +1, none, ou auto : celle du système à l'instant (par défaut +0)", kSummerItems,
+     "heure d'été", &TGivenChoices::summerIndex, nullptr, &TGivenChoices::summerAuto},
+    {"degrees",
+     "TEXTE",
+     "degrés de longitude, tels que tapés dans la fenêtre (par défaut 0)",
+     {},
+     "degrés",
      nullptr,
      &TGivenChoices::degreesText},
     {"minutes",
-     "TEXT",
-     "Longitude minutes, as typed in the edit (default 0).",
+     "TEXTE",
+     "minutes de longitude, telles que tapées dans la fenêtre (par défaut 0)",
      {},
      "minutes",
      nullptr,
      &TGivenChoices::minutesText},
-    {"side", "SIDE", "est, ouest, or none (default est).", kEastWestItems, "side", &TGivenChoices::eastWestIndex,
+    {"side", "CÔTÉ", "est, ouest, ou none (par défaut est)", kEastWestItems, "côté", &TGivenChoices::eastWestIndex,
      nullptr},
+};
+
+// The options that answer a question and end the run.
+enum class TQuestion { Help, HelpAll, Version };
+
+struct TQuestionRow {
+    TQuestion question;
+    const char* name;      // with its dashes
+    const char* shortName; // nullptr when none
+    const char* description;
+};
+
+const TQuestionRow kQuestions[] = {
+    {TQuestion::Help, "--help", "-h", "affiche cette aide et s'arrête"},
+    {TQuestion::HelpAll, "--help-all", nullptr, "affiche aussi le fichier de réglages et les codes de sortie"},
+    {TQuestion::Version, "--version", nullptr, "affiche la version et s'arrête"},
 };
 
 // Item index of a selector text; "none" is no item selected (-1).
@@ -142,8 +177,9 @@ std::optional<TClockReading> ParseInstant(const QString& text)
 // the instant, of the time zone the environment names (TZ, else the system's).
 // Summer is "+1" exactly when that zone's daylight-saving offset is +1 h (Dublin's
 // winter, "standard +1 h with -1 h of daylight saving", is zone +0 without summer
-// time); the zone is the rest. False, with `problem` in French, for a local time that
-// does not exist (skipped when summer time starts) or a zone that no item gives.
+// time); the zone is the rest. False, with the usage problem in French, for a local
+// time that does not exist (skipped when summer time starts) or a zone that no item
+// gives.
 bool ChooseFromSystemZone(const TClockReading& reading, TGivenChoices& given, QString& problem)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -156,8 +192,8 @@ bool ChooseFromSystemZone(const TClockReading& reading, TGivenChoices& given, QS
                            .arg(reading.second, 2, 10, QChar(u'0'));
     const std::optional<TZoneOffsets> offsets = ZoneOffsetsAt(zone, reading);
     if (!offsets) {
-        problem = QStringLiteral("L'heure locale %1 n'existe pas dans le fuseau %2 (heure sautée au passage à l'heure "
-                                 "d'été).")
+        problem = QStringLiteral("l'heure locale %1 n'existe pas dans le fuseau %2 (heure sautée au passage à l'heure "
+                                 "d'été)")
                       .arg(at, QString::fromUtf8(zone.id()));
         return false;
     }
@@ -168,8 +204,8 @@ bool ChooseFromSystemZone(const TClockReading& reading, TGivenChoices& given, QS
         const std::int32_t rest = offsets->utcOffsetSeconds - given.summerIndex.value_or(0) * kSecondsPerHour;
         const std::int32_t zoneItem = ZoneItemOfOffset(rest / kSecondsPerHour);
         if (rest % kSecondsPerHour != 0 || zoneItem < 0 || zoneItem >= static_cast<std::int32_t>(kZoneItems.size())) {
-            problem = QStringLiteral("Le fuseau %1 est à %2 s de UTC le %3 : aucun fuseau de -12 à +12 heures entières "
-                                     "ne le donne.")
+            problem = QStringLiteral("le fuseau %1 est à %2 s de UTC le %3 : aucun fuseau de -12 à +12 heures entières "
+                                     "ne le donne")
                           .arg(QString::fromUtf8(zone.id()))
                           .arg(offsets->utcOffsetSeconds)
                           .arg(at);
@@ -180,10 +216,175 @@ bool ChooseFromSystemZone(const TClockReading& reading, TGivenChoices& given, QS
     return true;
 }
 
-int UsageError(const QCommandLineParser& parser, const QString& message)
+std::string Quoted(const QString& text)
 {
-    std::cerr << message.toStdString() << '\n' << parser.helpText().toStdString();
-    return kUsageError;
+    return "« " + text.toStdString() + " »";
+}
+
+// What a selector's option takes, for a usage error: "-12 ... +12, none ou auto",
+// "est, ouest ou none".
+std::string ValuesText(const TOptionRow& row)
+{
+    std::vector<std::string> values;
+    if (row.items.size() > 3)
+        values.push_back(std::string(row.items.front()) + " ... " + std::string(row.items.back()));
+    else
+        values.assign(row.items.begin(), row.items.end());
+    values.emplace_back("none");
+    if (row.automatic)
+        values.emplace_back("auto");
+    std::string text = values.front();
+    for (std::size_t i = 1; i < values.size(); ++i)
+        text += (i + 1 == values.size() ? " ou " : ", ") + values[i];
+    return text;
+}
+
+// What the command line asks for, every value already checked.
+struct TCommandLine {
+    std::optional<TQuestion> question; // the first asked
+    std::optional<TClockReading> instant;
+    std::optional<QLocale> locale;
+    TGivenChoices given;
+};
+
+// Checks one option's value and keeps it; the problem, or empty.
+std::string TakeValue(const TOptionRow& row, const QString& value, TCommandLine& line)
+{
+    const std::string name = row.name;
+    if (name == "at") {
+        line.instant = ParseInstant(value);
+        if (!line.instant)
+            return "instant invalide " + Quoted(value) + " (attendu " + row.valueName + ")";
+    } else if (name == "locale") {
+        line.locale = QLocale(value);
+        if (line.locale->language() == QLocale::C && value != QLatin1String("C"))
+            return std::string(row.label) + " inconnus " + Quoted(value);
+    } else if (row.automatic && value == QLatin1String("auto")) {
+        line.given.*row.automatic = true;
+    } else if (row.index) {
+        const std::optional<std::int32_t> index = ItemIndex(row.items, value);
+        if (!index)
+            return std::string(row.label) + " invalide " + Quoted(value) + " (attendu " + ValuesText(row) + ")";
+        line.given.*row.index = index;
+    } else if (row.text) {
+        line.given.*row.text = value.toStdString();
+    }
+    return {};
+}
+
+// Reads the arguments after the program's name into `line`; the first problem, or
+// empty. Every problem counts, wherever it stands, also after a question.
+std::string ReadCommandLine(const QStringList& arguments, TCommandLine& line)
+{
+    std::vector<std::string> given;
+    const auto once = [&given](const std::string& name) {
+        if (std::find(given.begin(), given.end(), name) != given.end())
+            return false;
+        given.push_back(name);
+        return true;
+    };
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        const std::string text = argument.toStdString();
+        if (optionsEnded)
+            return "argument inattendu " + Quoted(argument);
+        if (text == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const auto question = std::find_if(std::begin(kQuestions), std::end(kQuestions), [&](const TQuestionRow& q) {
+            return text == q.name || (q.shortName != nullptr && text == q.shortName);
+        });
+        if (question != std::end(kQuestions)) {
+            if (!once(question->name))
+                return "option donnée deux fois : " + Quoted(QString::fromLatin1(question->name));
+            if (!line.question)
+                line.question = question->question;
+            continue;
+        }
+        if (!argument.startsWith(QLatin1String("--")))
+            return (argument.startsWith(u'-') && argument.size() > 1 ? "option inconnue " : "argument inattendu ")
+                   + Quoted(argument);
+        const qsizetype equals = argument.indexOf(u'=');
+        const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
+        const std::string dashed = "--" + name.toStdString();
+        if (std::any_of(std::begin(kQuestions), std::end(kQuestions),
+                        [&](const TQuestionRow& q) { return dashed == q.name; }))
+            return "l'option " + Quoted("--" + name) + " ne prend pas de valeur";
+        const auto row = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                      [&](const TOptionRow& r) { return name == QLatin1String(r.name); });
+        if (row == std::end(kOptions))
+            return "option inconnue " + Quoted(equals < 0 ? argument : argument.left(equals));
+        if (!once(dashed))
+            return "option donnée deux fois : " + Quoted("--" + name);
+        QString value;
+        if (equals >= 0) {
+            value = argument.mid(equals + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return "l'option " + Quoted("--" + name) + " attend une valeur (" + row->valueName + ")";
+        }
+        const std::string problem = TakeValue(*row, value, line);
+        if (!problem.empty())
+            return problem;
+    }
+    return {};
+}
+
+std::string Column(std::string text, std::size_t width)
+{
+    // Accented capitals take two bytes and one column.
+    const auto columns = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    text.append(columns < width ? width - columns : 2, ' ');
+    return text;
+}
+
+std::string HelpText(bool all)
+{
+    std::string text = std::string("Utilisation : ") + kProgramName
+                       + " [OPTION]...\n"
+                         "Affiche les six textes de l'horloge sidérale pour un instant, un par ligne :\n"
+                         "heure locale, heure TU, date, jour julien, heure sidérale locale et angle\n"
+                         "horaire de la Polaire.\n"
+                         "Les choix qui ne sont pas donnés en options viennent de config_quorvel.txt,\n"
+                         "à côté du programme, tels que la fenêtre de l'horloge les montrerait ; sans\n"
+                         "ce fichier, les valeurs par défaut ci-dessous s'appliquent.\n"
+                         "\n"
+                         "Options (la valeur suit « = » ou vient en argument suivant) :\n";
+    for (const TOptionRow& row : kOptions)
+        text += "  " + Column(std::string("--") + row.name + "=" + row.valueName, 26) + row.description + "\n";
+    for (const TQuestionRow& row : kQuestions) {
+        const std::string names =
+            row.shortName != nullptr ? std::string(row.shortName) + ", " + row.name : std::string("    ") + row.name;
+        text += "  " + Column(names, 26) + row.description + "\n";
+    }
+    if (all)
+        text += "\n"
+                "Le fichier de réglages a cinq lignes : l'élément du fuseau horaire (0 pour -12\n"
+                "... 24 pour +12, -1 aucun), celui de l'heure d'été (0 pour +0, 1 pour +1),\n"
+                "les degrés et les minutes de longitude tels que tapés, et 0 pour est, 1 pour\n"
+                "ouest.\n"
+                "\n"
+                "Codes de sortie : 0 les six lignes sont écrites ; 1 la sortie n'a pas pu être\n"
+                "écrite ; 2 mauvaise utilisation, ou fichier de réglages illisible.\n"
+                "\n"
+                "Exemple : quorvel-tick --at=2021-02-15T21:30:15 --zone=+1 --degrees=2 --minutes=20\n";
+    return text;
+}
+
+// Prints what was asked; a failed write (a full disk, a closed pipe) is an error,
+// never a success.
+int Print(const std::string& text)
+{
+    std::cout << text << std::flush;
+    if (!std::cout) {
+        std::cerr << kProgramName << " : écriture impossible de la sortie\n";
+        return kOutputFailed;
+    }
+    return 0;
 }
 
 } // namespace
@@ -191,91 +392,45 @@ int UsageError(const QCommandLineParser& parser, const QString& message)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quorvel-tick"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Prints the six texts of the sidereal clock for one instant: local time, universal time, "
-                       "date, Julian day, local sidereal time, hour angle of the pole star.\n"
-                       "Choices not given as options are read from config_quorvel.txt beside this program, "
-                       "when it is there, as the clock window would show them; the defaults below apply "
-                       "without it.\n"
-                       "Values that start with '-' are given as --name=value."));
-    for (const TOptionRow& row : kOptions)
-        parser.addOption(QCommandLineOption(QString::fromLatin1(row.name), QString::fromUtf8(row.description),
-                                            QString::fromLatin1(row.valueName)));
-    parser.addHelpOption();
-
-    if (!parser.parse(QCoreApplication::arguments()))
-        return UsageError(parser, parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::cout << parser.helpText().toStdString();
-        return 0;
+    TCommandLine line;
+    const std::string problem = ReadCommandLine(QCoreApplication::arguments().mid(1), line);
+    if (!problem.empty()) {
+        std::cerr << kProgramName << " : " << problem << " ; essayez --help\n";
+        return kUsageError;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return UsageError(parser,
-                          QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
-
-    TClockReading reading;
-    if (parser.isSet(QStringLiteral("at"))) {
-        const QString at = parser.value(QStringLiteral("at"));
-        const auto instant = ParseInstant(at);
-        if (!instant)
-            return UsageError(parser, QStringLiteral("Invalid instant '%1'.").arg(at));
-        reading = *instant;
-    } else {
-        reading = ReadLocalClock();
+    if (line.question) {
+        switch (*line.question) {
+        case TQuestion::Help:
+            return Print(HelpText(false));
+        case TQuestion::HelpAll:
+            return Print(HelpText(true));
+        case TQuestion::Version:
+            return Print(std::string(kProgramName) + " " + kQuorvelVersion + "\n");
+        }
     }
 
-    QLocale locale = QLocale::system();
-    if (parser.isSet(QStringLiteral("locale"))) {
-        const QString name = parser.value(QStringLiteral("locale"));
-        locale = QLocale(name);
-        if (locale.language() == QLocale::C && name != QLatin1String("C"))
-            return UsageError(parser, QStringLiteral("Unknown locale '%1'.").arg(name));
+    const TClockReading reading = line.instant ? *line.instant : ReadLocalClock();
+    if (line.given.zoneAuto || line.given.summerAuto) {
+        QString problem;
+        if (!ChooseFromSystemZone(reading, line.given, problem)) {
+            std::cerr << kProgramName << " : " << problem.toStdString() << " ; essayez --help\n";
+            return kUsageError;
+        }
     }
 
     // Every option is checked before the settings file is read, so that a usage error
     // is reported as one whatever the file holds.
-    TGivenChoices given;
-    for (const TOptionRow& row : kOptions) {
-        const QString name = QString::fromLatin1(row.name);
-        if (!parser.isSet(name))
-            continue;
-        const QString value = parser.value(name);
-        if (row.automatic && value == QLatin1String("auto")) {
-            given.*row.automatic = true;
-        } else if (row.index) {
-            const std::optional<std::int32_t> index = ItemIndex(row.items, value);
-            if (!index)
-                return UsageError(parser,
-                                  QStringLiteral("Invalid %1 '%2'.").arg(QString::fromLatin1(row.label), value));
-            given.*row.index = index;
-        } else if (row.text) {
-            given.*row.text = value.toStdString();
-        }
-    }
-
-    if (given.zoneAuto || given.summerAuto) {
-        QString problem;
-        if (!ChooseFromSystemZone(reading, given, problem))
-            return UsageError(parser, problem);
-    }
-
     TObserverInputs inputs;
     try {
-        inputs = InputsFrom(given, SettingsPath());
+        inputs = InputsFrom(line.given, SettingsPath());
     } catch (const std::exception& error) {
         std::cerr << ErrorReportText(error.what()) << '\n';
         return kSettingsError;
     }
 
+    const QLocale locale = line.locale ? *line.locale : QLocale::system();
     const TTickTexts texts = ComputeTick(reading, LocaleFormsFrom(locale), inputs);
-    std::cout << texts.localTimeLine << '\n'
-              << texts.universalTimeLine << '\n'
-              << texts.dateLine << '\n'
-              << texts.julianDayLine << '\n'
-              << texts.siderealTime << '\n'
-              << texts.hourAngle << '\n';
-    return 0;
+    return Print(texts.localTimeLine + '\n' + texts.universalTimeLine + '\n' + texts.dateLine + '\n'
+                 + texts.julianDayLine + '\n' + texts.siderealTime + '\n' + texts.hourAngle + '\n');
 }

@@ -1,6 +1,9 @@
 // quorvel-tick run as a process, as a script would run it.
 
+#include "QuorvelVersion.h"
 #include "ToolCopy.h"
+
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,8 @@
 #include <string>
 
 namespace {
+
+using namespace std::string_literals;
 
 // No settings file beside the copy: the tool's own defaults apply.
 TickRun RunTick(const QStringList& arguments)
@@ -52,32 +57,112 @@ TEST(QuorvelTick, WithoutAnInstantReadsTheClock)
     EXPECT_EQ(run.out.rfind("heure locale : ", 0), 0u) << run.out;
 }
 
-TEST(QuorvelTick, RejectsBadUsageWithStatus2AndNothingOnStdout)
+TEST(QuorvelTick, RejectsBadUsageWithOneFrenchLineAndStatus2)
 {
     struct Case {
         QStringList arguments;
-        std::string named; // the bad value, named on the first line of stderr
+        std::string problem; // between "quorvel-tick : " and " ; essayez --help"
     };
     const Case cases[] = {
-        {{"--bogus"}, "bogus"},
-        {{"--zone"}, "zone"},
-        {{"--at=2021-02-30T25:00:00"}, "2021-02-30T25:00:00"},
-        {{"--at=2021-02-15 21:30:15"}, "2021-02-15 21:30:15"},
-        {{"--at=2021-02-15T21:30"}, "2021-02-15T21:30"},
-        {{"--zone=+13"}, "+13"},
-        {{"--zone=1"}, "'1'"},
-        {{"--summer=+2"}, "+2"},
-        {{"--side=nord"}, "nord"},
-        {{"--locale=xx_notalocale"}, "xx_notalocale"},
-        {{"stray"}, "stray"},
+        {{"--bogus"}, "option inconnue « --bogus »"},
+        {{"--bogus=3"}, "option inconnue « --bogus »"},
+        {{"--verison"}, "option inconnue « --verison »"},
+        {{"-x"}, "option inconnue « -x »"},
+        {{"-zone=+1"}, "option inconnue « -zone=+1 »"},
+        {{"stray"}, "argument inattendu « stray »"},
+        {{"-"}, "argument inattendu « - »"},
+        {{"--", "--zone=+1"}, "argument inattendu « --zone=+1 »"},
+        {{"--zone"}, "l'option « --zone » attend une valeur (Z)"},
+        {{"--at"}, "l'option « --at » attend une valeur (AAAA-MM-JJTHH:MM:SS)"},
+        {{"--help=yes"}, "l'option « --help » ne prend pas de valeur"},
+        {{"--version=2"}, "l'option « --version » ne prend pas de valeur"},
+        {{"--at=2021-02-30T25:00:00"}, "instant invalide « 2021-02-30T25:00:00 » (attendu AAAA-MM-JJTHH:MM:SS)"},
+        {{"--at=2021-02-15 21:30:15"}, "instant invalide « 2021-02-15 21:30:15 » (attendu AAAA-MM-JJTHH:MM:SS)"},
+        {{"--at=2021-02-15T21:30"}, "instant invalide « 2021-02-15T21:30 » (attendu AAAA-MM-JJTHH:MM:SS)"},
+        {{"--zone=+13"}, "fuseau horaire invalide « +13 » (attendu -12 ... +12, none ou auto)"},
+        {{"--zone=1"}, "fuseau horaire invalide « 1 » (attendu -12 ... +12, none ou auto)"},
+        {{"--summer=+2"}, "heure d'été invalide « +2 » (attendu +0, +1, none ou auto)"},
+        {{"--side=nord"}, "côté invalide « nord » (attendu est, ouest ou none)"},
+        {{"--locale=xx_notalocale"}, "paramètres régionaux inconnus « xx_notalocale »"},
+        // The same option twice, in either form.
+        {{"--zone=+1", "--zone=+1"}, "option donnée deux fois : « --zone »"},
+        {{"--degrees", "2", "--degrees=3"}, "option donnée deux fois : « --degrees »"},
+        {{"--help", "--help"}, "option donnée deux fois : « --help »"},
+        {{"-h", "--help"}, "option donnée deux fois : « --help »"},
+        {{"--version", "--version"}, "option donnée deux fois : « --version »"},
+        // A usage error counts wherever it stands, also after a question.
+        {{"--help", "--bogus"}, "option inconnue « --bogus »"},
+        {{"--version", "--zone=+13"}, "fuseau horaire invalide « +13 » (attendu -12 ... +12, none ou auto)"},
     };
     for (const Case& c : cases) {
+        const std::string row = c.arguments.join(u' ').toStdString();
         const TickRun run = RunTick(c.arguments);
-        const std::string firstLine = run.err.substr(0, run.err.find('\n'));
-        EXPECT_EQ(run.exitCode, 2) << c.named;
-        EXPECT_EQ(run.out, "") << c.named;
-        EXPECT_NE(firstLine.find(c.named), std::string::npos) << firstLine;
-        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << c.named;
+        EXPECT_EQ(run.exitCode, 2) << row;
+        EXPECT_EQ(run.out, "") << row;
+        EXPECT_EQ(run.err, "quorvel-tick : " + c.problem + " ; essayez --help\n") << row;
+    }
+}
+
+TEST(QuorvelTick, AnswersVersionAndHelpWithStatus0)
+{
+    const std::string version = "quorvel-tick "s + kQuorvelVersion + "\n";
+    const std::string helpStart = "Utilisation : quorvel-tick [OPTION]...\n";
+    struct Case {
+        QStringList arguments;
+        std::string outStart; // the whole output when `whole`
+        bool whole;
+    };
+    const Case cases[] = {
+        {{"--version"}, version, true},
+        {{"--help"}, helpStart, false},
+        {{"-h"}, helpStart, false},
+        {{"--help-all"}, helpStart, false},
+        {{"--zone=+1", "--version"}, version, true},
+        {{"--version", "--help"}, version, true}, // the first asked is answered
+        {{"--help-all", "--version"}, helpStart, false},
+    };
+    for (const Case& c : cases) {
+        const std::string row = c.arguments.join(u' ').toStdString();
+        const TickRun run = RunTick(c.arguments);
+        EXPECT_EQ(run.exitCode, 0) << row;
+        EXPECT_EQ(run.err, "") << row;
+        if (c.whole)
+            EXPECT_EQ(run.out, c.outStart) << row;
+        else
+            EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart) << row;
+    }
+
+    const std::string help = RunTick({"--help"}).out;
+    const std::string all = RunTick({"--help-all"}).out;
+    EXPECT_EQ(all.substr(0, help.size()), help); // everything --help says, then more
+    EXPECT_GT(all.size(), help.size());
+    for (const char* option : {"--at=", "--locale=", "--zone=", "--summer=", "--degrees=", "--minutes=", "--side=",
+                               "--help", "--help-all", "--version"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    for (const char* english : {"Usage", "Options:", "Displays", "Unknown"})
+        EXPECT_EQ(all.find(english), std::string::npos) << english;
+    EXPECT_NE(all.find("Codes de sortie"), std::string::npos);
+}
+
+TEST(QuorvelTick, AnOutputThatCannotBeWrittenIsReportedWithStatus1)
+{
+    // Every choice given: the settings file beside the tool, if any, is not read.
+    const QStringList sixLines = {"--at=2021-02-15T21:30:15",
+                                  "--locale=fr_FR",
+                                  "--zone=+1",
+                                  "--summer=+0",
+                                  "--degrees=2",
+                                  "--minutes=20",
+                                  "--side=est"};
+    for (const QStringList& arguments : {sixLines, QStringList{"--version"}, QStringList{"--help-all"}}) {
+        const std::string row = arguments.join(u' ').toStdString();
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(QStringLiteral(QUORVEL_TICK), arguments);
+        ASSERT_TRUE(process.waitForFinished(30000)) << row;
+        EXPECT_EQ(process.exitCode(), 1) << row;
+        EXPECT_EQ(process.readAllStandardError().toStdString(), "quorvel-tick : écriture impossible de la sortie\n")
+            << row;
     }
 }
 

@@ -147,8 +147,8 @@ TEST(QuorvelTickSettings, BadUsageIsReportedBeforeTheFileIsRead)
     const TickRun run = tool.Run({"--zone=+13"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("+13"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err,
+              "quorvel-tick : fuseau horaire invalide « +13 » (attendu -12 ... +12, none ou auto) ; essayez --help\n");
 }
 
 } // namespace
