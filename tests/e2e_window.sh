@@ -1,8 +1,9 @@
 #!/bin/sh
 # The real clock under a real X server (Xvfb) and window manager (openbox):
 # the window appears with its caption and is kept above other windows; choices typed
-# into it are written beside the executable when the window manager closes it; a
-# second start restores them; a termination request saves them too. One window per
+# into it are written beside the executable when the window manager closes it, and
+# within two seconds without closing (kill -9 then loses nothing); a second start
+# restores them; a termination request saves them too. One window per
 # settings file: a start while it runs brings it to the front and ends with status 0,
 # and a killed run does not block the next. A storm of termination signals during a
 # long load ends the run and saves. Without a display the program says so in French.
@@ -119,6 +120,35 @@ kill -TERM "$APP"
 wait_for_exit
 [ -f "$SETTINGS" ] || fail "a termination request did not save the settings"
 expect_settings '0\r\n0\r\n\r\n\r\n0\r\n'
+
+# --- a choice typed reaches the file within two seconds, without closing, and a run
+# killed outright (the power lost, kill -9) keeps it: the next start shows it
+rm -f "$SETTINGS"
+start_clock
+sleep 0.5
+xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID"
+sleep 0.3
+xdotool key --delay 50 Tab Tab # zone selector -> summer -> degrees
+xdotool type --delay 50 "45"
+saved=""
+for _ in $(seq 20); do
+    if [ -f "$SETTINGS" ]; then
+        saved=yes
+        break
+    fi
+    sleep 0.1
+done
+[ -n "$saved" ] || fail "a typed choice did not reach the file within two seconds"
+expect_settings '0\r\n0\r\n45\r\n\r\n0\r\n'
+kill -0 "$APP" 2>/dev/null || fail "the window ended"
+kill -9 "$APP"
+wait "$APP" 2>/dev/null || true
+expect_settings '0\r\n0\r\n45\r\n\r\n0\r\n'
+start_clock
+sleep 0.5
+wmctrl -c "$CAPTION"
+wait_for_exit
+expect_settings '0\r\n0\r\n45\r\n\r\n0\r\n' # loaded 45, saved what it showed
 
 # --- a second start while the window runs: one window, status 0, and the first
 # window, minimised or only without the focus, comes back to the front
