@@ -178,6 +178,7 @@ TEST(WindowCommandLine, AnswersAndRefusesBeforeNeedingADisplay)
         {{"-platform", "offscreen", "--version"}, 0, kVersionLine, false, ""},
         {{"--platform", "xcb", "-display", ":7", "-style=fusion", "-reverse", "--help"}, 0, help, true, ""},
         {{"--version", "--help"}, 0, kVersionLine, false, ""}, // the first one asked is answered
+        {{"--nuit", "--version"}, 0, kVersionLine, false, ""},
         {{"--bogus"}, 2, "", false, "quorvel : option inconnue « --bogus »" + tryHelp},
         {{"--verison"}, 2, "", false, "quorvel : option inconnue « --verison »" + tryHelp},
         {{"-x"}, 2, "", false, "quorvel : option inconnue « -x »" + tryHelp},
@@ -188,6 +189,8 @@ TEST(WindowCommandLine, AnswersAndRefusesBeforeNeedingADisplay)
         {{"-"}, 2, "", false, "quorvel : argument inattendu « - »" + tryHelp},
         {{"--help", "--help"}, 2, "", false, "quorvel : option donnée deux fois : « --help »" + tryHelp},
         {{"-h", "--help"}, 2, "", false, "quorvel : option donnée deux fois : « --help »" + tryHelp},
+        {{"--nuit", "--nuit"}, 2, "", false, "quorvel : option donnée deux fois : « --nuit »" + tryHelp},
+        {{"--nuit=1"}, 2, "", false, "quorvel : l'option « --nuit » ne prend pas de valeur" + tryHelp},
         {{"--version=2"}, 2, "", false, "quorvel : l'option « --version » ne prend pas de valeur" + tryHelp},
         {{"-platform"}, 2, "", false, "quorvel : l'option « -platform » attend une valeur (NOM[:RÉGLAGES])" + tryHelp},
         {{"--display"}, 2, "", false, "quorvel : l'option « --display » attend une valeur (AFFICHAGE)" + tryHelp},
@@ -214,7 +217,7 @@ TEST(WindowCommandLine, HelpNamesEveryOptionAndHelpAllQtsToo)
     const ProgramCopy copy;
     const ProgramRun help = copy.Run({"--help"});
     const ProgramRun all = copy.Run({"--help-all"});
-    for (const char* option : {"--help", "--help-all", "--version", "quorvel-tick", "config_quorvel.txt"}) {
+    for (const char* option : {"--nuit", "--help", "--help-all", "--version", "quorvel-tick", "config_quorvel.txt"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
         EXPECT_NE(all.out.find(option), std::string::npos) << option;
     }
@@ -300,7 +303,7 @@ TEST(WindowStart, ASecondStartHandsOverAndEndsWithStatus0)
     RunningWindow first(copy);
     ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
 
-    for (const QStringList& arguments : {QStringList{}, QStringList{"-reverse"}}) {
+    for (const QStringList& arguments : {QStringList{}, QStringList{"-reverse"}, QStringList{"--nuit"}}) {
         const ProgramRun second = copy.Run(arguments, ProgramCopy::Environment(), 10000);
         EXPECT_EQ(second.exitCode, 0) << second.err;
         EXPECT_EQ(second.out, "");

@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kProgramName = "quorvel";
 
 // The program's own options.
-enum class TOwnOption { Help, HelpAll, Version };
+enum class TOwnOption { NightVision, Help, HelpAll, Version };
 
 struct TOwnOptionRow {
     TOwnOption option;
@@ -22,6 +22,7 @@ struct TOwnOptionRow {
 };
 
 const TOwnOptionRow kOwnOptions[] = {
+    {TOwnOption::NightVision, "--nuit", nullptr, "ouvre la fenêtre en vision de nuit, rouge sur noir"},
     {TOwnOption::Help, "--help", "-h", "affiche cette aide et s'arrête"},
     {TOwnOption::HelpAll, "--help-all", nullptr, "affiche aussi les options de Qt que la fenêtre accepte"},
     {TOwnOption::Version, "--version", nullptr, "affiche la version et s'arrête"},
@@ -111,6 +112,8 @@ TWindowCommandLine::TRequest RequestOf(TOwnOption option)
         return TWindowCommandLine::TRequest::ShowHelpAll;
     case TOwnOption::Version:
         return TWindowCommandLine::TRequest::ShowVersion;
+    case TOwnOption::NightVision:
+        break;
     }
     return TWindowCommandLine::TRequest::OpenWindow;
 }
@@ -132,7 +135,9 @@ std::string ReadArguments(const std::vector<std::string>& arguments, TWindowComm
             if (std::find(given.begin(), given.end(), own->option) != given.end())
                 return "option donnée deux fois : " + Quoted(own->name);
             given.push_back(own->option);
-            if (line.request == TWindowCommandLine::TRequest::OpenWindow)
+            if (own->option == TOwnOption::NightVision)
+                line.nightVision = true;
+            else if (line.request == TWindowCommandLine::TRequest::OpenWindow)
                 line.request = RequestOf(own->option);
             continue;
         }
@@ -241,8 +246,10 @@ bool GraphicalDisplayNamed(const TWindowCommandLine& commandLine, const char* di
 
 void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine)
 {
-    // No option changes the window yet. Each one that does is applied here, from
-    // `commandLine`, to `form`.
+    // Night vision is not in the window yet: --nuit is read, so that the desktop's
+    // "Vision de nuit" action opens the clock, and is applied here once it is:
+    // if (commandLine.nightVision) form.SetNightVision(true);
+    // A start without it leaves the running window's look as it is.
     (void)form;
     (void)commandLine;
 }

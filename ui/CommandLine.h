@@ -17,8 +17,9 @@ struct TWindowCommandLine {
     std::string problem;        // the usage error, one line without the program's name
     bool platformGiven = false; // Qt's -platform: the platform is chosen on the line
     bool displayGiven = false;  // Qt's -display: the X server is named on the line
-    // Options that change the running window go here; the window acts on them at
-    // start and again when a second start hands its command line over.
+    // Options that change the running window; the window acts on them at start and
+    // again when a second start hands its command line over.
+    bool nightVision = false; // --nuit
 };
 
 // Reads the arguments after the program's name. Every usage error counts, wherever
