@@ -3,6 +3,7 @@
 // the pole star's hour angle. The observer's choices not given as options come from
 // the clock's settings file beside this program, as the window would show them.
 
+#include "CommandLineText.h"
 #include "ErrorReportText.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
@@ -218,7 +219,7 @@ bool ChooseFromSystemZone(const TClockReading& reading, TGivenChoices& given, QS
 
 std::string Quoted(const QString& text)
 {
-    return "« " + text.toStdString() + " »";
+    return ::Quoted(text.toStdString());
 }
 
 // What a selector's option takes, for a usage error: "-12 ... +12, none ou auto",
@@ -333,15 +334,6 @@ std::string ReadCommandLine(const QStringList& arguments, TCommandLine& line)
     return {};
 }
 
-std::string Column(std::string text, std::size_t width)
-{
-    // Accented capitals take two bytes and one column.
-    const auto columns = static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    text.append(columns < width ? width - columns : 2, ' ');
-    return text;
-}
-
 std::string HelpText(bool all)
 {
     std::string text = std::string("Utilisation : ") + kProgramName
@@ -355,11 +347,11 @@ std::string HelpText(bool all)
                          "\n"
                          "Options (la valeur suit « = » ou vient en argument suivant) :\n";
     for (const TOptionRow& row : kOptions)
-        text += "  " + Column(std::string("--") + row.name + "=" + row.valueName, 26) + row.description + "\n";
+        text += "  " + PadToColumn(std::string("--") + row.name + "=" + row.valueName, 26) + row.description + "\n";
     for (const TQuestionRow& row : kQuestions) {
         const std::string names =
             row.shortName != nullptr ? std::string(row.shortName) + ", " + row.name : std::string("    ") + row.name;
-        text += "  " + Column(names, 26) + row.description + "\n";
+        text += "  " + PadToColumn(names, 26) + row.description + "\n";
     }
     if (all)
         text += "\n"
@@ -381,7 +373,7 @@ int Print(const std::string& text)
 {
     std::cout << text << std::flush;
     if (!std::cout) {
-        std::cerr << kProgramName << " : écriture impossible de la sortie\n";
+        std::cerr << OutputFailedLine(kProgramName);
         return kOutputFailed;
     }
     return 0;
@@ -396,7 +388,7 @@ int main(int argc, char* argv[])
     TCommandLine line;
     const std::string problem = ReadCommandLine(QCoreApplication::arguments().mid(1), line);
     if (!problem.empty()) {
-        std::cerr << kProgramName << " : " << problem << " ; essayez --help\n";
+        std::cerr << UsageErrorLine(kProgramName, problem);
         return kUsageError;
     }
     if (line.question) {
@@ -414,7 +406,7 @@ int main(int argc, char* argv[])
     if (line.given.zoneAuto || line.given.summerAuto) {
         QString problem;
         if (!ChooseFromSystemZone(reading, line.given, problem)) {
-            std::cerr << kProgramName << " : " << problem.toStdString() << " ; essayez --help\n";
+            std::cerr << UsageErrorLine(kProgramName, problem.toStdString());
             return kUsageError;
         }
     }

@@ -1,8 +1,10 @@
 // The window driven as the observer drives it, on Qt's offscreen platform.
 
+#include "CommandLine.h"
 #include "Controls.h"
 #include "ErrorReport.h"
 #include "LocalClock.h"
+#include "SingleInstance.h"
 #include "Tick.h"
 #include "Unit1.h"
 
@@ -27,10 +29,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -846,6 +851,99 @@ TEST_F(WindowTest, ClosingSavesAChoiceMadeAfterTheEndOfSessionSave)
     form->close(); // before the choices have been still for a second
     EXPECT_EQ(ReadSettings(), "0\r\n0\r\n7\r\n\r\n0\r\n");
     EXPECT_FALSE(form->Timer2->isActive());
+}
+
+// ---------------------------------------------------------------- a second start
+
+using Arguments = std::vector<std::string>;
+
+// A settings path of the test's own, so that no other run's window answers.
+std::string SecondStartPath(const QTemporaryDir& dir, const char* folder = "a")
+{
+    return dir.filePath(QString::fromLatin1(folder)).toStdString() + "/config_quorvel.txt";
+}
+
+TEST_F(WindowTest, ASecondStartHandsItsArgumentsOverByteForByte)
+{
+    const std::vector<Arguments> cases = {
+        {},
+        {"--nuit"},
+        {"-platform", "xcb", "--help-all"},
+        {"", "two words", "\xe9t\xe9", "\xc3\xa9t\xc3\xa9", std::string(3000, 'x')},
+    };
+    TSingleInstance first(SecondStartPath(dir_));
+    std::vector<Arguments> received;
+    first.onCommandLine = [&received](const Arguments& arguments) { received.push_back(arguments); };
+    ASSERT_TRUE(first.ListenOrHandOver({}));
+
+    for (const Arguments& arguments : cases) {
+        const std::size_t before = received.size();
+        TSingleInstance second(SecondStartPath(dir_));
+        EXPECT_FALSE(second.ListenOrHandOver(arguments)) << "the second start would open a window";
+        ASSERT_TRUE(WaitUntil([&] { return received.size() > before; }));
+        EXPECT_EQ(received.back(), arguments);
+    }
+    EXPECT_EQ(received.size(), cases.size());
+}
+
+TEST_F(WindowTest, AnotherSettingsFileOrUserIsAnotherWindow)
+{
+    EXPECT_NE(TSingleInstance::ServerName(SecondStartPath(dir_, "a"), getuid()),
+              TSingleInstance::ServerName(SecondStartPath(dir_, "b"), getuid()));
+    EXPECT_NE(TSingleInstance::ServerName(SecondStartPath(dir_), 1000),
+              TSingleInstance::ServerName(SecondStartPath(dir_), 1001));
+    EXPECT_EQ(TSingleInstance::ServerName(SecondStartPath(dir_), 1000),
+              TSingleInstance::ServerName(SecondStartPath(dir_), 1000));
+
+    TSingleInstance one(SecondStartPath(dir_, "a"));
+    TSingleInstance other(SecondStartPath(dir_, "b"));
+    EXPECT_TRUE(one.ListenOrHandOver({}));
+    EXPECT_TRUE(other.ListenOrHandOver({}));
+}
+
+TEST_F(WindowTest, OnceTheWindowIsGoneTheNextStartOpensOne)
+{
+    auto first = std::make_unique<TSingleInstance>(SecondStartPath(dir_));
+    ASSERT_TRUE(first->ListenOrHandOver({}));
+    first.reset();
+    TSingleInstance next(SecondStartPath(dir_));
+    EXPECT_TRUE(next.ListenOrHandOver({}));
+}
+
+TEST_F(WindowTest, AHandedOverCommandLineBringsTheWindowToTheFront)
+{
+    TForm1 form(QString::fromStdString(SecondStartPath(dir_)));
+    QWidget other;
+    form.show();
+    other.show();
+
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"minimised", [&] { form.showMinimized(); }},
+        {"behind another window",
+         [&] {
+             other.raise();
+             other.activateWindow();
+         }},
+        {"hidden",
+         [&] {
+             form.hide();
+             other.activateWindow();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        ASSERT_TRUE(WaitUntil([&] { return !form.isActiveWindow(); }));
+        ActOnHandedOverCommandLine(form, {});
+        EXPECT_TRUE(WaitUntil([&] { return form.isActiveWindow(); }));
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(form.isMinimized());
+        EXPECT_EQ(QApplication::activeWindow(), &form);
+    }
 }
 
 TEST(ErrorReport, TitleIsTheExecutableNameCapitalisedOnlyAsWritten)

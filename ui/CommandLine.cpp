@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "CommandLineText.h"
 #include "QuorvelVersion.h"
 #include "Unit1.h"
 
@@ -66,11 +67,6 @@ const TQtOptionRow kQtOptions[] = {
     {"widgetcount", TQtValue::None, nullptr, "compte les contrôles créés, à la fin de l'exécution"},
     {"testability", TQtValue::None, nullptr, "charge le greffon de test de Qt"},
 };
-
-std::string Quoted(const std::string& text)
-{
-    return "« " + text + " »";
-}
 
 const TOwnOptionRow* FindOwnOption(const std::string& argument)
 {
@@ -160,18 +156,6 @@ std::string ReadArguments(const std::vector<std::string>& arguments, TWindowComm
     return {};
 }
 
-std::string Column(std::string text, std::size_t width)
-{
-    // Accented capitals take two bytes and one column.
-    const auto columns = static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    if (columns < width)
-        text.append(width - columns, ' ');
-    else
-        text += "  ";
-    return text;
-}
-
 } // namespace
 
 TWindowCommandLine ReadWindowCommandLine(const std::vector<std::string>& arguments)
@@ -208,7 +192,7 @@ std::string WindowHelpText(bool withQtOptions)
     for (const TOwnOptionRow& row : kOwnOptions) {
         const std::string names =
             row.shortName != nullptr ? std::string(row.shortName) + ", " + row.name : std::string("    ") + row.name;
-        text += "  " + Column(names, 16) + row.help + "\n";
+        text += "  " + PadToColumn(names, 16) + row.help + "\n";
     }
     if (withQtOptions) {
         text += "\nOptions de Qt, la bibliothèque de la fenêtre (un tiret ou deux) :\n";
@@ -216,7 +200,7 @@ std::string WindowHelpText(bool withQtOptions)
             std::string names = std::string("-") + row.name;
             if (row.value != TQtValue::None)
                 names += (row.value == TQtValue::EqualsOnly ? "=" : " ") + std::string(row.valueName);
-            text += "  " + Column(names, 30) + row.help + "\n";
+            text += "  " + PadToColumn(names, 30) + row.help + "\n";
         }
     }
     text += "\n"
@@ -226,7 +210,7 @@ std::string WindowHelpText(bool withQtOptions)
 
 std::string WindowUsageErrorText(const std::string& problem)
 {
-    return std::string(kProgramName) + " : " + problem + " ; essayez --help\n";
+    return UsageErrorLine(kProgramName, problem);
 }
 
 std::string NoDisplayText()

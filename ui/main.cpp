@@ -6,6 +6,7 @@
 // settings file.
 
 #include "CommandLine.h"
+#include "CommandLineText.h"
 #include "PlatformChoice.h"
 #include "Settings.h"
 #include "SingleInstance.h"
@@ -92,7 +93,7 @@ int Answer(std::ostream& stream, const std::string& text, int status)
 {
     stream << text << std::flush;
     if (!stream) {
-        std::cerr << "quorvel : écriture impossible de la sortie\n";
+        std::cerr << OutputFailedLine("quorvel");
         return kOutputFailed;
     }
     return status;
