@@ -127,6 +127,13 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
 
 TForm1::~TForm1()
 {
+    // QWidget's destructor, which runs after this one, hides the window; a selector
+    // whose text is being edited then loses the focus and reports a choice. No
+    // handler of this class may run by then: its members are gone.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ComboBox1, ComboBox1->lineEdit(), ComboBox2, ComboBox2->lineEdit(),
+                                         LabeledEdit1, LabeledEdit2, RadioGroup1})
+        control->blockSignals(true);
     if (Form1 == this)
         Form1 = nullptr;
 }
