@@ -2,6 +2,7 @@
 
 #include "PlatformChoice.h"
 #include "Unit1.h"
+#include "WindowOptions.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
     QuitOnTerminationSignals(app);
 
     TForm1 form;
+    ApplyCommandLine(form, QCoreApplication::arguments());
     // The end of the desktop session, or any other way the event loop ends, saves the
     // choices too (once: a normal close has already saved them).
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&form] { form.SaveSettingsOnce(); });

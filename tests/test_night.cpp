@@ -1,0 +1,495 @@
+// Night vision seen as the observer sees it, on Qt's offscreen platform: grabs of the
+// window, of an open selector list, of a tooltip and of the error box, pixel by pixel.
+
+#include "Controls.h"
+#include "ErrorReport.h"
+#include "Look.h"
+#include "Tick.h"
+#include "Unit1.h"
+#include "WindowOptions.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What night vision allows: red alone, no brighter than kNightBrightRed.
+bool NightPixel(const QColor& c)
+{
+    return c.green() == 0 && c.blue() == 0 && c.red() <= kNightBrightRed;
+}
+
+// The pixels of an image that night vision forbids: how many, and the first of them.
+struct NightFaults {
+    int count = 0;
+    QPoint first;
+    QColor colour;
+};
+
+NightFaults FaultsOf(const QImage& image)
+{
+    NightFaults faults;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (NightPixel(c))
+                continue;
+            if (faults.count++ == 0) {
+                faults.first = QPoint(x, y);
+                faults.colour = c;
+            }
+        }
+    return faults;
+}
+
+std::string Describe(const NightFaults& faults)
+{
+    return std::to_string(faults.count) + " pixels not dim red, the first at (" + std::to_string(faults.first.x())
+           + ", " + std::to_string(faults.first.y()) + ") = " + faults.colour.name().toStdString();
+}
+
+// The brightest red among an image's pixels, and how many pixels reach `red`.
+int BrightestRed(const QImage& image)
+{
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            brightest = std::max(brightest, image.pixelColor(x, y).red());
+    return brightest;
+}
+
+int PixelsReaching(const QImage& image, int red)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).red() >= red;
+    return count;
+}
+
+// Pixels of `widget`'s area in a grab of the whole window.
+QImage PixelsOf(const QImage& window, const QWidget* form, const QWidget* widget)
+{
+    return window.copy(QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()));
+}
+
+bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QImage Grab(QWidget* widget)
+{
+    QCoreApplication::processEvents();
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Runs `whileOpen` on the error box once it is on screen, then closes it: the report
+// is modal and returns only when closed.
+void WithErrorBox(TForm1* form, const std::function<void(QMessageBox*)>& whileOpen)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitUntil([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(WaitUntil([box] { return box->isVisible(); }));
+        seen = true;
+        whileOpen(box);
+        box->accept();
+    });
+    ShowErrorReport(form, QStringLiteral("'abc' n'est pas une valeur entière correcte"));
+    EXPECT_TRUE(seen) << "no error box";
+}
+
+class NightTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_night";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
+        // As the program runs: a steady caret, painted while an edit has the focus.
+        QApplication::setCursorFlashTime(0);
+    }
+
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    // The window on screen and active, its six texts filled from a fixed reading, the
+    // observer's longitude typed in, the focus in the degrees edit with its first
+    // digit selected and the caret after it.
+    std::unique_ptr<TForm1> ShownForm()
+    {
+        auto form = std::make_unique<TForm1>(dir_.filePath(QStringLiteral("config_quorvel.txt")));
+        form->SetClock([] { return TClockReading{2021, 2, 15, 21, 30, 15}; });
+        form->Timer1->stop(); // the tick below is the only one: grabs stay comparable
+        form->LabeledEdit1->setText(QStringLiteral("12"));
+        form->LabeledEdit2->setText(QStringLiteral("20"));
+        form->Timer1Timer();
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->LabeledEdit1->setFocus();
+        form->LabeledEdit1->setSelection(0, 1);
+        EXPECT_TRUE(WaitUntil([&form] { return form->LabeledEdit1->hasFocus(); }));
+        return form;
+    }
+
+    QTemporaryDir dir_;
+};
+
+// ---------------------------------------------------------------- the window
+
+TEST_F(NightTest, WindowIsRedOnBlack)
+{
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    const QImage window = Grab(form.get());
+    const NightFaults faults = FaultsOf(window);
+    EXPECT_EQ(faults.count, 0) << Describe(faults);
+
+    // The shades, from the letters' fully covered pixels: the universal time, the
+    // sidereal time and the hour angle bright, the rest dim.
+    struct Row {
+        QWidget* widget;
+        const char* name;
+        int red;
+    };
+    const Row rows[] = {
+        {form->Label1, "Label1 local time", kNightRed},
+        {form->Label3, "Label3 universal time", kNightBrightRed},
+        {form->Label2, "Label2 date", kNightRed},
+        {form->Label7, "Label7 Julian day", kNightRed},
+        {form->Label6, "Label6 sidereal time", kNightBrightRed},
+        {form->Label8, "Label8 hour angle", kNightBrightRed},
+        {form->Label4, "Label4 caption", kNightRed},
+        {form->Label5, "Label5 caption", kNightRed},
+        {form->LabeledEdit2, "minutes edit", kNightRed},
+        {form->ComboBox2, "summer selector", kNightRed},
+        {form->RadioGroup1, "east/west group", kNightRed},
+    };
+    // Letters at 11 pixels may have no pixel wholly covered: a few levels of slack.
+    for (const Row& r : rows) {
+        const int brightest = BrightestRed(PixelsOf(window, form.get(), r.widget));
+        EXPECT_LE(brightest, r.red) << r.name;
+        EXPECT_GE(brightest, r.red - 6) << r.name;
+    }
+    // A frame: the right edge of "Paramètres", a pixel in from the box's edge.
+    const QImage box = PixelsOf(window, form.get(), form->GroupBox2);
+    EXPECT_EQ(box.pixelColor(box.width() - 1, box.height() / 2), QColor(kNightRed, 0, 0));
+    // The background.
+    EXPECT_EQ(window.pixelColor(window.width() - 2, window.height() - 2), QColor(0, 0, 0));
+}
+
+TEST_F(NightTest, CaretIsRedAfterTheText)
+{
+    // The minutes edit "20" grabbed without and with the focus: what the focus adds
+    // is the caret, a red column just after the last digit, as high as the text.
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    TLabeledEdit* edit = form->LabeledEdit2;
+    const QImage unfocused = Grab(edit);
+    edit->setFocus();
+    ASSERT_TRUE(WaitUntil([edit] { return edit->hasFocus(); }));
+    const QImage focused = Grab(edit);
+    ASSERT_EQ(unfocused.size(), focused.size());
+
+    int lastTextColumn = -1;
+    for (int x = 0; x < unfocused.width(); ++x)
+        for (int y = 2; y < unfocused.height() - 2; ++y)
+            if (x > 2 && x < unfocused.width() - 3 && unfocused.pixelColor(x, y).red() > 60)
+                lastTextColumn = x;
+    std::vector<QPoint> caret;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixel(x, y) != unfocused.pixel(x, y))
+                caret.push_back(QPoint(x, y));
+    ASSERT_GE(caret.size(), 8u) << "no caret";
+    for (const QPoint& p : caret) {
+        EXPECT_EQ(focused.pixelColor(p), QColor(kNightRed, 0, 0)) << "caret pixel at " << p.x() << ", " << p.y();
+        EXPECT_EQ(p.x(), caret.front().x()) << "the caret is one column";
+    }
+    EXPECT_GT(caret.front().x(), lastTextColumn);
+    EXPECT_LE(caret.front().x(), lastTextColumn + 3);
+}
+
+TEST_F(NightTest, SelectorListIsRedOnBlack)
+{
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    form->ComboBox1->SetItemIndex(13);
+    form->ComboBox1->showPopup();
+    QWidget* list = form->ComboBox1->view()->window();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }));
+    ASSERT_NE(list, form.get());
+    const QImage pixels = Grab(list);
+    const NightFaults faults = FaultsOf(pixels);
+    EXPECT_EQ(faults.count, 0) << Describe(faults);
+    // Not blank: the items, the selected one on red, and the scroll bar of a list
+    // longer than it shows.
+    EXPECT_GE(PixelsReaching(pixels, kNightRed), pixels.width() * 8);
+    form->ComboBox1->hidePopup();
+}
+
+TEST_F(NightTest, TooltipIsRedOnBlack)
+{
+    // The zone guard explains itself in a tooltip on the zone captions.
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    QToolTip::showText(form->Label4->mapToGlobal(QPoint(4, 4)), QStringLiteral("fuseau horaire douteux"), form->Label4);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(WaitUntil([&tip] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        return tip != nullptr;
+    }));
+    const QImage pixels = Grab(tip);
+    const NightFaults faults = FaultsOf(pixels);
+    EXPECT_EQ(faults.count, 0) << Describe(faults);
+    EXPECT_EQ(BrightestRed(pixels), kNightRed);
+    QToolTip::hideText();
+}
+
+TEST_F(NightTest, ZoneGuardCaptionsStandOut)
+{
+    // Marked by the zone guard, a caption is red by day; by night bright red and
+    // underlined: one row of its pixels runs across the whole text.
+    const auto form = ShownForm();
+    MarkZoneGuard(form->Label4, true);
+    const QImage day = Grab(form->Label4);
+    int red = 0, other = 0;
+    for (int y = 0; y < day.height(); ++y)
+        for (int x = 0; x < day.width(); ++x) {
+            const QColor c = day.pixelColor(x, y);
+            red += c.red() > 150 && c.green() < 60 && c.blue() < 60;
+            other += c.red() < 100 && c.green() < 100 && c.blue() < 100; // dark grey text
+        }
+    EXPECT_GE(red, 20) << "no red letters by day";
+    EXPECT_EQ(other, 0) << "dark letters by day";
+
+    form->SetNightVision(true);
+    auto longestRun = [](const QImage& image) {
+        int longest = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                run = image.pixelColor(x, y).red() > 100 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        return longest;
+    };
+    const QImage night = Grab(form->Label4);
+    EXPECT_EQ(FaultsOf(night).count, 0) << Describe(FaultsOf(night));
+    EXPECT_EQ(BrightestRed(night), kNightBrightRed);
+    const int textWidth = form->Label4->fontMetrics().horizontalAdvance(form->Label4->text());
+    EXPECT_GE(longestRun(night), textWidth * 9 / 10) << "not underlined";
+
+    // Cleared, the caption is an ordinary one again.
+    MarkZoneGuard(form->Label4, false);
+    const QImage cleared = Grab(form->Label4);
+    EXPECT_LE(BrightestRed(cleared), kNightRed);
+    EXPECT_LT(longestRun(cleared), textWidth / 2);
+}
+
+// ---------------------------------------------------------------- the error box
+
+TEST_F(NightTest, ErrorBoxIsRedOnBlackWithItsStopSign)
+{
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    WithErrorBox(form.get(), [](QMessageBox* box) {
+        const QImage pixels = Grab(box);
+        const NightFaults faults = FaultsOf(pixels);
+        EXPECT_EQ(faults.count, 0) << Describe(faults);
+        // The sign: a bright red octagon of the style's icon size, less its cross.
+        const int size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+        EXPECT_GE(PixelsReaching(pixels, kNightBrightRed), size * size / 2) << "no stop sign";
+        // Still a critical report, for its sound and for accessibility.
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    });
+}
+
+TEST_F(NightTest, ErrorBoxFollowsTheWindowWhileOpen)
+{
+    // A later start with --nuit can switch the window while a report is open; the
+    // box follows, and comes back to its day look exactly.
+    const auto form = ShownForm();
+    WithErrorBox(form.get(), [&form](QMessageBox* box) {
+        const QImage day = Grab(box);
+        EXPECT_GT(FaultsOf(day).count, 0) << "the day box is not red on black";
+        form->SetNightVision(true);
+        const QImage night = Grab(box);
+        EXPECT_EQ(FaultsOf(night).count, 0) << Describe(FaultsOf(night));
+        form->SetNightVision(false);
+        EXPECT_TRUE(Grab(box) == day) << "the day box changed";
+    });
+}
+
+// ---------------------------------------------------------------- switching
+
+TEST_F(NightTest, DayNightDayGivesTheDayBack)
+{
+    const auto form = ShownForm();
+    QWidget* list = form->ComboBox1->view()->window();
+    auto grabList = [&form, list] {
+        form->ComboBox1->showPopup();
+        EXPECT_TRUE(WaitUntil([list] { return list->isVisible(); }));
+        const QImage pixels = Grab(list);
+        form->ComboBox1->hidePopup();
+        return pixels;
+    };
+    // The list takes the focus while open: the edit's selection is made afresh.
+    auto grabWindow = [&form] {
+        form->LabeledEdit1->setFocus();
+        form->LabeledEdit1->setSelection(0, 1);
+        return Grab(form.get());
+    };
+    const QImage dayList = grabList();
+    const QImage day = grabWindow();
+
+    form->SetNightVision(true);
+    EXPECT_EQ(FaultsOf(grabList()).count, 0);
+    EXPECT_EQ(FaultsOf(grabWindow()).count, 0);
+    form->SetNightVision(false);
+
+    EXPECT_TRUE(grabList() == dayList) << "the list's day look changed";
+    EXPECT_TRUE(grabWindow() == day) << "the window's day look changed";
+}
+
+TEST_F(NightTest, CtrlNSwitchesAnywhereInTheWindow)
+{
+    const auto form = ShownForm();
+    const QImage day = Grab(form.get());
+    struct Row {
+        QWidget* focus;
+        const char* name;
+    };
+    const Row rows[] = {
+        {form->LabeledEdit1, "degrees edit"},
+        {form->ComboBox1, "zone selector"},
+        {form->RadioGroup1->findChild<QWidget*>(QStringLiteral("RadioGroup1Item0")), "east button"},
+    };
+    for (const Row& r : rows) {
+        r.focus->setFocus();
+        ASSERT_TRUE(WaitUntil([&r] { return r.focus->hasFocus(); })) << r.name;
+        QTest::keyClick(r.focus, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_TRUE(form->NightVision()) << r.name;
+        EXPECT_EQ(FaultsOf(Grab(form.get())).count, 0) << r.name;
+        QTest::keyClick(r.focus, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_FALSE(form->NightVision()) << r.name;
+    }
+    // Nothing was typed into the choices.
+    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("12"));
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("-12"));
+    form->LabeledEdit1->setFocus();
+    form->LabeledEdit1->setSelection(0, 1);
+    EXPECT_TRUE(Grab(form.get()) == day);
+}
+
+TEST_F(NightTest, CommandLineTurnsNightOn)
+{
+    struct Row {
+        bool nightBefore;
+        QStringList arguments;
+        bool nightAfter;
+    };
+    const Row rows[] = {
+        {false, {"quorvel"}, false},
+        {false, {"quorvel", "--nuit"}, true},
+        {false, {"/usr/lib/quorvel/quorvel", "-platform", "xcb", "--nuit"}, true},
+        {false, {"quorvel", "--nuits"}, false},
+        {false, {"quorvel", "nuit"}, false},
+        {false, {"--nuit"}, false}, // the program's own name
+        {true, {"quorvel"}, true},  // a later start without the option leaves the night
+        {true, {"quorvel", "--nuit"}, true},
+    };
+    for (const Row& r : rows) {
+        TForm1 form(dir_.filePath(QStringLiteral("config_quorvel.txt")));
+        form.SetNightVision(r.nightBefore);
+        ApplyCommandLine(form, r.arguments);
+        EXPECT_EQ(form.NightVision(), r.nightAfter) << r.arguments.join(u' ').toStdString();
+    }
+}
+
+// A window of our own that paints itself from its palette alone, as a tooltip-like
+// widget does.
+class PalettePainted : public QWidget {
+public:
+    PalettePainted() { resize(60, 30); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        painter.setPen(QPen(palette().windowText(), 1));
+        painter.drawEllipse(rect().adjusted(4, 4, -4, -4));
+        painter.setPen(QPen(palette().toolTipText(), 1));
+        painter.drawLine(0, 15, 60, 15);
+        painter.fillRect(QRect(2, 2, 6, 6), palette().highlight());
+        painter.fillRect(QRect(52, 2, 6, 6), palette().light());
+        painter.fillRect(QRect(52, 22, 6, 6), palette().mid());
+    }
+};
+
+TEST_F(NightTest, ApplyLookGivesAPalettePaintedWindowTheNight)
+{
+    PalettePainted widget;
+    const QImage day = Grab(&widget);
+    EXPECT_GT(FaultsOf(day).count, 0);
+    ApplyLook(&widget, true);
+    EXPECT_TRUE(IsNight(&widget));
+    const QImage night = Grab(&widget);
+    EXPECT_EQ(FaultsOf(night).count, 0) << Describe(FaultsOf(night));
+    EXPECT_EQ(BrightestRed(night), kNightRed);
+    ApplyLook(&widget, false);
+    EXPECT_FALSE(IsNight(&widget));
+    EXPECT_TRUE(Grab(&widget) == day);
+}
+
+TEST_F(NightTest, NightStopIconHasNoGreenOrBlue)
+{
+    for (const int size : {16, 32, 48}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QImage icon = NightStopIcon(size, ratio).toImage();
+            EXPECT_EQ(icon.size(), QSize(size, size) * ratio);
+            // On black, as the night box shows it.
+            QImage shown(icon.size(), QImage::Format_RGB32);
+            shown.fill(Qt::black);
+            QPainter(&shown).drawImage(0, 0, icon);
+            EXPECT_EQ(FaultsOf(shown).count, 0) << size << " at " << ratio;
+            EXPECT_EQ(BrightestRed(shown), kNightBrightRed) << size << " at " << ratio;
+            // The cross: the centre is black.
+            EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::black));
+        }
+    }
+}
+
+} // namespace
