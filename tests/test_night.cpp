@@ -17,6 +17,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +82,26 @@ int BrightestRed(const QImage& image)
     return brightest;
 }
 
+// The device pixels of a grab that cover `area`, in the grabbed widget's coordinates:
+// on a scaled desktop a grab holds more pixels than the widget measures.
+QRect DevicePixels(const QImage& image, const QRect& area)
+{
+    const qreal ratio = image.devicePixelRatio();
+    return QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect() & image.rect();
+}
+
+// How many pixels of `area` in `image` the eye picks out on black: red of at least
+// half the dim red (glyph edges and anti-aliased rings count, shadows do not).
+int LitPixels(const QImage& image, const QRect& logicalArea)
+{
+    const QRect area = DevicePixels(image, logicalArea);
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y).red() >= kNightRed / 2;
+    return count;
+}
+
 int PixelsReaching(const QImage& image, int red)
 {
     int count = 0;
@@ -89,7 +114,9 @@ int PixelsReaching(const QImage& image, int red)
 // Pixels of `widget`'s area in a grab of the whole window.
 QImage PixelsOf(const QImage& window, const QWidget* form, const QWidget* widget)
 {
-    return window.copy(QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()));
+    QImage pixels = window.copy(DevicePixels(window, QRect(widget->mapTo(form, QPoint(0, 0)), widget->size())));
+    pixels.setDevicePixelRatio(window.devicePixelRatio());
+    return pixels;
 }
 
 bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
@@ -201,9 +228,56 @@ TEST_F(NightTest, WindowIsRedOnBlack)
     }
     // A frame: the right edge of "Paramètres", a pixel in from the box's edge.
     const QImage box = PixelsOf(window, form.get(), form->GroupBox2);
-    EXPECT_EQ(box.pixelColor(box.width() - 1, box.height() / 2), QColor(kNightRed, 0, 0));
+    const QRect edge(form->GroupBox2->width() - 1, form->GroupBox2->height() / 2, 1, 1);
+    EXPECT_EQ(BrightestRed(box.copy(DevicePixels(box, edge))), kNightRed);
     // The background.
     EXPECT_EQ(window.pixelColor(window.width() - 2, window.height() - 2), QColor(0, 0, 0));
+}
+
+TEST_F(NightTest, EveryControlStaysVisible)
+{
+    // Red on black must not hide what the day look shows: Fusion draws the radio
+    // buttons' rings, the selectors' arrows and the lists' frames from shades of the
+    // window colour, black on black by night.
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    const QImage window = Grab(form.get());
+    auto inWindow = [&form](const QWidget* widget, const QRect& area) {
+        return area.translated(widget->mapTo(form.get(), QPoint(0, 0)));
+    };
+    auto indicator = [&](const char* name) {
+        auto* button = form->RadioGroup1->findChild<QRadioButton*>(QString::fromLatin1(name));
+        QStyleOptionButton option;
+        option.initFrom(button);
+        return inWindow(button, button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button));
+    };
+    auto arrow = [&](TComboBox* combo) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = true;
+        const QRect area = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+        return inWindow(combo, area.adjusted(2, 2, -2, -2)); // clear of the frame lines
+    };
+    const int westRing = LitPixels(window, indicator("RadioGroup1Item1"));
+    const int eastRingAndDot = LitPixels(window, indicator("RadioGroup1Item0"));
+    EXPECT_GE(westRing, 12) << "the unchecked button's ring";
+    EXPECT_GE(eastRingAndDot, westRing + 4) << "the checked button's dot";
+    EXPECT_GE(LitPixels(window, arrow(form->ComboBox1)), 6) << "the zone selector's arrow";
+    EXPECT_GE(LitPixels(window, arrow(form->ComboBox2)), 6) << "the summer selector's arrow";
+
+    // The open list: its frame, and the handle of the scroll bar of 25 items.
+    form->ComboBox1->showPopup();
+    QWidget* list = form->ComboBox1->view()->window();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }));
+    const QImage pixels = Grab(list);
+    EXPECT_GE(LitPixels(pixels, QRect(0, 0, 1, list->height())), pixels.height() * 9 / 10) << "the list's left edge";
+    EXPECT_GE(LitPixels(pixels, QRect(0, list->height() - 1, list->width(), 1)), pixels.width() * 9 / 10)
+        << "the list's bottom edge";
+    QScrollBar* bar = form->ComboBox1->view()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect barArea(bar->mapTo(list, QPoint(0, 0)), bar->size());
+    EXPECT_GE(LitPixels(pixels, barArea.adjusted(2, 0, -2, 0)), 12 * 4) << "the scroll bar's handle";
+    form->ComboBox1->hidePopup();
 }
 
 TEST_F(NightTest, CaretIsRedAfterTheText)
@@ -229,13 +303,20 @@ TEST_F(NightTest, CaretIsRedAfterTheText)
         for (int x = 0; x < focused.width(); ++x)
             if (focused.pixel(x, y) != unfocused.pixel(x, y))
                 caret.push_back(QPoint(x, y));
+    // One pixel wide: one device column, or two on a desktop scaled by a fraction.
+    const qreal ratio = focused.devicePixelRatio();
+    const int columns = static_cast<int>(std::ceil(ratio));
     ASSERT_GE(caret.size(), 8u) << "no caret";
+    const int left = caret.front().x();
     for (const QPoint& p : caret) {
-        EXPECT_EQ(focused.pixelColor(p), QColor(kNightRed, 0, 0)) << "caret pixel at " << p.x() << ", " << p.y();
-        EXPECT_EQ(p.x(), caret.front().x()) << "the caret is one column";
+        const QColor c = focused.pixelColor(p);
+        EXPECT_TRUE(c.green() == 0 && c.blue() == 0 && c.red() >= kNightRed / 2 && c.red() <= kNightRed)
+            << "caret pixel at " << p.x() << ", " << p.y() << " = " << c.name().toStdString();
+        EXPECT_GE(p.x(), left) << "the caret is " << columns << " columns wide";
+        EXPECT_LT(p.x(), left + columns) << "the caret is " << columns << " columns wide";
     }
-    EXPECT_GT(caret.front().x(), lastTextColumn);
-    EXPECT_LE(caret.front().x(), lastTextColumn + 3);
+    EXPECT_GT(left, lastTextColumn);
+    EXPECT_LE(left, lastTextColumn + 3 * ratio);
 }
 
 TEST_F(NightTest, SelectorListIsRedOnBlack)
