@@ -255,7 +255,8 @@ TEST_F(NightTest, EveryControlStaysVisible)
         QStyleOptionComboBox option;
         option.initFrom(combo);
         option.editable = true;
-        const QRect area = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+        const QRect area =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
         return inWindow(combo, area.adjusted(2, 2, -2, -2)); // clear of the frame lines
     };
     const int westRing = LitPixels(window, indicator("RadioGroup1Item1"));
@@ -317,6 +318,25 @@ TEST_F(NightTest, CaretIsRedAfterTheText)
     }
     EXPECT_GT(left, lastTextColumn);
     EXPECT_LE(left, lastTextColumn + 3 * ratio);
+}
+
+TEST_F(NightTest, QtCaretHasNoWidthByNight)
+{
+    // Qt paints its own caret by inverting the pixels under it: white on black. With
+    // Fusion the night caret covers it exactly, but a desktop style with a wider
+    // caret would leave a white edge beside it; by night the window's style gives
+    // Qt's caret no width at all, in every edit the window holds.
+    const auto form = ShownForm();
+    QLineEdit* const edits[] = {form->LabeledEdit1, form->LabeledEdit2, form->ComboBox1->lineEdit(),
+                                form->ComboBox2->lineEdit()};
+    auto caretWidth = [](QLineEdit* edit) {
+        return edit->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, edit);
+    };
+    for (QLineEdit* edit : edits)
+        EXPECT_GE(caretWidth(edit), 1) << "by day";
+    form->SetNightVision(true);
+    for (QLineEdit* edit : edits)
+        EXPECT_EQ(caretWidth(edit), 0) << "by night";
 }
 
 TEST_F(NightTest, SelectorListIsRedOnBlack)
