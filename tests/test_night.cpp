@@ -174,6 +174,11 @@ protected:
     {
         auto form = std::make_unique<TForm1>(dir_.filePath(QStringLiteral("config_quorvel.txt")));
         form->SetClock([] { return TClockReading{2021, 2, 15, 21, 30, 15}; });
+        // Zone "+1" with summer time on a computer two hours east of Greenwich: the
+        // zone guard stays off.
+        form->ComboBox1->SetItemIndex(13);
+        form->ComboBox2->SetItemIndex(1);
+        form->SetUtcOffsetSource([] { return 2 * 3600; });
         form->Timer1->stop(); // the tick below is the only one: grabs stay comparable
         form->LabeledEdit1->setText(QStringLiteral("12"));
         form->LabeledEdit2->setText(QStringLiteral("20"));
@@ -377,46 +382,60 @@ TEST_F(NightTest, TooltipIsRedOnBlack)
     QToolTip::hideText();
 }
 
+// The longest horizontal run of lit pixels in an image: an underline runs across a
+// whole text, letters and spaces break every other row.
+int LongestRun(const QImage& image)
+{
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = image.pixelColor(x, y).red() > 100 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
 TEST_F(NightTest, ZoneGuardCaptionsStandOut)
 {
-    // Marked by the zone guard, a caption is red by day; by night bright red and
-    // underlined: one row of its pixels runs across the whole text.
+    // While the zone guard is on, its captions are red by day; by night bright red
+    // and underlined.
     const auto form = ShownForm();
-    MarkZoneGuard(form->Label4, true);
-    const QImage day = Grab(form->Label4);
-    int red = 0, other = 0;
-    for (int y = 0; y < day.height(); ++y)
-        for (int x = 0; x < day.width(); ++x) {
-            const QColor c = day.pixelColor(x, y);
-            red += c.red() > 150 && c.green() < 60 && c.blue() < 60;
-            other += c.red() < 100 && c.green() < 100 && c.blue() < 100; // dark grey text
-        }
-    EXPECT_GE(red, 20) << "no red letters by day";
-    EXPECT_EQ(other, 0) << "dark letters by day";
+    form->SetUtcOffsetSource([] { return 1 * 3600; }); // the computer is one hour east
+    ASSERT_TRUE(form->ZoneGuardShown());
+    QLabel* const captions[] = {form->Label4, form->Label5};
+    for (QLabel* caption : captions) {
+        const QImage day = Grab(caption);
+        int red = 0, dark = 0;
+        for (int y = 0; y < day.height(); ++y)
+            for (int x = 0; x < day.width(); ++x) {
+                const QColor c = day.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 60 && c.blue() < 60;
+                dark += c.red() < 100 && c.green() < 100 && c.blue() < 100; // the usual text colour
+            }
+        EXPECT_GE(red, 20) << caption->objectName().toStdString() << ": no red letters by day";
+        EXPECT_EQ(dark, 0) << caption->objectName().toStdString() << ": dark letters by day";
+    }
 
     form->SetNightVision(true);
-    auto longestRun = [](const QImage& image) {
-        int longest = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            int run = 0;
-            for (int x = 0; x < image.width(); ++x) {
-                run = image.pixelColor(x, y).red() > 100 ? run + 1 : 0;
-                longest = std::max(longest, run);
-            }
-        }
-        return longest;
-    };
-    const QImage night = Grab(form->Label4);
-    EXPECT_EQ(FaultsOf(night).count, 0) << Describe(FaultsOf(night));
-    EXPECT_EQ(BrightestRed(night), kNightBrightRed);
-    const int textWidth = form->Label4->fontMetrics().horizontalAdvance(form->Label4->text());
-    EXPECT_GE(longestRun(night), textWidth * 9 / 10) << "not underlined";
+    for (QLabel* caption : captions) {
+        const QImage night = Grab(caption);
+        const int textWidth = caption->fontMetrics().horizontalAdvance(caption->text());
+        EXPECT_EQ(FaultsOf(night).count, 0) << caption->objectName().toStdString() << Describe(FaultsOf(night));
+        EXPECT_EQ(BrightestRed(night), kNightBrightRed) << caption->objectName().toStdString();
+        EXPECT_GE(LongestRun(night), textWidth * 9 / 10) << caption->objectName().toStdString() << ": not underlined";
+    }
 
-    // Cleared, the caption is an ordinary one again.
-    MarkZoneGuard(form->Label4, false);
-    const QImage cleared = Grab(form->Label4);
-    EXPECT_LE(BrightestRed(cleared), kNightRed);
-    EXPECT_LT(longestRun(cleared), textWidth / 2);
+    // Off again, the captions are ordinary ones.
+    form->SetUtcOffsetSource([] { return 2 * 3600; });
+    ASSERT_FALSE(form->ZoneGuardShown());
+    for (QLabel* caption : captions) {
+        const QImage cleared = Grab(caption);
+        const int textWidth = caption->fontMetrics().horizontalAdvance(caption->text());
+        EXPECT_LE(BrightestRed(cleared), kNightRed) << caption->objectName().toStdString();
+        EXPECT_LT(LongestRun(cleared), textWidth / 2) << caption->objectName().toStdString();
+    }
 }
 
 // ---------------------------------------------------------------- the error box
@@ -508,7 +527,7 @@ TEST_F(NightTest, CtrlNSwitchesAnywhereInTheWindow)
     }
     // Nothing was typed into the choices.
     EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("12"));
-    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("-12"));
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("+1"));
     form->LabeledEdit1->setFocus();
     form->LabeledEdit1->setSelection(0, 1);
     EXPECT_TRUE(Grab(form.get()) == day);

@@ -72,6 +72,7 @@ bool IsNight(const QWidget* widget);
 // of its own, a tooltip-like widget) needs nothing more to follow the look.
 void ApplyLook(QWidget* widget, bool night);
 
-// Marks a caption as the zone guard's warning, or clears the mark: the sheets paint
-// it red by day, bright red and underlined by night.
+// Marks a caption as the zone guard's warning (its property zoneGuard), or clears the
+// mark, and polishes it again: the sheets paint it red by day, bright red and
+// underlined by night.
 void MarkZoneGuard(QWidget* caption, bool on);

@@ -223,13 +223,9 @@ void TForm1::CheckZoneGuard()
     const QString tooltip = QString::fromStdString(guard.tooltip);
     for (QLabel* caption : {Label4, Label5}) {
         caption->setToolTip(tooltip);
-        if (caption->property("zoneGuard").toBool() == guard.on)
-            continue;
-        // The style sheet paints the captions by this property: polish them again.
-        caption->setProperty("zoneGuard", guard.on);
-        caption->style()->unpolish(caption);
-        caption->style()->polish(caption);
-        caption->update();
+        // Polishing again costs a little: only when the guard turns on or off.
+        if (caption->property("zoneGuard").toBool() != guard.on)
+            MarkZoneGuard(caption, guard.on);
     }
     zoneGuardOn_ = guard.on;
 }
