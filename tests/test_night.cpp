@@ -562,7 +562,11 @@ TEST_F(NightTest, CommandLineTurnsNightOn)
 // widget does.
 class PalettePainted : public QWidget {
 public:
-    PalettePainted() { resize(60, 30); }
+    explicit PalettePainted(QWidget* parent = nullptr, Qt::WindowFlags flags = {})
+        : QWidget(parent, flags)
+    {
+        resize(60, 30);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -579,19 +583,36 @@ protected:
     }
 };
 
-TEST_F(NightTest, ApplyLookGivesAPalettePaintedWindowTheNight)
+TEST_F(NightTest, PalettePaintedWidgetsFollowTheWindowThroughApplyLook)
 {
-    PalettePainted widget;
-    const QImage day = Grab(&widget);
-    EXPECT_GT(FaultsOf(day).count, 0);
-    ApplyLook(&widget, true);
-    EXPECT_TRUE(IsNight(&widget));
-    const QImage night = Grab(&widget);
-    EXPECT_EQ(FaultsOf(night).count, 0) << Describe(FaultsOf(night));
-    EXPECT_EQ(BrightestRed(night), kNightRed);
-    ApplyLook(&widget, false);
-    EXPECT_FALSE(IsNight(&widget));
-    EXPECT_TRUE(Grab(&widget) == day);
+    // A widget of ours that paints from its palette (as the reticle's tooltip does),
+    // wherever it stands: the window's sheet gives a child only the roles it names,
+    // so the widget follows the window's look with ApplyLook.
+    const auto form = ShownForm();
+    struct Row {
+        const char* name;
+        QWidget* parent;
+        Qt::WindowFlags flags;
+    };
+    const Row rows[] = {
+        {"child widget", form.get(), {}},
+        {"tool window", form.get(), Qt::Tool},
+        {"tooltip window", form.get(), Qt::ToolTip},
+        {"window of its own", nullptr, Qt::ToolTip},
+    };
+    for (const Row& r : rows) {
+        auto widget = std::make_unique<PalettePainted>(r.parent, r.flags);
+        QObject::connect(form.get(), &TForm1::NightVisionChanged, widget.get(),
+                         [w = widget.get()](bool on) { ApplyLook(w, on); });
+        widget->show();
+        const QImage day = Grab(widget.get());
+        EXPECT_GT(FaultsOf(day).count, 0) << r.name << " by day";
+        form->SetNightVision(true);
+        const QImage night = Grab(widget.get());
+        EXPECT_EQ(FaultsOf(night).count, 0) << r.name << ": " << Describe(FaultsOf(night));
+        form->SetNightVision(false);
+        EXPECT_TRUE(Grab(widget.get()) == day) << r.name << ": the day look changed";
+    }
 }
 
 TEST_F(NightTest, NightStopIconHasNoGreenOrBlue)

@@ -66,10 +66,12 @@ void PaintCaretByNight(QLineEdit* edit);
 // Whether `widget` or a window above it is in night vision.
 bool IsNight(const QWidget* widget);
 
-// Gives a window (and everything it holds) the night palette, or takes it back to
-// the palette it inherits, and records the look for IsNight. The window's sheet is
-// its owner's business; a window that paints itself from its palette (a tool window
-// of its own, a tooltip-like widget) needs nothing more to follow the look.
+// Gives a widget the night palette, or takes it back to the palette it inherits, and
+// records the look for IsNight. The window calls it on itself before it sets its
+// sheet. A widget of ours that paints from its palette (a tooltip-like widget, a tool
+// window), child of the window or not, follows the window with it on
+// TForm1::NightVisionChanged: the window's sheet gives a child only the colour roles
+// its rules name (text, background, selection), not Mid, Light or the tooltip roles.
 void ApplyLook(QWidget* widget, bool night);
 
 // Marks a caption as the zone guard's warning (its property zoneGuard), or clears the

@@ -79,8 +79,8 @@ public:
     std::int32_t Minutes() const { return minutes_; }
 
 signals:
-    // After the look has changed: a window of our own that the window's sheet and
-    // palette do not reach follows it with ApplyLook.
+    // After the look has changed: a widget of ours that paints from its palette
+    // follows it with ApplyLook (see Look.h).
     void NightVisionChanged(bool on);
 
 protected:
