@@ -6,7 +6,9 @@
 # restores them; a termination request saves them too. One window per
 # settings file: a start while it runs brings it to the front and ends with status 0,
 # and a killed run does not block the next. A storm of termination signals during a
-# long load ends the run and saves. Without a display the program says so in French.
+# long load ends the run and saves. Without a display the program says so in French. Started with
+# --nuit, the window shows red on black alone; Ctrl+N takes it back to day; the
+# look is not kept in the settings file.
 #
 # usage: e2e_window.sh <path to quorvel> <path to signal_storm>
 set -eu
@@ -56,7 +58,7 @@ window_id() {
 }
 
 start_clock() {
-    "$WORK/quorvel" >"$WORK/quorvel.log" 2>&1 &
+    "$WORK/quorvel" "$@" >"$WORK/quorvel.log" 2>&1 &
     APP=$!
     for _ in $(seq 100); do
         WID="$(window_id)"
@@ -236,5 +238,30 @@ for variables in "-u DISPLAY" "DISPLAY="; do
     grep -q "aucun affichage graphique trouvé" "$WORK/nodisplay.err" || fail "without a display: $(cat "$WORK/nodisplay.err")"
     [ ! -s "$WORK/nodisplay.out" ] || fail "without a display: something on stdout"
 done
+
+# --- fourth run: night vision from the command line
+# The window's own pixels (the client area, without the window manager's frame, which
+# keeps the desktop's colours), as "red green blue" lines.
+window_pixels() {
+    xwd -silent -id "$WID" | xwdtopnm 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' |
+        grep -v '^$' | paste -d ' ' - - -
+}
+printf '13\r\n1\r\n2\r\n20\r\n0\r\n' >"$SETTINGS"
+start_clock --nuit
+sleep 1.5 # the first ticks fill the texts
+window_pixels >"$WORK/night.txt"
+[ "$(wc -l <"$WORK/night.txt")" -gt 40000 ] || fail "no picture of the night window"
+faults="$(awk '$2 != 0 || $3 != 0 || $1 > 200' "$WORK/night.txt" | wc -l)"
+[ "$faults" -eq 0 ] || fail "night window: $faults pixels not dim red, e.g. $(awk '$2 != 0 || $3 != 0 || $1 > 200' "$WORK/night.txt" | head -n1)"
+awk '$1 >= 190' "$WORK/night.txt" | grep -q . || fail "night window: no bright red display"
+xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID"
+sleep 0.3
+xdotool key --delay 50 ctrl+n
+sleep 0.5
+window_pixels >"$WORK/day.txt"
+awk '$2 > 100 && $3 > 100' "$WORK/day.txt" | grep -q . || fail "Ctrl+N did not bring the day look back"
+wmctrl -c "$CAPTION"
+wait_for_exit
+expect_settings '13\r\n1\r\n2\r\n20\r\n0\r\n'
 
 echo "window end to end: all checks passed"

@@ -230,12 +230,10 @@ bool GraphicalDisplayNamed(const TWindowCommandLine& commandLine, const char* di
 
 void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine)
 {
-    // Night vision is not in the window yet: --nuit is read, so that the desktop's
-    // "Vision de nuit" action opens the clock, and is applied here once it is:
-    // if (commandLine.nightVision) form.SetNightVision(true);
-    // A start without it leaves the running window's look as it is.
-    (void)form;
-    (void)commandLine;
+    // A start without --nuit leaves the running window's look as it is: a second start
+    // from the menu does not take a night window back to day.
+    if (commandLine.nightVision)
+        form.SetNightVision(true);
 }
 
 void ActOnHandedOverCommandLine(TForm1& form, const std::vector<std::string>& arguments)

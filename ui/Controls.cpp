@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "Look.h"
 #include "ObserverChoices.h"
 
 #include <QButtonGroup>
@@ -14,6 +15,7 @@ TComboBox::TComboBox(std::span<const std::string_view> items, QWidget* parent)
     setInsertPolicy(QComboBox::NoInsert);
     // No inline completion: the selected item must follow the typed text exactly.
     setCompleter(nullptr);
+    PaintCaretByNight(lineEdit());
     for (const std::string_view item : items)
         addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
     itemIndex_ = currentIndex();
@@ -54,6 +56,7 @@ TLabeledEdit::TLabeledEdit(const QString& caption, QWidget* parent)
     , editLabel_(new QLabel(caption, parent))
 {
     connect(this, &QLineEdit::textEdited, this, &TLabeledEdit::Chosen);
+    PaintCaretByNight(this);
 }
 
 void TLabeledEdit::Place(int left, int top, int width, int height)

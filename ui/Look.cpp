@@ -1,5 +1,66 @@
 #include "Look.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+#include <QVariant>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+// The dynamic property that marks a zone guard's caption, and the one that records a
+// window's look.
+constexpr char kZoneGuardProperty[] = "zoneGuard";
+constexpr char kNightProperty[] = "nightVision";
+
+QColor NightRed(int red)
+{
+    return QColor(red, 0, 0);
+}
+
+// Qt asks an edit for its caret width whenever the edit's style changes, which a new
+// sheet on its window does: the look is recorded before the sheet is set.
+class TWindowStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth && widget && IsNight(widget))
+            return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+// Lets an edit paint itself, then paints the night caret over it.
+class TNightCaret : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto* edit = static_cast<QLineEdit*>(watched);
+        if (!edit->hasFocus() || edit->isReadOnly() || !IsNight(edit))
+            return false;
+        static_cast<QObject*>(edit)->event(event);
+        // The rectangle Qt repaints around its caret, whose left edge lies 5 pixels
+        // before the caret's column; the caret spans the text line, one pixel short
+        // of the rectangle's height.
+        const QRect around = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QPainter painter(edit);
+        painter.fillRect(QRect(around.left() + 5, around.top(), 1, around.height() - 1),
+                         edit->palette().color(QPalette::Text));
+        return true;
+    }
+};
+
+} // namespace
+
 QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largePixelSize)
 {
     // A sheet on the window stops a font set on it from reaching the controls: the
@@ -26,4 +87,163 @@ QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largeP
                "QLabel#Label8 { color: #008000; }"
                // The zone guard's captions.
                "QLabel[zoneGuard=\"true\"] { color: #cc0000; }");
+}
+
+QString NightStyleSheet(const QStringList& fontFamilies, int pixelSize, int largePixelSize)
+{
+    // Later rules of equal weight win: the night rules come after the day's and keep
+    // its fonts and geometry (frame margins, caption places), changing only colours,
+    // and the borders of the controls whose frames Fusion would draw with fixed white
+    // and grey lines.
+    const QString red = QStringLiteral("rgb(%1, 0, 0)").arg(kNightRed);
+    const QString bright = QStringLiteral("rgb(%1, 0, 0)").arg(kNightBrightRed);
+    const QString rules =
+        QStringLiteral(
+            // Everything: red on black, selections black on red.
+            "QWidget { color: %1; background-color: black; selection-color: black; selection-background-color: %1; }"
+            "QGroupBox { border-color: %1; }"
+            "QGroupBox::title { background-color: black; }"
+            "QLabel#Label3, QLabel#Label6, QLabel#Label8 { color: %2; }"
+            "QLabel[zoneGuard=\"true\"] { color: %2; text-decoration: underline; }"
+            // The edits and the selectors' own edits: a plain red frame; the caret is
+            // painted in the text's colour.
+            "QLineEdit { border: 1px solid %1; border-radius: 0px; padding: 0px 1px; background-color: black; }"
+            "QComboBox QLineEdit { border: none; padding: 0px; }"
+            // The selectors: a red frame, a red arrow drawn as a border triangle.
+            "QComboBox { border: 1px solid %1; border-radius: 0px; padding: 0px 1px; background-color: black; }"
+            "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 13px;"
+            " border: none; border-left: 1px solid %1; background-color: black; }"
+            "QComboBox::down-arrow { image: none; width: 0px; height: 0px; border-style: solid;"
+            " border-width: 4px 3px 0px 3px; border-color: %1 black black black; }"
+            // The selectors' lists, which open as windows of their own.
+            "QComboBox QAbstractItemView { border: 1px solid %1; background-color: black; color: %1; outline: none;"
+            " selection-color: black; selection-background-color: %1; }"
+            "QScrollBar:vertical { border: none; border-left: 1px solid %1; background-color: black; width: 10px;"
+            " margin: 0px; }"
+            "QScrollBar::handle:vertical { background-color: %1; min-height: 12px; margin: 1px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background-color: black; }"
+            // The radio buttons: a red ring, a red dot when checked.
+            "QRadioButton { background-color: black; }"
+            "QRadioButton::indicator { width: 9px; height: 9px; border: 1px solid %1; border-radius: 5px;"
+            " background-color: black; }"
+            "QRadioButton::indicator:checked { background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5,"
+            " fx: 0.5, fy: 0.5, stop: 0 %1, stop: 0.5 %1, stop: 0.6 black, stop: 1 black); }"
+            // Tooltips, and the error box with its button.
+            "QToolTip { color: %1; background-color: black; border: 1px solid %1; }"
+            "QPushButton { color: %1; background-color: black; border: 1px solid %1; border-radius: 0px;"
+            " padding: 3px 12px; min-width: 48px; }"
+            "QPushButton:focus { border-color: %2; }"
+            "QPushButton:pressed { color: black; background-color: %1; }")
+            .arg(red, bright);
+    return DayStyleSheet(fontFamilies, pixelSize, largePixelSize) + rules;
+}
+
+QPalette NightPalette()
+{
+    const QColor black(0, 0, 0);
+    const QColor red = NightRed(kNightRed);
+    const QColor bright = NightRed(kNightBrightRed);
+    // Fusion derives its bevels from Light, Midlight, Dark and Shadow, and its frames
+    // from Window and Button: all of them red or black keep every derived shade red.
+    const QColor dim = NightRed(kNightRed / 2);
+    const QColor faint = NightRed(kNightRed / 4);
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor text = group == QPalette::Disabled ? dim : red;
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::PlaceholderText, dim);
+        palette.setColor(group, QPalette::Window, black);
+        palette.setColor(group, QPalette::Base, black);
+        palette.setColor(group, QPalette::AlternateBase, faint);
+        palette.setColor(group, QPalette::Button, black);
+        palette.setColor(group, QPalette::Light, dim);
+        palette.setColor(group, QPalette::Midlight, faint);
+        palette.setColor(group, QPalette::Mid, red);
+        palette.setColor(group, QPalette::Dark, faint);
+        palette.setColor(group, QPalette::Shadow, black);
+        palette.setColor(group, QPalette::Highlight, red);
+        palette.setColor(group, QPalette::HighlightedText, black);
+        palette.setColor(group, QPalette::BrightText, bright);
+        palette.setColor(group, QPalette::Link, bright);
+        palette.setColor(group, QPalette::LinkVisited, red);
+        palette.setColor(group, QPalette::ToolTipBase, black);
+        palette.setColor(group, QPalette::ToolTipText, red);
+    }
+    return palette;
+}
+
+QPixmap NightStopIcon(int size, qreal devicePixelRatio)
+{
+    QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    // A regular octagon with a flat top, its sides half a pixel inside the square:
+    // corners every 45 degrees from 22.5, on the circle through them.
+    constexpr double kPi = 3.14159265358979323846;
+    const QPointF centre(size / 2.0, size / 2.0);
+    const double cornerRadius = (size / 2.0 - 0.5) / std::cos(kPi / 8.0);
+    QPainterPath octagon;
+    for (int corner = 0; corner < 8; ++corner) {
+        const double angle = kPi / 8.0 + corner * kPi / 4.0;
+        const QPointF point = centre + cornerRadius * QPointF(std::cos(angle), std::sin(angle));
+        if (corner == 0)
+            octagon.moveTo(point);
+        else
+            octagon.lineTo(point);
+    }
+    octagon.closeSubpath();
+    painter.fillPath(octagon, NightRed(kNightBrightRed));
+
+    // The cross, black, across the middle two fifths of the sign.
+    const double arm = size * 0.2;
+    painter.setPen(QPen(Qt::black, size / 8.0, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(centre + QPointF(-arm, -arm), centre + QPointF(arm, arm));
+    painter.drawLine(centre + QPointF(-arm, arm), centre + QPointF(arm, -arm));
+    return pixmap;
+}
+
+QStyle* WindowStyle()
+{
+    static QStyle* const style = [] {
+        auto* windowStyle = new TWindowStyle;
+        windowStyle->setParent(qApp); // ends with the application, after its windows
+        return windowStyle;
+    }();
+    return style;
+}
+
+void PaintCaretByNight(QLineEdit* edit)
+{
+    static TNightCaret* const painter = new TNightCaret(qApp);
+    edit->installEventFilter(painter);
+}
+
+bool IsNight(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (widget->property(kNightProperty).toBool())
+            return true;
+    return false;
+}
+
+void ApplyLook(QWidget* widget, bool night)
+{
+    widget->setProperty(kNightProperty, night);
+    // A default palette resolves nothing of its own: the widget inherits again.
+    widget->setPalette(night ? NightPalette() : QPalette());
+}
+
+void MarkZoneGuard(QWidget* caption, bool on)
+{
+    caption->setProperty(kZoneGuardProperty, on);
+    // Qt matches a sheet's property selectors when it polishes a widget: polish again.
+    caption->style()->unpolish(caption);
+    caption->style()->polish(caption);
+    caption->update();
 }

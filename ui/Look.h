@@ -3,8 +3,14 @@
 // The window's look, as one style sheet for the whole window: every look the window
 // takes extends this sheet rather than replacing it.
 
+#include <QPalette>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
+
+class QLineEdit;
+class QStyle;
+class QWidget;
 
 // The day look, for the window's font (families, pixel size) and the pixel size of
 // the two large displays:
@@ -16,6 +22,59 @@
 // - the universal-time line and the sidereal time are blue (0, 0, 255), the hour
 //   angle green (0, 128, 0), whatever colour role the window's background gives the
 //   labels' text;
-// - the captions of the zone and summer selectors are red (#CC0000) while the zone
-//   guard is on (the labels' property zoneGuard is true).
+// - the captions of the zone and summer selectors are red (204, 0, 0) while the zone
+//   guard is on (the labels' property zoneGuard is true: MarkZoneGuard).
 QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largePixelSize);
+
+// Night vision: the day sheet and rules over it that paint every control the window
+// holds or opens (its selectors' lists, the caret and selections, tooltips, the error
+// box and its button) red on black. No pixel has any green or blue, none is brighter
+// than red 200:
+// - ordinary texts, frames, the radio buttons and the caret red 140 (kNightRed);
+// - the universal-time line, the sidereal time and the hour angle red 200
+//   (kNightBrightRed), as are the zone guard's captions, underlined;
+// - a selection is black on red 140.
+// The sheet repaints what Fusion would otherwise draw in fixed light lines; the
+// palette of NightPalette covers what paints from its palette alone.
+QString NightStyleSheet(const QStringList& fontFamilies, int pixelSize, int largePixelSize);
+
+// Red of the night look's ordinary texts and frames, and of its bright displays.
+inline constexpr int kNightRed = 140;
+inline constexpr int kNightBrightRed = 200;
+
+// Every colour role, in every colour group, red or black: text-like roles red 140,
+// background-like roles black, light and shadow lines dark reds.
+QPalette NightPalette();
+
+// The error box's stop sign for night vision, drawn here because the style's own is a
+// coloured picture: a red octagon with a black cross, on transparency. `size` in
+// device-independent pixels, drawn for `devicePixelRatio`.
+QPixmap NightStopIcon(int size, qreal devicePixelRatio);
+
+// The style under the window's sheet: the application's, except that by night an edit
+// has a caret of no width. Qt paints a caret by inverting the pixels under it, which
+// turns black into white whatever the colours say: by night an edit shows the caret
+// that PaintCaretByNight paints. Shared by every window that asks; lives as long as
+// the application.
+QStyle* WindowStyle();
+
+// By night, paints `edit`'s caret after the edit has painted itself: one pixel wide,
+// as high as the text line, in the edit's text colour, where Qt's own would stand.
+// Steady while the edit has the focus, as the program sets no blinking.
+void PaintCaretByNight(QLineEdit* edit);
+
+// Whether `widget` or a window above it is in night vision.
+bool IsNight(const QWidget* widget);
+
+// Gives a widget the night palette, or takes it back to the palette it inherits, and
+// records the look for IsNight. The window calls it on itself before it sets its
+// sheet. A widget of ours that paints from its palette (a tooltip-like widget, a tool
+// window), child of the window or not, follows the window with it on
+// TForm1::NightVisionChanged: the window's sheet gives a child only the colour roles
+// its rules name (text, background, selection), not Mid, Light or the tooltip roles.
+void ApplyLook(QWidget* widget, bool night);
+
+// Marks a caption as the zone guard's warning (its property zoneGuard), or clears the
+// mark, and polishes it again: the sheets paint it red by day, bright red and
+// underlined by night.
+void MarkZoneGuard(QWidget* caption, bool on);

@@ -14,9 +14,11 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 
@@ -143,7 +145,12 @@ void TForm1::BuildLayout()
     setWindowTitle(QStringLiteral("Heure Sidérale / Brannoc"));
     const QFont font = WindowFont();
     setFont(font);
-    setStyleSheet(DayStyleSheet(font.families(), font.pixelSize(), FontWithCellHeight(font, 22).pixelSize()));
+    fontFamilies_ = font.families();
+    fontPixelSize_ = font.pixelSize();
+    largePixelSize_ = FontWithCellHeight(font, 22).pixelSize();
+    // The sheet works over this style, for the window and everything in it.
+    setStyle(WindowStyle());
+    setStyleSheet(StyleSheet());
     setBackgroundRole(QPalette::Button); // the system's button-face colour
     setAutoFillBackground(true);
     resize(kMinimumClientWidth, kMinimumClientHeight);
@@ -200,6 +207,28 @@ void TForm1::BuildLayout()
     setTabOrder(ComboBox2, LabeledEdit1);
     setTabOrder(LabeledEdit1, LabeledEdit2);
     setTabOrder(LabeledEdit2, RadioGroup1);
+
+    // Anywhere in the window, also while typing in an edit or a selector.
+    auto* nightSwitch = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    nightSwitch->setObjectName(QStringLiteral("NightVisionShortcut"));
+    connect(nightSwitch, &QShortcut::activated, this, [this] { SetNightVision(!nightVision_); });
+}
+
+QString TForm1::StyleSheet() const
+{
+    return nightVision_ ? NightStyleSheet(fontFamilies_, fontPixelSize_, largePixelSize_)
+                        : DayStyleSheet(fontFamilies_, fontPixelSize_, largePixelSize_);
+}
+
+void TForm1::SetNightVision(bool on)
+{
+    if (on == nightVision_)
+        return;
+    nightVision_ = on;
+    // The look first, so that an open error box finds it when the new sheet reaches it.
+    ApplyLook(this, on);
+    setStyleSheet(StyleSheet());
+    emit NightVisionChanged(on);
 }
 
 void TForm1::SetClock(std::function<TClockReading()> clock)
@@ -219,13 +248,9 @@ void TForm1::CheckZoneGuard()
     const QString tooltip = QString::fromStdString(guard.tooltip);
     for (QLabel* caption : {Label4, Label5}) {
         caption->setToolTip(tooltip);
-        if (caption->property("zoneGuard").toBool() == guard.on)
-            continue;
-        // The style sheet paints the captions by this property: polish them again.
-        caption->setProperty("zoneGuard", guard.on);
-        caption->style()->unpolish(caption);
-        caption->style()->polish(caption);
-        caption->update();
+        // Polishing again costs a little: only when the guard turns on or off.
+        if (caption->property("zoneGuard").toBool() != guard.on)
+            MarkZoneGuard(caption, guard.on);
     }
     zoneGuardOn_ = guard.on;
 }

@@ -40,6 +40,11 @@ public:
     void CheckZoneGuard();
     bool ZoneGuardShown() const { return zoneGuardOn_; }
 
+    // Night vision: the whole window, and all it opens, red on black for eyes adapted
+    // to the dark. Ctrl+N switches it; it is not kept in the settings file.
+    void SetNightVision(bool on);
+    bool NightVision() const { return nightVision_; }
+
     // Saves the choices once for the run, whichever way the run ends (the close box,
     // the end of the desktop session, a termination request), and again if choices
     // made since wait for Timer2.
@@ -78,6 +83,11 @@ public:
     std::int32_t Degrees() const { return degrees_; }
     std::int32_t Minutes() const { return minutes_; }
 
+signals:
+    // After the look has changed: a widget of ours that paints from its palette
+    // follows it with ApplyLook (see Look.h).
+    void NightVisionChanged(bool on);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -88,6 +98,7 @@ private:
     void FitOuterFrame(int attemptsLeft);
     void ReadLocaleForms();
     void ApplySelectorsAndStyles();
+    QString StyleSheet() const;
     // Sets the label when `text` differs from `shown`, its text as last set.
     void ShowText(QLabel* label, const std::string& text, std::string& shown);
 
@@ -118,6 +129,11 @@ private:
     QString pendingError_; // reported once the window is on screen
     bool settingsSaved_ = false;
     bool frameFitted_ = false;
+    bool nightVision_ = false;
+    // The sheet's fonts: the window's, and the pixel size of the two large displays.
+    QStringList fontFamilies_;
+    int fontPixelSize_ = 0;
+    int largePixelSize_ = 0;
 };
 
 // The program's main window.

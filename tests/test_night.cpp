@@ -1,0 +1,639 @@
+// Night vision seen as the observer sees it, on Qt's offscreen platform: grabs of the
+// window, of an open selector list, of a tooltip and of the error box, pixel by pixel.
+
+#include "CommandLine.h"
+#include "Controls.h"
+#include "ErrorReport.h"
+#include "Look.h"
+#include "Tick.h"
+#include "Unit1.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What night vision allows: red alone, no brighter than kNightBrightRed.
+bool NightPixel(const QColor& c)
+{
+    return c.green() == 0 && c.blue() == 0 && c.red() <= kNightBrightRed;
+}
+
+// The pixels of an image that night vision forbids: how many, and the first of them.
+struct NightFaults {
+    int count = 0;
+    QPoint first;
+    QColor colour;
+};
+
+NightFaults FaultsOf(const QImage& image)
+{
+    NightFaults faults;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (NightPixel(c))
+                continue;
+            if (faults.count++ == 0) {
+                faults.first = QPoint(x, y);
+                faults.colour = c;
+            }
+        }
+    return faults;
+}
+
+std::string Describe(const NightFaults& faults)
+{
+    return std::to_string(faults.count) + " pixels not dim red, the first at (" + std::to_string(faults.first.x())
+           + ", " + std::to_string(faults.first.y()) + ") = " + faults.colour.name().toStdString();
+}
+
+// The brightest red among an image's pixels, and how many pixels reach `red`.
+int BrightestRed(const QImage& image)
+{
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            brightest = std::max(brightest, image.pixelColor(x, y).red());
+    return brightest;
+}
+
+// The device pixels of a grab that cover `area`, in the grabbed widget's coordinates:
+// on a scaled desktop a grab holds more pixels than the widget measures.
+QRect DevicePixels(const QImage& image, const QRect& area)
+{
+    const qreal ratio = image.devicePixelRatio();
+    return QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect() & image.rect();
+}
+
+// How many pixels of `area` in `image` the eye picks out on black: red of at least
+// half the dim red (glyph edges and anti-aliased rings count, shadows do not).
+int LitPixels(const QImage& image, const QRect& logicalArea)
+{
+    const QRect area = DevicePixels(image, logicalArea);
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y).red() >= kNightRed / 2;
+    return count;
+}
+
+int PixelsReaching(const QImage& image, int red)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y).red() >= red;
+    return count;
+}
+
+// Pixels of `widget`'s area in a grab of the whole window.
+QImage PixelsOf(const QImage& window, const QWidget* form, const QWidget* widget)
+{
+    QImage pixels = window.copy(DevicePixels(window, QRect(widget->mapTo(form, QPoint(0, 0)), widget->size())));
+    pixels.setDevicePixelRatio(window.devicePixelRatio());
+    return pixels;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QImage Grab(QWidget* widget)
+{
+    QCoreApplication::processEvents();
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Runs `whileOpen` on the error box once it is on screen, then closes it: the report
+// is modal and returns only when closed.
+void WithErrorBox(TForm1* form, const std::function<void(QMessageBox*)>& whileOpen)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(WaitUntil([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }));
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(WaitUntil([box] { return box->isVisible(); }));
+        seen = true;
+        whileOpen(box);
+        box->accept();
+    });
+    ShowErrorReport(form, QStringLiteral("'abc' n'est pas une valeur entière correcte"));
+    EXPECT_TRUE(seen) << "no error box";
+}
+
+class NightTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_night";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
+        // As the program runs: a steady caret, painted while an edit has the focus.
+        QApplication::setCursorFlashTime(0);
+    }
+
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    // The window on screen and active, its six texts filled from a fixed reading, the
+    // observer's longitude typed in, the focus in the degrees edit with its first
+    // digit selected and the caret after it.
+    std::unique_ptr<TForm1> ShownForm()
+    {
+        auto form = std::make_unique<TForm1>(dir_.filePath(QStringLiteral("config_quorvel.txt")));
+        form->SetClock([] { return TClockReading{2021, 2, 15, 21, 30, 15}; });
+        // Zone "+1" with summer time on a computer two hours east of Greenwich: the
+        // zone guard stays off.
+        form->ComboBox1->SetItemIndex(13);
+        form->ComboBox2->SetItemIndex(1);
+        form->SetUtcOffsetSource([] { return 2 * 3600; });
+        form->Timer1->stop(); // the tick below is the only one: grabs stay comparable
+        form->LabeledEdit1->setText(QStringLiteral("12"));
+        form->LabeledEdit2->setText(QStringLiteral("20"));
+        form->Timer1Timer();
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->LabeledEdit1->setFocus();
+        form->LabeledEdit1->setSelection(0, 1);
+        EXPECT_TRUE(WaitUntil([&form] { return form->LabeledEdit1->hasFocus(); }));
+        return form;
+    }
+
+    QTemporaryDir dir_;
+};
+
+// ---------------------------------------------------------------- the window
+
+TEST_F(NightTest, WindowIsRedOnBlack)
+{
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    const QImage window = Grab(form.get());
+    const NightFaults faults = FaultsOf(window);
+    EXPECT_EQ(faults.count, 0) << Describe(faults);
+
+    // The shades, from the letters' fully covered pixels: the universal time, the
+    // sidereal time and the hour angle bright, the rest dim.
+    struct Row {
+        QWidget* widget;
+        const char* name;
+        int red;
+    };
+    const Row rows[] = {
+        {form->Label1, "Label1 local time", kNightRed},
+        {form->Label3, "Label3 universal time", kNightBrightRed},
+        {form->Label2, "Label2 date", kNightRed},
+        {form->Label7, "Label7 Julian day", kNightRed},
+        {form->Label6, "Label6 sidereal time", kNightBrightRed},
+        {form->Label8, "Label8 hour angle", kNightBrightRed},
+        {form->Label4, "Label4 caption", kNightRed},
+        {form->Label5, "Label5 caption", kNightRed},
+        {form->LabeledEdit2, "minutes edit", kNightRed},
+        {form->ComboBox2, "summer selector", kNightRed},
+        {form->RadioGroup1, "east/west group", kNightRed},
+    };
+    // Letters at 11 pixels may have no pixel wholly covered: a few levels of slack.
+    for (const Row& r : rows) {
+        const int brightest = BrightestRed(PixelsOf(window, form.get(), r.widget));
+        EXPECT_LE(brightest, r.red) << r.name;
+        EXPECT_GE(brightest, r.red - 6) << r.name;
+    }
+    // A frame: the right edge of "Paramètres", a pixel in from the box's edge.
+    const QImage box = PixelsOf(window, form.get(), form->GroupBox2);
+    const QRect edge(form->GroupBox2->width() - 1, form->GroupBox2->height() / 2, 1, 1);
+    EXPECT_EQ(BrightestRed(box.copy(DevicePixels(box, edge))), kNightRed);
+    // The background.
+    EXPECT_EQ(window.pixelColor(window.width() - 2, window.height() - 2), QColor(0, 0, 0));
+}
+
+TEST_F(NightTest, EveryControlStaysVisible)
+{
+    // Red on black must not hide what the day look shows: Fusion draws the radio
+    // buttons' rings, the selectors' arrows and the lists' frames from shades of the
+    // window colour, black on black by night.
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    const QImage window = Grab(form.get());
+    auto inWindow = [&form](const QWidget* widget, const QRect& area) {
+        return area.translated(widget->mapTo(form.get(), QPoint(0, 0)));
+    };
+    auto indicator = [&](const char* name) {
+        auto* button = form->RadioGroup1->findChild<QRadioButton*>(QString::fromLatin1(name));
+        QStyleOptionButton option;
+        option.initFrom(button);
+        return inWindow(button, button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button));
+    };
+    auto arrow = [&](TComboBox* combo) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = true;
+        const QRect area =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+        return inWindow(combo, area.adjusted(2, 2, -2, -2)); // clear of the frame lines
+    };
+    const int westRing = LitPixels(window, indicator("RadioGroup1Item1"));
+    const int eastRingAndDot = LitPixels(window, indicator("RadioGroup1Item0"));
+    EXPECT_GE(westRing, 12) << "the unchecked button's ring";
+    EXPECT_GE(eastRingAndDot, westRing + 4) << "the checked button's dot";
+    EXPECT_GE(LitPixels(window, arrow(form->ComboBox1)), 6) << "the zone selector's arrow";
+    EXPECT_GE(LitPixels(window, arrow(form->ComboBox2)), 6) << "the summer selector's arrow";
+
+    // The open list: its frame, and the handle of the scroll bar of 25 items.
+    form->ComboBox1->showPopup();
+    QWidget* list = form->ComboBox1->view()->window();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }));
+    const QImage pixels = Grab(list);
+    EXPECT_GE(LitPixels(pixels, QRect(0, 0, 1, list->height())), pixels.height() * 9 / 10) << "the list's left edge";
+    EXPECT_GE(LitPixels(pixels, QRect(0, list->height() - 1, list->width(), 1)), pixels.width() * 9 / 10)
+        << "the list's bottom edge";
+    QScrollBar* bar = form->ComboBox1->view()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QRect barArea(bar->mapTo(list, QPoint(0, 0)), bar->size());
+    EXPECT_GE(LitPixels(pixels, barArea.adjusted(2, 0, -2, 0)), 12 * 4) << "the scroll bar's handle";
+    form->ComboBox1->hidePopup();
+}
+
+TEST_F(NightTest, CaretIsRedAfterTheText)
+{
+    // The minutes edit "20" grabbed without and with the focus: what the focus adds
+    // is the caret, a red column just after the last digit, as high as the text.
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    TLabeledEdit* edit = form->LabeledEdit2;
+    const QImage unfocused = Grab(edit);
+    edit->setFocus();
+    ASSERT_TRUE(WaitUntil([edit] { return edit->hasFocus(); }));
+    const QImage focused = Grab(edit);
+    ASSERT_EQ(unfocused.size(), focused.size());
+
+    int lastTextColumn = -1;
+    for (int x = 0; x < unfocused.width(); ++x)
+        for (int y = 2; y < unfocused.height() - 2; ++y)
+            if (x > 2 && x < unfocused.width() - 3 && unfocused.pixelColor(x, y).red() > 60)
+                lastTextColumn = x;
+    std::vector<QPoint> caret;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixel(x, y) != unfocused.pixel(x, y))
+                caret.push_back(QPoint(x, y));
+    // One pixel wide: one device column, or two on a desktop scaled by a fraction.
+    const qreal ratio = focused.devicePixelRatio();
+    const int columns = static_cast<int>(std::ceil(ratio));
+    ASSERT_GE(caret.size(), 8u) << "no caret";
+    const int left = caret.front().x();
+    for (const QPoint& p : caret) {
+        const QColor c = focused.pixelColor(p);
+        EXPECT_TRUE(c.green() == 0 && c.blue() == 0 && c.red() >= kNightRed / 2 && c.red() <= kNightRed)
+            << "caret pixel at " << p.x() << ", " << p.y() << " = " << c.name().toStdString();
+        EXPECT_GE(p.x(), left) << "the caret is " << columns << " columns wide";
+        EXPECT_LT(p.x(), left + columns) << "the caret is " << columns << " columns wide";
+    }
+    EXPECT_GT(left, lastTextColumn);
+    EXPECT_LE(left, lastTextColumn + 3 * ratio);
+}
+
+TEST_F(NightTest, QtCaretHasNoWidthByNight)
+{
+    // Qt paints its own caret by inverting the pixels under it: white on black. With
+    // Fusion the night caret covers it exactly, but a desktop style with a wider
+    // caret would leave a white edge beside it; by night the window's style gives
+    // Qt's caret no width at all, in every edit the window holds.
+    const auto form = ShownForm();
+    QLineEdit* const edits[] = {form->LabeledEdit1, form->LabeledEdit2, form->ComboBox1->lineEdit(),
+                                form->ComboBox2->lineEdit()};
+    auto caretWidth = [](QLineEdit* edit) {
+        return edit->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, edit);
+    };
+    for (QLineEdit* edit : edits)
+        EXPECT_GE(caretWidth(edit), 1) << "by day";
+    form->SetNightVision(true);
+    for (QLineEdit* edit : edits)
+        EXPECT_EQ(caretWidth(edit), 0) << "by night";
+}
+
+TEST_F(NightTest, SelectorListIsRedOnBlack)
+{
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    form->ComboBox1->SetItemIndex(13);
+    form->ComboBox1->showPopup();
+    QWidget* list = form->ComboBox1->view()->window();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }));
+    ASSERT_NE(list, form.get());
+    const QImage pixels = Grab(list);
+    const NightFaults faults = FaultsOf(pixels);
+    EXPECT_EQ(faults.count, 0) << Describe(faults);
+    // Not blank: the items, the selected one on red, and the scroll bar of a list
+    // longer than it shows.
+    EXPECT_GE(PixelsReaching(pixels, kNightRed), pixels.width() * 8);
+    form->ComboBox1->hidePopup();
+}
+
+TEST_F(NightTest, TooltipIsRedOnBlack)
+{
+    // The zone guard explains itself in a tooltip on the zone captions.
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    QToolTip::showText(form->Label4->mapToGlobal(QPoint(4, 4)), QStringLiteral("fuseau horaire douteux"), form->Label4);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(WaitUntil([&tip] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        return tip != nullptr;
+    }));
+    const QImage pixels = Grab(tip);
+    const NightFaults faults = FaultsOf(pixels);
+    EXPECT_EQ(faults.count, 0) << Describe(faults);
+    EXPECT_EQ(BrightestRed(pixels), kNightRed);
+    QToolTip::hideText();
+}
+
+// The longest horizontal run of lit pixels in an image: an underline runs across a
+// whole text, letters and spaces break every other row.
+int LongestRun(const QImage& image)
+{
+    int longest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            run = image.pixelColor(x, y).red() > 100 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+TEST_F(NightTest, ZoneGuardCaptionsStandOut)
+{
+    // While the zone guard is on, its captions are red by day; by night bright red
+    // and underlined.
+    const auto form = ShownForm();
+    form->SetUtcOffsetSource([] { return 1 * 3600; }); // the computer is one hour east
+    ASSERT_TRUE(form->ZoneGuardShown());
+    QLabel* const captions[] = {form->Label4, form->Label5};
+    for (QLabel* caption : captions) {
+        const QImage day = Grab(caption);
+        int red = 0, dark = 0;
+        for (int y = 0; y < day.height(); ++y)
+            for (int x = 0; x < day.width(); ++x) {
+                const QColor c = day.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 60 && c.blue() < 60;
+                dark += c.red() < 100 && c.green() < 100 && c.blue() < 100; // the usual text colour
+            }
+        EXPECT_GE(red, 20) << caption->objectName().toStdString() << ": no red letters by day";
+        EXPECT_EQ(dark, 0) << caption->objectName().toStdString() << ": dark letters by day";
+    }
+
+    form->SetNightVision(true);
+    for (QLabel* caption : captions) {
+        const QImage night = Grab(caption);
+        const int textWidth = caption->fontMetrics().horizontalAdvance(caption->text());
+        EXPECT_EQ(FaultsOf(night).count, 0) << caption->objectName().toStdString() << Describe(FaultsOf(night));
+        EXPECT_EQ(BrightestRed(night), kNightBrightRed) << caption->objectName().toStdString();
+        EXPECT_GE(LongestRun(night), textWidth * 9 / 10) << caption->objectName().toStdString() << ": not underlined";
+    }
+
+    // Off again, the captions are ordinary ones.
+    form->SetUtcOffsetSource([] { return 2 * 3600; });
+    ASSERT_FALSE(form->ZoneGuardShown());
+    for (QLabel* caption : captions) {
+        const QImage cleared = Grab(caption);
+        const int textWidth = caption->fontMetrics().horizontalAdvance(caption->text());
+        EXPECT_LE(BrightestRed(cleared), kNightRed) << caption->objectName().toStdString();
+        EXPECT_LT(LongestRun(cleared), textWidth / 2) << caption->objectName().toStdString();
+    }
+}
+
+// ---------------------------------------------------------------- the error box
+
+TEST_F(NightTest, ErrorBoxIsRedOnBlackWithItsStopSign)
+{
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    WithErrorBox(form.get(), [](QMessageBox* box) {
+        const QImage pixels = Grab(box);
+        const NightFaults faults = FaultsOf(pixels);
+        EXPECT_EQ(faults.count, 0) << Describe(faults);
+        // The sign: a bright red octagon of the style's icon size, less its cross.
+        const int size = box->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, box);
+        EXPECT_GE(PixelsReaching(pixels, kNightBrightRed), size * size / 2) << "no stop sign";
+        // Still a critical report, for its sound and for accessibility.
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    });
+}
+
+TEST_F(NightTest, ErrorBoxFollowsTheWindowWhileOpen)
+{
+    // A later start with --nuit can switch the window while a report is open; the
+    // box follows, and comes back to its day look exactly.
+    const auto form = ShownForm();
+    WithErrorBox(form.get(), [&form](QMessageBox* box) {
+        const QImage day = Grab(box);
+        EXPECT_GT(FaultsOf(day).count, 0) << "the day box is not red on black";
+        form->SetNightVision(true);
+        const QImage night = Grab(box);
+        EXPECT_EQ(FaultsOf(night).count, 0) << Describe(FaultsOf(night));
+        form->SetNightVision(false);
+        EXPECT_TRUE(Grab(box) == day) << "the day box changed";
+    });
+}
+
+// ---------------------------------------------------------------- switching
+
+TEST_F(NightTest, DayNightDayGivesTheDayBack)
+{
+    const auto form = ShownForm();
+    QWidget* list = form->ComboBox1->view()->window();
+    auto grabList = [&form, list] {
+        form->ComboBox1->showPopup();
+        EXPECT_TRUE(WaitUntil([list] { return list->isVisible(); }));
+        const QImage pixels = Grab(list);
+        form->ComboBox1->hidePopup();
+        return pixels;
+    };
+    // The list takes the focus while open: the edit's selection is made afresh.
+    auto grabWindow = [&form] {
+        form->LabeledEdit1->setFocus();
+        form->LabeledEdit1->setSelection(0, 1);
+        return Grab(form.get());
+    };
+    const QImage dayList = grabList();
+    const QImage day = grabWindow();
+
+    form->SetNightVision(true);
+    EXPECT_EQ(FaultsOf(grabList()).count, 0);
+    EXPECT_EQ(FaultsOf(grabWindow()).count, 0);
+    form->SetNightVision(false);
+
+    EXPECT_TRUE(grabList() == dayList) << "the list's day look changed";
+    EXPECT_TRUE(grabWindow() == day) << "the window's day look changed";
+}
+
+TEST_F(NightTest, CtrlNSwitchesAnywhereInTheWindow)
+{
+    const auto form = ShownForm();
+    const QImage day = Grab(form.get());
+    struct Row {
+        QWidget* focus;
+        const char* name;
+    };
+    const Row rows[] = {
+        {form->LabeledEdit1, "degrees edit"},
+        {form->ComboBox1, "zone selector"},
+        {form->RadioGroup1->findChild<QWidget*>(QStringLiteral("RadioGroup1Item0")), "east button"},
+    };
+    for (const Row& r : rows) {
+        r.focus->setFocus();
+        ASSERT_TRUE(WaitUntil([&r] { return r.focus->hasFocus(); })) << r.name;
+        QTest::keyClick(r.focus, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_TRUE(form->NightVision()) << r.name;
+        EXPECT_EQ(FaultsOf(Grab(form.get())).count, 0) << r.name;
+        QTest::keyClick(r.focus, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_FALSE(form->NightVision()) << r.name;
+    }
+    // Nothing was typed into the choices.
+    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("12"));
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("+1"));
+    form->LabeledEdit1->setFocus();
+    form->LabeledEdit1->setSelection(0, 1);
+    EXPECT_TRUE(Grab(form.get()) == day);
+}
+
+TEST_F(NightTest, CommandLineTurnsNightOn)
+{
+    struct Row {
+        bool nightBefore;
+        QStringList arguments;
+        bool nightAfter;
+    };
+    const Row rows[] = {
+        {false, {"quorvel"}, false},
+        {false, {"quorvel", "--nuit"}, true},
+        {false, {"/usr/lib/quorvel/quorvel", "-platform", "xcb", "--nuit"}, true},
+        {false, {"quorvel", "--nuits"}, false},
+        {false, {"quorvel", "nuit"}, false},
+        {false, {"--nuit"}, false}, // the program's own name
+        {true, {"quorvel"}, true},  // a later start without the option leaves the night
+        {true, {"quorvel", "--nuit"}, true},
+    };
+    for (const Row& r : rows) {
+        TForm1 form(dir_.filePath(QStringLiteral("config_quorvel.txt")));
+        form.SetNightVision(r.nightBefore);
+        std::vector<std::string> handedOver; // what follows the program's name
+        for (const QString& argument : r.arguments.mid(1))
+            handedOver.push_back(argument.toStdString());
+        ActOnHandedOverCommandLine(form, handedOver);
+        EXPECT_EQ(form.NightVision(), r.nightAfter) << r.arguments.join(u' ').toStdString();
+    }
+}
+
+// A window of our own that paints itself from its palette alone, as a tooltip-like
+// widget does.
+class PalettePainted : public QWidget {
+public:
+    explicit PalettePainted(QWidget* parent = nullptr, Qt::WindowFlags flags = {})
+        : QWidget(parent, flags)
+    {
+        resize(60, 30);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        painter.setPen(QPen(palette().windowText(), 1));
+        painter.drawEllipse(rect().adjusted(4, 4, -4, -4));
+        painter.setPen(QPen(palette().toolTipText(), 1));
+        painter.drawLine(0, 15, 60, 15);
+        painter.fillRect(QRect(2, 2, 6, 6), palette().highlight());
+        painter.fillRect(QRect(52, 2, 6, 6), palette().light());
+        painter.fillRect(QRect(52, 22, 6, 6), palette().mid());
+    }
+};
+
+TEST_F(NightTest, PalettePaintedWidgetsFollowTheWindowThroughApplyLook)
+{
+    // A widget of ours that paints from its palette (as the reticle's tooltip does),
+    // wherever it stands: the window's sheet gives a child only the roles it names,
+    // so the widget follows the window's look with ApplyLook.
+    const auto form = ShownForm();
+    struct Row {
+        const char* name;
+        QWidget* parent;
+        Qt::WindowFlags flags;
+    };
+    const Row rows[] = {
+        {"child widget", form.get(), {}},
+        {"tool window", form.get(), Qt::Tool},
+        {"tooltip window", form.get(), Qt::ToolTip},
+        {"window of its own", nullptr, Qt::ToolTip},
+    };
+    for (const Row& r : rows) {
+        auto widget = std::make_unique<PalettePainted>(r.parent, r.flags);
+        QObject::connect(form.get(), &TForm1::NightVisionChanged, widget.get(),
+                         [w = widget.get()](bool on) { ApplyLook(w, on); });
+        widget->show();
+        const QImage day = Grab(widget.get());
+        EXPECT_GT(FaultsOf(day).count, 0) << r.name << " by day";
+        form->SetNightVision(true);
+        const QImage night = Grab(widget.get());
+        EXPECT_EQ(FaultsOf(night).count, 0) << r.name << ": " << Describe(FaultsOf(night));
+        form->SetNightVision(false);
+        EXPECT_TRUE(Grab(widget.get()) == day) << r.name << ": the day look changed";
+    }
+}
+
+TEST_F(NightTest, NightStopIconHasNoGreenOrBlue)
+{
+    for (const int size : {16, 32, 48}) {
+        for (const qreal ratio : {1.0, 2.0}) {
+            const QImage icon = NightStopIcon(size, ratio).toImage();
+            EXPECT_EQ(icon.size(), QSize(size, size) * ratio);
+            // On black, as the night box shows it.
+            QImage shown(icon.size(), QImage::Format_RGB32);
+            shown.fill(Qt::black);
+            QPainter(&shown).drawImage(0, 0, icon);
+            EXPECT_EQ(FaultsOf(shown).count, 0) << size << " at " << ratio;
+            EXPECT_EQ(BrightestRed(shown), kNightBrightRed) << size << " at " << ratio;
+            // The cross: the centre is black.
+            EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::black));
+        }
+    }
+}
+
+} // namespace
