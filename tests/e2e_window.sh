@@ -239,26 +239,40 @@ for variables in "-u DISPLAY" "DISPLAY="; do
     [ ! -s "$WORK/nodisplay.out" ] || fail "without a display: something on stdout"
 done
 
-# --- fourth run: night vision from the command line
-# The window's own pixels (the client area, without the window manager's frame, which
+# --- night vision from the command line, with a settings file to report
+# A window's own pixels (the client area, without the window manager's frame, which
 # keeps the desktop's colours), as "red green blue" lines.
 window_pixels() {
-    xwd -silent -id "$WID" | xwdtopnm 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' |
+    xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' |
         grep -v '^$' | paste -d ' ' - - -
 }
-printf '13\r\n1\r\n2\r\n20\r\n0\r\n' >"$SETTINGS"
+# expect_night <pixels file> <what>: every pixel red, none brighter than 200, some of
+# them bright.
+expect_night() {
+    faults="$(awk '$2 != 0 || $3 != 0 || $1 > 200' "$1" | wc -l)"
+    [ "$faults" -eq 0 ] || fail "$2: $faults pixels not dim red, e.g. $(awk '$2 != 0 || $3 != 0 || $1 > 200' "$1" | head -n1)"
+    awk '$1 >= 190' "$1" | grep -q . || fail "$2: nothing bright red"
+}
+printf '13\r\n1\r\n2\r\n20\r\nabc\r\n' >"$SETTINGS"
 start_clock --nuit
-sleep 1.5 # the first ticks fill the texts
-window_pixels >"$WORK/night.txt"
+sleep 1.5 # the first ticks fill the texts; the report of the fifth line opens
+BOX="$(wmctrl -l | awk 'NF == 4 && $4 == "quorvel" {print $1}' | head -n1)"
+[ -n "$BOX" ] || fail "no error box for the bad fifth line"
+# The desktop's button icons and the style's stop sign are coloured pictures.
+window_pixels "$BOX" >"$WORK/box.txt"
+[ "$(wc -l <"$WORK/box.txt")" -gt 10000 ] || fail "no picture of the night error box"
+expect_night "$WORK/box.txt" "night error box"
+xdotool windowactivate --sync "$BOX" 2>/dev/null || xdotool windowfocus --sync "$BOX"
+xdotool key --delay 50 Return
+sleep 0.5
+window_pixels "$WID" >"$WORK/night.txt"
 [ "$(wc -l <"$WORK/night.txt")" -gt 40000 ] || fail "no picture of the night window"
-faults="$(awk '$2 != 0 || $3 != 0 || $1 > 200' "$WORK/night.txt" | wc -l)"
-[ "$faults" -eq 0 ] || fail "night window: $faults pixels not dim red, e.g. $(awk '$2 != 0 || $3 != 0 || $1 > 200' "$WORK/night.txt" | head -n1)"
-awk '$1 >= 190' "$WORK/night.txt" | grep -q . || fail "night window: no bright red display"
+expect_night "$WORK/night.txt" "night window"
 xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID"
 sleep 0.3
 xdotool key --delay 50 ctrl+n
 sleep 0.5
-window_pixels >"$WORK/day.txt"
+window_pixels "$WID" >"$WORK/day.txt"
 awk '$2 > 100 && $3 > 100' "$WORK/day.txt" | grep -q . || fail "Ctrl+N did not bring the day look back"
 wmctrl -c "$CAPTION"
 wait_for_exit

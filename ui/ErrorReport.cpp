@@ -3,7 +3,9 @@
 #include "ErrorReportText.h"
 #include "Look.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -12,16 +14,19 @@
 
 namespace {
 
-// The message box with the stop sign of its window's look. Qt puts the style's sign
-// back whenever the box's style changes (a new sheet on the window does that), so the
-// night sign is set again after it. The box stays a critical one throughout (its
-// sound, what it tells accessibility): only the picture changes.
+// The message box in its window's look. Qt gives the box the style's stop sign, and
+// its button the desktop's icon when the style asks for one, when the box is made,
+// and the sign again whenever the box's style changes (a new sheet on the window does
+// that), never the button's icon: both are set again after it. By night the sign is
+// our own, the style's being a coloured picture, and the sheet asks for no icon on
+// buttons. The box stays a critical one throughout (its sound, what it tells
+// accessibility): only the pictures change.
 class TErrorReportBox : public QMessageBox {
 public:
     TErrorReportBox(const QString& title, const QString& text, QWidget* parent)
         : QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, parent)
     {
-        ShowNightSign();
+        ShowLook();
     }
 
 protected:
@@ -29,12 +34,18 @@ protected:
     {
         QMessageBox::changeEvent(event);
         if (event->type() == QEvent::StyleChange)
-            ShowNightSign();
+            ShowLook();
     }
 
 private:
-    void ShowNightSign()
+    void ShowLook()
     {
+        if (auto* buttons = findChild<QDialogButtonBox*>(); buttons && button(QMessageBox::Ok)) {
+            QStyle* style = buttons->style();
+            const bool icons = style->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, buttons);
+            button(QMessageBox::Ok)
+                ->setIcon(icons ? style->standardIcon(QStyle::SP_DialogOkButton, nullptr, buttons) : QIcon());
+        }
         if (!IsNight(this))
             return;
         auto* sign = findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));

@@ -134,7 +134,9 @@ QString NightStyleSheet(const QStringList& fontFamilies, int pixelSize, int larg
             "QPushButton { color: %1; background-color: black; border: 1px solid %1; border-radius: 0px;"
             " padding: 3px 12px; min-width: 48px; }"
             "QPushButton:focus { border-color: %2; }"
-            "QPushButton:pressed { color: black; background-color: %1; }")
+            "QPushButton:pressed { color: black; background-color: %1; }"
+            // The desktop's icons on dialog buttons are coloured pictures.
+            "QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }")
             .arg(red, bright);
     return DayStyleSheet(fontFamilies, pixelSize, largePixelSize) + rules;
 }
