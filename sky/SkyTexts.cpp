@@ -1,0 +1,94 @@
+#include "SkyTexts.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+constexpr std::int64_t kTenthsPerDay = 864000;    // tenths of a second in 24 h
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::int64_t kMinutesPerDialTurn = 720; // the dial's 12 hours
+
+// The value, in units of 1/`perHour` hour, rounded and brought into 0..`period`-1.
+std::int64_t RoundedUnits(double hours, double perHour, std::int64_t period)
+{
+    std::int64_t units = std::llround(hours * perHour) % period;
+    if (units < 0)
+        units += period;
+    return units;
+}
+
+std::string TwoDigits(std::int64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(value));
+    return text;
+}
+
+std::string HourMinuteSecond(std::int64_t seconds)
+{
+    return TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60);
+}
+
+int Digit(char c)
+{
+    return (c >= '0' && c <= '9') ? c - '0' : -1;
+}
+
+} // namespace
+
+std::string SiderealTimeText(double hours, std::string_view decimalSeparator)
+{
+    const std::int64_t tenths = RoundedUnits(hours, 36000.0, kTenthsPerDay);
+    return HourMinuteSecond(tenths / 10) + std::string(decimalSeparator) + std::to_string(tenths % 10);
+}
+
+std::string HourAngleText(double hours)
+{
+    return HourMinuteSecond(RoundedUnits(hours, 3600.0, kSecondsPerDay));
+}
+
+std::string DialText(double dialHours)
+{
+    const std::int64_t minutes = RoundedUnits(dialHours, 60.0, kMinutesPerDialTurn);
+    return std::to_string(minutes / 60) + " h " + TwoDigits(minutes % 60);
+}
+
+std::string PolarDistanceText(double arcminutes, std::string_view decimalSeparator)
+{
+    const std::int64_t hundredths = std::llround(arcminutes * 100.0);
+    const std::int64_t whole = hundredths / 100;
+    return std::to_string(whole) + std::string(decimalSeparator) + TwoDigits(hundredths % 100) + "'";
+}
+
+TSkyOfDateLines SkyOfDateLines(const TSiderealTimes& times, const TPoleStarPlace& star,
+                               std::string_view decimalSeparator)
+{
+    TSkyOfDateLines lines;
+    lines.meanSiderealTime = "temps sidéral local moyen : " + SiderealTimeText(times.meanHours, decimalSeparator);
+    lines.apparentSiderealTime =
+        "temps sidéral local vrai : " + SiderealTimeText(times.apparentHours, decimalSeparator);
+    lines.poleStar = std::string("étoile polaire : ") + (star.star ? star.star->name : "");
+    lines.hourAngle = "angle horaire du jour : " + HourAngleText(star.hourAngleHours);
+    lines.dial = "réticule : " + DialText(star.dialHours);
+    lines.polarDistance = "distance polaire : " + PolarDistanceText(star.polarDistanceArcmin, decimalSeparator);
+    return lines;
+}
+
+std::optional<double> HoursOfClockText(std::string_view text)
+{
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+        return std::nullopt;
+    int fields[3];
+    for (int i = 0; i < 3; ++i) {
+        const int tens = Digit(text[3 * i]);
+        const int units = Digit(text[3 * i + 1]);
+        if (tens < 0 || units < 0)
+            return std::nullopt;
+        fields[i] = tens * 10 + units;
+    }
+    if (fields[0] > 23 || fields[1] > 59 || fields[2] > 59)
+        return std::nullopt;
+    return fields[0] + fields[1] / 60.0 + fields[2] / 3600.0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The sky of date written out for the observer, in French, UTF-8.
+//
+// Every value is rounded first to the unit it is written in and only then cut into
+// hours, minutes and seconds, so a rounding that reaches the next unit carries all
+// the way up: 23:59:59.96 of sidereal time is written 00:00:00,0, a dial reading of
+// 11 h 59.7 min is written 0 h 00. Halves round away from zero.
+
+#include "SkyOfDate.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Sidereal time to the nearest tenth of a second of time: "06:23:51,2" with the
+// decimal separator `decimalSeparator`. `hours` of sidereal time, any value (taken
+// modulo 24).
+std::string SiderealTimeText(double hours, std::string_view decimalSeparator);
+
+// Hour angle to the nearest second of time: "03:15:44". `hours` any value (modulo 24).
+std::string HourAngleText(double hours);
+
+// Dial reading to the nearest minute, hours 0..11 with 0 at the top and two-digit
+// minutes: "4 h 05". `dialHours` any value (modulo 12).
+std::string DialText(double dialHours);
+
+// Polar distance in arc minutes with two decimals: "37,15'".
+std::string PolarDistanceText(double arcminutes, std::string_view decimalSeparator);
+
+// The six lines of the sky of date, in the order they are printed.
+struct TSkyOfDateLines {
+    std::string meanSiderealTime;     // "temps sidéral local moyen : 06:23:51,2"
+    std::string apparentSiderealTime; // "temps sidéral local vrai : 06:23:50,3"
+    std::string poleStar;             // "étoile polaire : Polaris"
+    std::string hourAngle;            // "angle horaire du jour : 03:15:44"
+    std::string dial;                 // "réticule : 4 h 22"
+    std::string polarDistance;        // "distance polaire : 37,15'"
+};
+
+TSkyOfDateLines SkyOfDateLines(const TSiderealTimes& times, const TPoleStarPlace& star,
+                               std::string_view decimalSeparator);
+
+// Hours of an "hh:mm:ss" text of two-digit fields (hh 00..23, mm and ss 00..59), as
+// the clock shows its hour angle; nothing for any other text.
+std::optional<double> HoursOfClockText(std::string_view text);
