@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -272,6 +273,50 @@ TEST(SkyOfDate, AgreesWithTheEquinoxBasedComputation)
         EXPECT_NEAR(WrappedDifference(sky.star.dialHours, expectedDial, 12), 0, kDialToleranceHours);
         EXPECT_GE(sky.star.dialHours, 0.0);
         EXPECT_LT(sky.star.dialHours, 12.0);
+    }
+}
+
+// Any instant and site, drawn at random over 1960 .. 2100, every zone and longitude,
+// half of them with a latitude, 15 degrees or more from the equator: lower, the pole
+// star stands so low that ERFA's one-step inversion of the refraction model and the
+// exact inversion here part by more than the tolerance (0.3 s of hour angle at 5 deg
+// altitude), both well inside the model's own error there.
+TEST(SkyOfDate, AgreesWithTheEquinoxBasedComputationAtRandomInstantsAndSites)
+{
+    std::mt19937 random(2006);
+    std::uniform_int_distribution<int> year(1960, 2100), month(1, 12), day(1, 28), hour(0, 23), minute(0, 59),
+        second(0, 59), zoneItem(-1, 24), summerItem(-1, 1), degrees(0, 179), minutes(0, 59), side(-1, 1),
+        withLatitude(0, 1);
+    std::uniform_real_distribution<double> latitude(15.0, 85.0);
+    for (int i = 0; i < 300; ++i) {
+        const TClockReading local{year(random), month(random), day(random), hour(random), minute(random),
+                                  second(random)};
+        const TObserverInputs observer{zoneItem(random), summerItem(random), degrees(random), minutes(random),
+                                       side(random)};
+        std::optional<double> phi;
+        if (withLatitude(random))
+            phi = (withLatitude(random) ? 1 : -1) * latitude(random);
+        SCOPED_TRACE(Describe(local) + " zone item " + std::to_string(observer.zoneIndex) + " summer item " +
+                     std::to_string(observer.summerIndex) + " longitude " + std::to_string(observer.degrees) + " " +
+                     std::to_string(observer.minutes) + " side " + std::to_string(observer.eastWestIndex) +
+                     (phi ? " latitude " + std::to_string(*phi) : ""));
+
+        const double east = (observer.eastWestIndex == 0 ? 1 : -1) * (observer.degrees + observer.minutes / 60.0);
+        const bool south = phi && *phi < 0;
+        const ReferenceSky expected =
+            ReferenceSkyOf(south ? kReferenceSigmaOct : kReferencePolaris, local,
+                           observer.zoneIndex - 12 + observer.summerIndex, east, phi);
+        const TSkyOfDate sky = SkyOfDateFor(local, observer, phi);
+        ASSERT_NEAR(WrappedDifference(sky.sidereal.meanHours, expected.meanHours, 24) * 3600, 0,
+                    kTimeToleranceSeconds);
+        ASSERT_NEAR(WrappedDifference(sky.sidereal.apparentHours, expected.apparentHours, 24) * 3600, 0,
+                    kTimeToleranceSeconds);
+        ASSERT_NEAR(WrappedDifference(sky.star.hourAngleHours, expected.hourAngleHours, 24) * 3600, 0,
+                    kTimeToleranceSeconds);
+        ASSERT_NEAR(sky.star.polarDistanceArcmin, (90 - std::fabs(expected.declinationDegrees)) * 60,
+                    kDistanceToleranceArcmin);
+        const double half = expected.hourAngleHours / 2;
+        ASSERT_NEAR(WrappedDifference(sky.star.dialHours, south ? 6 + half : 6 - half, 12), 0, kDialToleranceHours);
     }
 }
 
