@@ -1,12 +1,6 @@
 #include "ObserverSky.h"
 
-#include <cstdint>
-
-namespace {
-
-constexpr std::int64_t kZoneItemOfGreenwich = 12; // zone item "+0"
-
-} // namespace
+#include "ObserverChoices.h"
 
 TWallClock WallClockOf(const TClockReading& reading, const TObserverInputs& inputs)
 {
@@ -17,9 +11,7 @@ TWallClock WallClockOf(const TClockReading& reading, const TObserverInputs& inpu
     clock.hour = reading.hour;
     clock.minute = reading.minute;
     clock.second = reading.second;
-    // Formed in 64 bits: an index is never near the 32-bit limits, but no input may
-    // make this step undefined.
-    clock.zoneHours = static_cast<std::int32_t>(static_cast<std::int64_t>(inputs.zoneIndex) - kZoneItemOfGreenwich);
+    clock.zoneHours = ZoneOffsetOfItem(inputs.zoneIndex);
     clock.summerHours = inputs.summerIndex;
     return clock;
 }

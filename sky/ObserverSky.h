@@ -5,6 +5,7 @@
 // that the exact values stand beside the displayed ones for the same instant.
 
 #include "ClockFields.h"
+#include "ObserverChoices.h"
 #include "SkyOfDate.h"
 
 #include <optional>

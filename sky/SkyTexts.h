@@ -28,6 +28,22 @@ std::string DialText(double dialHours);
 // Polar distance in arc minutes with two decimals: "37,15'".
 std::string PolarDistanceText(double arcminutes, std::string_view decimalSeparator);
 
+// The two sidereal-time lines.
+struct TSiderealLines {
+    std::string mean;     // "temps sidéral local moyen : 06:23:51,2"
+    std::string apparent; // "temps sidéral local vrai : 06:23:50,3"
+};
+TSiderealLines SiderealLines(const TSiderealTimes& times, std::string_view decimalSeparator);
+
+// The four pole-star lines.
+struct TPoleStarLines {
+    std::string star;          // "étoile polaire : Polaris"
+    std::string hourAngle;     // "angle horaire du jour : 03:15:44"
+    std::string dial;          // "réticule : 4 h 22"
+    std::string polarDistance; // "distance polaire : 37,15'"
+};
+TPoleStarLines PoleStarLines(const TPoleStarPlace& star, std::string_view decimalSeparator);
+
 // The six lines of the sky of date, in the order they are printed.
 struct TSkyOfDateLines {
     std::string meanSiderealTime;     // "temps sidéral local moyen : 06:23:51,2"

@@ -7,6 +7,7 @@
 #include "Look.h"
 #include "ObserverChoices.h"
 #include "Placement.h"
+#include "SkyTips.h"
 #include "Tick.h"
 #include "ZoneGuard.h"
 
@@ -98,6 +99,15 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     settingsPath_ = settingsPath.isEmpty() ? SettingsPath() : settingsPath.toStdString();
     BuildLayout();
     ReadLocaleForms();
+
+    // The sky of date in the tooltips of the sidereal time and the hour angle.
+    auto* skyTips = new TSkyTips(this, [this] {
+        return TSkyTipInputs{clock_(), ObserverInputs(), localeForms_.decimalSeparator, shownTexts_.hourAngle};
+    });
+    skyTips->Watch(GroupBox3, TSkyTipKind::SiderealTime);
+    skyTips->Watch(Label6, TSkyTipKind::SiderealTime);
+    skyTips->Watch(GroupBox4, TSkyTipKind::PoleStar);
+    skyTips->Watch(Label8, TSkyTipKind::PoleStar);
 
     // The timer is armed while the window is built, before the creation handler.
     Timer1 = new QTimer(this);
@@ -271,7 +281,7 @@ void TForm1::ShowText(QLabel* label, const std::string& text, std::string& shown
     label->adjustSize();
 }
 
-void TForm1::Timer1Timer()
+TObserverInputs TForm1::ObserverInputs() const
 {
     TObserverInputs inputs;
     inputs.zoneIndex = ComboBox1->ItemIndex();
@@ -279,13 +289,17 @@ void TForm1::Timer1Timer()
     inputs.eastWestIndex = RadioGroup1->ItemIndex();
     inputs.degrees = degrees_;
     inputs.minutes = minutes_;
+    return inputs;
+}
 
+void TForm1::Timer1Timer()
+{
     const TClockReading reading = clock_();
     if (reading.minute != zoneGuardMinute_) {
         zoneGuardMinute_ = reading.minute;
         CheckZoneGuard();
     }
-    const TTickTexts texts = ComputeTick(reading, localeForms_, inputs);
+    const TTickTexts texts = ComputeTick(reading, localeForms_, ObserverInputs());
     ShowText(Label1, texts.localTimeLine, shownTexts_.localTimeLine);
     ShowText(Label3, texts.universalTimeLine, shownTexts_.universalTimeLine);
     ShowText(Label2, texts.dateLine, shownTexts_.dateLine);

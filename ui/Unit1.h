@@ -97,6 +97,8 @@ private:
     void BuildLayout();
     void FitOuterFrame(int attemptsLeft);
     void ReadLocaleForms();
+    // The observer's choices as a tick reads them from the controls.
+    TObserverInputs ObserverInputs() const;
     void ApplySelectorsAndStyles();
     QString StyleSheet() const;
     // Sets the label when `text` differs from `shown`, its text as last set.

@@ -1,0 +1,47 @@
+#pragma once
+
+// A polar scope's reticle as the observer sees it through the eyepiece: a 12-hour
+// dial with 12 at the top around the pole (the centre cross), the circle on which
+// the pole star runs, the star where it stands tonight and, faint on the same
+// circle, where the clock's displayed hour angle (fixed right ascension) would put
+// it.
+//
+// Every colour comes from the widget's palette, so that a palette of another
+// scheme (night vision: red on black) recolours it whole:
+//   background    QPalette::ToolTipBase (painted only when autoFillBackground is set)
+//   dial, circle  QPalette::ToolTipText
+//   star          QPalette::Highlight
+//   faint star    QPalette::Highlight blended 45 % of the way from ToolTipBase
+
+#include <QWidget>
+
+#include <optional>
+
+class TReticle : public QWidget {
+    Q_OBJECT
+public:
+    explicit TReticle(QWidget* parent = nullptr);
+
+    // dialHours: the star's reading on the dial, 0 <= h < 12, 0 at the top, clockwise.
+    // polarDistanceArcmin: its distance from the pole, arc minutes.
+    // displayedDialHours: the faint star's reading, none when the display shows no
+    // hour angle that could be read.
+    void SetStar(double dialHours, double polarDistanceArcmin, std::optional<double> displayedDialHours);
+
+    // Drawing scale: the dial's ring stands for 45' from the pole, or more when the
+    // star is farther out (a southern star seen low), so the star stays inside.
+    double PixelsPerArcmin() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double RingRadius() const; // pixels
+
+    double dialHours_ = 0;
+    double polarDistanceArcmin_ = 0;
+    std::optional<double> displayedDialHours_;
+};

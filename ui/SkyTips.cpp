@@ -1,0 +1,207 @@
+#include "SkyTips.h"
+
+#include "ObserverSky.h"
+#include "Reticle.h"
+#include "SkyOfDate.h"
+#include "SkyTexts.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+namespace {
+
+constexpr int kRefreshMilliseconds = 100; // the window's own tick
+constexpr int kMargin = 4;                // around the tip's contents, pixels
+const QPoint kOffsetFromPointer(2, 16);   // where Qt's own tooltips open
+
+bool SameReading(const TClockReading& a, const TClockReading& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+           a.second == b.second;
+}
+
+bool SameObserver(const TObserverInputs& a, const TObserverInputs& b)
+{
+    return a.zoneIndex == b.zoneIndex && a.summerIndex == b.summerIndex && a.degrees == b.degrees &&
+           a.minutes == b.minutes && a.eastWestIndex == b.eastWestIndex;
+}
+
+bool SameInputs(const TSkyTipInputs& a, const TSkyTipInputs& b)
+{
+    return SameReading(a.reading, b.reading) && SameObserver(a.observer, b.observer) &&
+           a.decimalSeparator == b.decimalSeparator && a.displayedHourAngle == b.displayedHourAngle;
+}
+
+QString Lines(std::initializer_list<const std::string*> lines)
+{
+    QString text;
+    for (const std::string* line : lines) {
+        if (!text.isEmpty())
+            text += u'\n';
+        text += QString::fromStdString(*line);
+    }
+    return text;
+}
+
+} // namespace
+
+TSkyTip::TSkyTip(TSkyTipKind kind, QWidget* owner)
+    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput), kind_(kind)
+{
+    // Font and palette come from the window, as for its own controls: a colour
+    // scheme set on the window reaches the tips too.
+    setAttribute(Qt::WA_WindowPropagation);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setForegroundRole(QPalette::ToolTipText);
+    setAutoFillBackground(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    Text = new QLabel(this);
+    Text->setObjectName(QStringLiteral("Text"));
+    Text->setForegroundRole(QPalette::ToolTipText);
+    Text->setTextFormat(Qt::PlainText);
+    layout->addWidget(Text);
+    if (kind_ == TSkyTipKind::PoleStar) {
+        setObjectName(QStringLiteral("PoleStarTip"));
+        Reticle = new TReticle(this);
+        layout->addWidget(Reticle, 0, Qt::AlignHCenter);
+        Legend = new QLabel(QStringLiteral("en pâle : selon l'angle horaire affiché"), this);
+        Legend->setObjectName(QStringLiteral("Legend"));
+        Legend->setForegroundRole(QPalette::ToolTipText);
+        layout->addWidget(Legend);
+    } else {
+        setObjectName(QStringLiteral("SiderealTimeTip"));
+    }
+}
+
+void TSkyTip::ShowSky(const TSkyTipInputs& inputs)
+{
+    try {
+        const TUtcInstant instant = UniversalInstant(WallClockOf(inputs.reading, inputs.observer));
+        const double longitude = EastLongitudeOf(inputs.observer);
+        if (kind_ == TSkyTipKind::SiderealTime) {
+            const TSiderealLines lines = SiderealLines(LocalSiderealTimes(instant, longitude), inputs.decimalSeparator);
+            Text->setText(Lines({&lines.mean, &lines.apparent}));
+            return;
+        }
+        const TPoleStarPlace star = PoleStarOfDate(instant, longitude);
+        const TPoleStarLines lines = PoleStarLines(star, inputs.decimalSeparator);
+        Text->setText(Lines({&lines.star, &lines.hourAngle, &lines.dial, &lines.polarDistance}));
+        std::optional<double> displayedDial;
+        if (const std::optional<double> hourAngle = HoursOfClockText(inputs.displayedHourAngle))
+            displayedDial = ReticleDialHours(*hourAngle, star.star->south);
+        Reticle->SetStar(star.dialHours, star.polarDistanceArcmin, displayedDial);
+    } catch (const std::exception& error) {
+        // Only a clock set far outside the calendar gets here; the tip says so.
+        Text->setText(QString::fromUtf8(error.what()));
+    }
+}
+
+TSkyTips::TSkyTips(QWidget* window, std::function<TSkyTipInputs()> inputs)
+    : QObject(window), window_(window), inputs_(std::move(inputs))
+{
+    // The clock stays above the programs the observer works in: its tips show while
+    // one of those is active too.
+    window_->setAttribute(Qt::WA_AlwaysShowToolTips);
+    refresh_ = new QTimer(this);
+    refresh_->setInterval(kRefreshMilliseconds);
+    connect(refresh_, &QTimer::timeout, this, [this] { Refresh(false); });
+}
+
+TSkyTips::~TSkyTips() = default;
+
+void TSkyTips::Watch(QWidget* widget, TSkyTipKind kind)
+{
+    widget->setProperty("skyTipKind", static_cast<int>(kind));
+    widget->installEventFilter(this);
+}
+
+TSkyTip* TSkyTips::Tip(TSkyTipKind kind) const
+{
+    return kind == TSkyTipKind::SiderealTime ? siderealTip_.data() : poleStarTip_.data();
+}
+
+bool TSkyTips::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    const auto kind = static_cast<TSkyTipKind>(widget->property("skyTipKind").toInt());
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        Show(kind, static_cast<QHelpEvent*>(event)->globalPos());
+        return true;
+    case QEvent::Leave: {
+        // Leaving a watched label for the watched group box around it is not leaving.
+        for (QWidget* outer = widget->parentWidget(); outer; outer = outer->parentWidget())
+            if (outer->property("skyTipKind").isValid() && outer->underMouse())
+                return false;
+        Hide();
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::Hide:
+        Hide();
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TSkyTips::Show(TSkyTipKind kind, const QPoint& globalPosition)
+{
+    QPointer<TSkyTip>& tip = kind == TSkyTipKind::SiderealTime ? siderealTip_ : poleStarTip_;
+    if (!tip)
+        tip = new TSkyTip(kind, window_); // built on first use: nothing of it exists before
+    if (shown_ && shown_ != tip)
+        Hide();
+    const bool wasShown = shown_ == tip;
+    shown_ = tip;
+    if (!wasShown)
+        Refresh(true);
+
+    // Below and right of the pointer, kept on the screen.
+    QPoint at = globalPosition + kOffsetFromPointer;
+    const QSize size = tip->sizeHint();
+    if (const QScreen* screen = window_->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (at.x() + size.width() > room.right())
+            at.setX(std::max(room.left(), room.right() - size.width()));
+        if (at.y() + size.height() > room.bottom())
+            at.setY(std::max(room.top(), globalPosition.y() - size.height() - kOffsetFromPointer.y()));
+    }
+    tip->move(at);
+    tip->show();
+    refresh_->start();
+}
+
+void TSkyTips::Hide()
+{
+    refresh_->stop();
+    if (shown_)
+        shown_->hide();
+    shown_ = nullptr;
+}
+
+void TSkyTips::Refresh(bool always)
+{
+    if (!shown_)
+        return;
+    TSkyTipInputs inputs = inputs_();
+    if (!always && SameInputs(inputs, last_))
+        return;
+    shown_->ShowSky(inputs);
+    last_ = std::move(inputs);
+}
