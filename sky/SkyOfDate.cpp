@@ -21,10 +21,10 @@ const TCatalogueStar kSigmaOctantis = {
     "σ Octantis",
     (21.0 + 8.0 / 60.0 + 46.86357 / 3600.0) * 15.0, // alpha 21 h 08 min 46.86357 s, deg
     -(88.0 + 57.0 / 60.0 + 23.3983 / 3600.0),       // delta -88 deg 57' 23.3983", deg
-    26.323,  // mu_alpha cos(delta), mas/yr
-    4.721,   // mu_delta, mas/yr
-    11.1005, // parallax, mas
-    11.9,    // radial velocity, km/s
+    26.323,                                         // mu_alpha cos(delta), mas/yr
+    4.721,                                          // mu_delta, mas/yr
+    11.1005,                                        // parallax, mas
+    11.9,                                           // radial velocity, km/s
     true,
 };
 
@@ -41,7 +41,7 @@ constexpr double kArcminPerDegree = 60.0;
 constexpr double kSiteHeightMetres = 0.0;
 constexpr double kPressureHpa = 1013.25;
 constexpr double kTemperatureCelsius = 10.0;
-constexpr double kRelativeHumidity = 0.5;    // 0..1
+constexpr double kRelativeHumidity = 0.5; // 0..1
 constexpr double kWavelengthMicrometres = 0.55;
 
 // The two-part Julian dates of one instant on the scales the models want.
@@ -67,8 +67,9 @@ TJulianDates JulianDatesOf(const TUtcInstant& instant)
     TJulianDates dates;
     // Status +1 (dubious year: before 1960 or beyond the leap-second table) is
     // accepted, as the header says; only a refusal (negative status) stops here.
-    if (eraDtf2d("UTC", instant.year, instant.month, instant.day, instant.hour, instant.minute,
-                 static_cast<double>(instant.second), &dates.utc1, &dates.utc2) < 0)
+    const int status = eraDtf2d("UTC", instant.year, instant.month, instant.day, instant.hour, instant.minute,
+                                static_cast<double>(instant.second), &dates.utc1, &dates.utc2);
+    if (status < 0)
         throw TSkyDateError("date refusée par le calcul du ciel");
     double tai1 = 0, tai2 = 0;
     if (eraUtctai(dates.utc1, dates.utc2, &tai1, &tai2) < 0)
@@ -113,8 +114,7 @@ TErfaStar ErfaStar(const TCatalogueStar& star)
     return s;
 }
 
-TPoleStarPlace PlaceFrom(const TCatalogueStar& star, double hourAngleRadians, double declinationRadians,
-                         bool refracted)
+TPoleStarPlace PlaceFrom(const TCatalogueStar& star, double hourAngleRadians, double declinationRadians, bool refracted)
 {
     TPoleStarPlace place;
     place.star = &star;
@@ -134,8 +134,8 @@ TUtcInstant UniversalInstant(const TWallClock& clock)
     if (eraCal2jd(clock.year, clock.month, clock.day, &djm0, &djm) != 0)
         throw TSkyDateError("date refusée par le calcul du ciel");
 
-    const std::int64_t localSeconds = static_cast<std::int64_t>(clock.hour) * kSecondsPerHour +
-                                      static_cast<std::int64_t>(clock.minute) * 60 + clock.second;
+    const std::int64_t localSeconds = static_cast<std::int64_t>(clock.hour) * kSecondsPerHour
+                                      + static_cast<std::int64_t>(clock.minute) * 60 + clock.second;
     const std::int64_t offsetSeconds =
         (static_cast<std::int64_t>(clock.zoneHours) + clock.summerHours) * kSecondsPerHour;
     std::int64_t dayShift = 0, secondOfDay = 0;

@@ -30,12 +30,12 @@
 // One reading of the local wall clock, with the offsets that lead from it to
 // universal time: UTC = local - zoneHours - summerHours.
 struct TWallClock {
-    std::int32_t year = 2000;  // Gregorian calendar
-    std::int32_t month = 1;    // 1..12
-    std::int32_t day = 1;      // 1..31
-    std::int32_t hour = 0;     // local wall-clock hour 0..23
-    std::int32_t minute = 0;   // 0..59
-    std::int32_t second = 0;   // 0..59, fraction dropped
+    std::int32_t year = 2000;     // Gregorian calendar
+    std::int32_t month = 1;       // 1..12
+    std::int32_t day = 1;         // 1..31
+    std::int32_t hour = 0;        // local wall-clock hour 0..23
+    std::int32_t minute = 0;      // 0..59
+    std::int32_t second = 0;      // 0..59, fraction dropped
     std::int32_t zoneHours = 0;   // time zone, hours east of Greenwich
     std::int32_t summerHours = 0; // summer-time offset, hours
 };
@@ -89,14 +89,14 @@ TSiderealTimes LocalSiderealTimes(const TUtcInstant& instant, double eastLongitu
 
 // A star's catalogue place (ICRS, epoch J2000.0), in the units catalogues print.
 struct TCatalogueStar {
-    const char* name;                  // as the observer reads it, UTF-8
-    double rightAscensionDegrees;      // alpha
-    double declinationDegrees;         // delta
-    double properMotionRaCosDecMas;    // mu_alpha * cos(delta), milli-arcseconds per Julian year
-    double properMotionDecMas;         // mu_delta, milli-arcseconds per Julian year
-    double parallaxMas;                // milli-arcseconds
-    double radialVelocityKmPerS;       // km/s, positive receding
-    bool south;                        // near the south celestial pole (the dial turns the other way)
+    const char* name;               // as the observer reads it, UTF-8
+    double rightAscensionDegrees;   // alpha
+    double declinationDegrees;      // delta
+    double properMotionRaCosDecMas; // mu_alpha * cos(delta), milli-arcseconds per Julian year
+    double properMotionDecMas;      // mu_delta, milli-arcseconds per Julian year
+    double parallaxMas;             // milli-arcseconds
+    double radialVelocityKmPerS;    // km/s, positive receding
+    bool south;                     // near the south celestial pole (the dial turns the other way)
 };
 
 // Polaris, alpha Ursae Minoris (HIP 11767), from the Hipparcos new reduction

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::int64_t kTenthsPerDay = 864000;    // tenths of a second in 24 h
+constexpr std::int64_t kTenthsPerDay = 864000; // tenths of a second in 24 h
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kMinutesPerDialTurn = 720; // the dial's 12 hours
 
@@ -72,8 +72,7 @@ TSiderealLines SiderealLines(const TSiderealTimes& times, std::string_view decim
 TPoleStarLines PoleStarLines(const TPoleStarPlace& star, std::string_view decimalSeparator)
 {
     return {std::string("étoile polaire : ") + (star.star ? star.star->name : ""),
-            "angle horaire du jour : " + HourAngleText(star.hourAngleHours),
-            "réticule : " + DialText(star.dialHours),
+            "angle horaire du jour : " + HourAngleText(star.hourAngleHours), "réticule : " + DialText(star.dialHours),
             "distance polaire : " + PolarDistanceText(star.polarDistanceArcmin, decimalSeparator)};
 }
 
@@ -82,8 +81,8 @@ TSkyOfDateLines SkyOfDateLines(const TSiderealTimes& times, const TPoleStarPlace
 {
     TSiderealLines sidereal = SiderealLines(times, decimalSeparator);
     TPoleStarLines pole = PoleStarLines(star, decimalSeparator);
-    return {std::move(sidereal.mean), std::move(sidereal.apparent), std::move(pole.star),
-            std::move(pole.hourAngle), std::move(pole.dial), std::move(pole.polarDistance)};
+    return {std::move(sidereal.mean),  std::move(sidereal.apparent), std::move(pole.star),
+            std::move(pole.hourAngle), std::move(pole.dial),         std::move(pole.polarDistance)};
 }
 
 std::optional<double> HoursOfClockText(std::string_view text)

@@ -68,13 +68,9 @@ struct ReferenceStar {
     double muAlphaCosDeltaMas, muDeltaMas, parallaxMas, radialVelocityKmS;
 };
 const ReferenceStar kReferencePolaris = {"Polaris", 37.95456067, 89.26410897, 44.48, -11.85, 7.54, -16.42};
-const ReferenceStar kReferenceSigmaOct = {"σ Octantis",
-                                          15.0 * (21 + 8 / 60.0 + 46.86357 / 3600),
-                                          -(88 + 57 / 60.0 + 23.3983 / 3600),
-                                          26.323,
-                                          4.721,
-                                          11.1005,
-                                          11.9};
+const ReferenceStar kReferenceSigmaOct = {
+    "σ Octantis", 15.0 * (21 + 8 / 60.0 + 46.86357 / 3600), -(88 + 57 / 60.0 + 23.3983 / 3600), 26.323, 4.721, 11.1005,
+    11.9};
 
 // Universal time from the local reading by whole-second calendar arithmetic.
 struct ReferenceInstant {
@@ -87,8 +83,8 @@ ReferenceInstant ReferenceInstantOf(const TClockReading& local, int offsetHours)
     using namespace std::chrono;
     const sys_days localDay = year_month_day{year{local.year}, month{static_cast<unsigned>(local.month)},
                                              day{static_cast<unsigned>(local.day)}};
-    const sys_seconds utc = localDay + hours{local.hour} + minutes{local.minute} + seconds{local.second} -
-                            hours{offsetHours};
+    const sys_seconds utc =
+        localDay + hours{local.hour} + minutes{local.minute} + seconds{local.second} - hours{offsetHours};
     const sys_days utcDay = floor<days>(utc);
     const year_month_day ymd{utcDay};
     const double secondOfDay = static_cast<double>((utc - utcDay).count());
@@ -106,8 +102,8 @@ ReferenceInstant ReferenceInstantOf(const TClockReading& local, int offsetHours)
 }
 
 struct ReferenceSky {
-    double meanHours, apparentHours;   // local sidereal times
-    double hourAngleHours;             // of the star
+    double meanHours, apparentHours; // local sidereal times
+    double hourAngleHours;           // of the star
     double declinationDegrees;
 };
 
@@ -119,8 +115,8 @@ void TrueOfDateDirection(const ReferenceStar& star, const ReferenceInstant& t, d
     const double masToRad = ERFA_DAS2R / 1000;
     double ra = 0, dec = 0, pmr = 0, pmd = 0, px = 0, rv = 0;
     eraPmsafe(alpha, delta, star.muAlphaCosDeltaMas * masToRad / std::cos(delta), star.muDeltaMas * masToRad,
-              star.parallaxMas / 1000, star.radialVelocityKmS, ERFA_DJ00, 0.0, t.tt1, t.tt2, &ra, &dec, &pmr, &pmd,
-              &px, &rv);
+              star.parallaxMas / 1000, star.radialVelocityKmS, ERFA_DJ00, 0.0, t.tt1, t.tt2, &ra, &dec, &pmr, &pmd, &px,
+              &rv);
     double barycentric[3];
     eraS2c(ra, dec, barycentric);
 
@@ -162,8 +158,8 @@ ReferenceSky ReferenceSkyOf(const ReferenceStar& star, const TClockReading& loca
     if (latitudeDegrees) {
         const double phi = *latitudeDegrees * ERFA_DD2R;
         // Diurnal aberration: the site moves due east at omega * R * cos(phi).
-        constexpr double kEarthRotation = 7.292115e-5;     // rad/s
-        constexpr double kEquatorialRadius = 6378137.0;   // m
+        constexpr double kEarthRotation = 7.292115e-5;  // rad/s
+        constexpr double kEquatorialRadius = 6378137.0; // m
         const double speed = kEarthRotation * kEquatorialRadius * std::cos(phi) / ERFA_CMPS;
         double v[3] = {-std::sin(localApparent) * speed, std::cos(localApparent) * speed, 0};
         const double pv = eraPdp(p, v);
@@ -213,38 +209,36 @@ struct SkyCase {
     TObserverInputs observer;
     double eastLongitudeDegrees; // what the observer's choices mean
     std::optional<double> latitudeDegrees;
-    const ReferenceStar* star;
-    bool south;
+    const ReferenceStar* star; // sigma Octantis: the southern dial
 };
+
+constexpr double Degrees(double degrees, double minutes)
+{
+    return degrees + minutes / 60;
+}
+
+const ReferenceStar* const kNorth = &kReferencePolaris;
+const ReferenceStar* const kSouth = &kReferenceSigmaOct;
+constexpr std::nullopt_t kNoLatitude = std::nullopt;
 
 const SkyCase kSkyCases[] = {
     // The clock's own worked example: no latitude, Polaris without refraction.
-    {"Paris, evening", {2021, 2, 15, 21, 30, 15}, Observer(1, 0, 2, 20, kEast), 2 + 20 / 60.0, std::nullopt,
-     &kReferencePolaris, false},
+    {"Paris, evening", {2021, 2, 15, 21, 30, 15}, Observer(1, 0, 2, 20, kEast), Degrees(2, 20), kNoLatitude, kNorth},
     // Local 00:30 with one hour of zone and one of summer time: 22:30 UT the day before.
-    {"Paris, after midnight", {2023, 7, 1, 0, 30, 0}, Observer(1, 1, 2, 20, kEast), 2 + 20 / 60.0, 48.85,
-     &kReferencePolaris, false},
+    {"Paris, after midnight", {2023, 7, 1, 0, 30, 0}, Observer(1, 1, 2, 20, kEast), Degrees(2, 20), 48.85, kNorth},
     // Local 23:50 in zone -12: 11:50 UT the next day.
-    {"Greenwich, zone -12, before midnight", {2024, 4, 5, 23, 50, 0}, Observer(-12, 0, 0, 0, kEast), 0.0,
-     std::nullopt, &kReferencePolaris, false},
-    {"New York", {2024, 7, 4, 20, 15, 30}, Observer(-5, 1, 73, 59, kWest), -(73 + 59 / 60.0), 40.71,
-     &kReferencePolaris, false},
+    {"zone -12, before midnight", {2024, 4, 5, 23, 50, 0}, Observer(-12, 0, 0, 0, kEast), 0, kNoLatitude, kNorth},
+    {"New York", {2024, 7, 4, 20, 15, 30}, Observer(-5, 1, 73, 59, kWest), -Degrees(73, 59), 40.71, kNorth},
     // No east/west choice counts as west, and no zone or summer item as -13 h and -1 h.
-    {"no choices made", {2024, 7, 4, 20, 15, 30}, TObserverInputs{-1, -1, 73, 59, kNoChoice}, -(73 + 59 / 60.0),
-     std::nullopt, &kReferencePolaris, false},
+    {"no choices", {2024, 7, 4, 20, 15, 30}, {-1, -1, 73, 59, kNoChoice}, -Degrees(73, 59), kNoLatitude, kNorth},
     // Far west, south of the equator: sigma Octantis, the dial turning the other way.
-    {"far west, Samoa", {2025, 11, 20, 22, 0, 0}, Observer(-11, 0, 179, 30, kWest), -(179 + 30 / 60.0), -14.3,
-     &kReferenceSigmaOct, true},
-    {"far east, Fiji", {2026, 1, 10, 3, 15, 0}, Observer(12, 0, 178, 45, kEast), 178 + 45 / 60.0, -18.1,
-     &kReferenceSigmaOct, true},
+    {"far west, Samoa", {2025, 11, 20, 22, 0, 0}, Observer(-11, 0, 179, 30, kWest), -Degrees(179, 30), -14.3, kSouth},
+    {"far east, Fiji", {2026, 1, 10, 3, 15, 0}, Observer(12, 0, 178, 45, kEast), Degrees(178, 45), -18.1, kSouth},
     // Past the leap-second table (ERFA's "dubious year"), one second before midnight.
-    {"Sydney, 2031", {2031, 9, 21, 23, 59, 59}, Observer(10, 0, 151, 12, kEast), 151 + 12 / 60.0, -33.87,
-     &kReferenceSigmaOct, true},
-    {"Oslo, 2040", {2040, 3, 20, 4, 0, 0}, Observer(1, 0, 10, 45, kEast), 10 + 45 / 60.0, 59.91,
-     &kReferencePolaris, false},
+    {"Sydney, 2031", {2031, 9, 21, 23, 59, 59}, Observer(10, 0, 151, 12, kEast), Degrees(151, 12), -33.87, kSouth},
+    {"Oslo, 2040", {2040, 3, 20, 4, 0, 0}, Observer(1, 0, 10, 45, kEast), Degrees(10, 45), 59.91, kNorth},
     // Before UTC existed (the other "dubious year"), a longitude typed past 180 east.
-    {"1955, 200 deg east", {1955, 6, 1, 22, 0, 0}, Observer(0, 0, 200, 0, kEast), -160.0, 21.3, &kReferencePolaris,
-     false},
+    {"1955, 200 deg east", {1955, 6, 1, 22, 0, 0}, Observer(0, 0, 200, 0, kEast), -160, 21.3, kNorth},
 };
 
 TEST(SkyOfDate, AgreesWithTheEquinoxBasedComputation)
@@ -256,8 +250,7 @@ TEST(SkyOfDate, AgreesWithTheEquinoxBasedComputation)
             ReferenceSkyOf(*c.star, c.local, offsetHours, c.eastLongitudeDegrees, c.latitudeDegrees);
         const TSkyOfDate sky = SkyOfDateFor(c.local, c.observer, c.latitudeDegrees);
 
-        EXPECT_NEAR(WrappedDifference(sky.sidereal.meanHours, expected.meanHours, 24) * 3600, 0,
-                    kTimeToleranceSeconds);
+        EXPECT_NEAR(WrappedDifference(sky.sidereal.meanHours, expected.meanHours, 24) * 3600, 0, kTimeToleranceSeconds);
         EXPECT_NEAR(WrappedDifference(sky.sidereal.apparentHours, expected.apparentHours, 24) * 3600, 0,
                     kTimeToleranceSeconds);
         ASSERT_NE(sky.star.star, nullptr);
@@ -269,7 +262,7 @@ TEST(SkyOfDate, AgreesWithTheEquinoxBasedComputation)
                     kDistanceToleranceArcmin);
         // The dial from the reference hour angle, by the reticle's rule.
         const double half = expected.hourAngleHours / 2;
-        const double expectedDial = c.south ? 6 + half : 6 - half;
+        const double expectedDial = c.star == kSouth ? 6 + half : 6 - half;
         EXPECT_NEAR(WrappedDifference(sky.star.dialHours, expectedDial, 12), 0, kDialToleranceHours);
         EXPECT_GE(sky.star.dialHours, 0.0);
         EXPECT_LT(sky.star.dialHours, 12.0);
@@ -289,26 +282,24 @@ TEST(SkyOfDate, AgreesWithTheEquinoxBasedComputationAtRandomInstantsAndSites)
         withLatitude(0, 1);
     std::uniform_real_distribution<double> latitude(15.0, 85.0);
     for (int i = 0; i < 300; ++i) {
-        const TClockReading local{year(random), month(random), day(random), hour(random), minute(random),
-                                  second(random)};
+        const TClockReading local{year(random), month(random),  day(random),
+                                  hour(random), minute(random), second(random)};
         const TObserverInputs observer{zoneItem(random), summerItem(random), degrees(random), minutes(random),
                                        side(random)};
         std::optional<double> phi;
         if (withLatitude(random))
             phi = (withLatitude(random) ? 1 : -1) * latitude(random);
-        SCOPED_TRACE(Describe(local) + " zone item " + std::to_string(observer.zoneIndex) + " summer item " +
-                     std::to_string(observer.summerIndex) + " longitude " + std::to_string(observer.degrees) + " " +
-                     std::to_string(observer.minutes) + " side " + std::to_string(observer.eastWestIndex) +
-                     (phi ? " latitude " + std::to_string(*phi) : ""));
+        SCOPED_TRACE(Describe(local) + " zone item " + std::to_string(observer.zoneIndex) + " summer item "
+                     + std::to_string(observer.summerIndex) + " longitude " + std::to_string(observer.degrees) + " "
+                     + std::to_string(observer.minutes) + " side " + std::to_string(observer.eastWestIndex)
+                     + (phi ? " latitude " + std::to_string(*phi) : ""));
 
         const double east = (observer.eastWestIndex == 0 ? 1 : -1) * (observer.degrees + observer.minutes / 60.0);
         const bool south = phi && *phi < 0;
-        const ReferenceSky expected =
-            ReferenceSkyOf(south ? kReferenceSigmaOct : kReferencePolaris, local,
-                           observer.zoneIndex - 12 + observer.summerIndex, east, phi);
+        const ReferenceSky expected = ReferenceSkyOf(south ? kReferenceSigmaOct : kReferencePolaris, local,
+                                                     observer.zoneIndex - 12 + observer.summerIndex, east, phi);
         const TSkyOfDate sky = SkyOfDateFor(local, observer, phi);
-        ASSERT_NEAR(WrappedDifference(sky.sidereal.meanHours, expected.meanHours, 24) * 3600, 0,
-                    kTimeToleranceSeconds);
+        ASSERT_NEAR(WrappedDifference(sky.sidereal.meanHours, expected.meanHours, 24) * 3600, 0, kTimeToleranceSeconds);
         ASSERT_NEAR(WrappedDifference(sky.sidereal.apparentHours, expected.apparentHours, 24) * 3600, 0,
                     kTimeToleranceSeconds);
         ASSERT_NEAR(WrappedDifference(sky.star.hourAngleHours, expected.hourAngleHours, 24) * 3600, 0,
@@ -345,8 +336,8 @@ TEST(SkyOfDate, InstantIsTheDisplayedUniversalTimeCarriedIntoTheCalendar)
         {{2024, 6, 30, 12, 0, 0}, TObserverInputs{-1, 1, 0, 0, kEast}, {2024, 7, 1, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Describe(c.local) + " zone item " + std::to_string(c.observer.zoneIndex) + " summer item " +
-                     std::to_string(c.observer.summerIndex));
+        SCOPED_TRACE(Describe(c.local) + " zone item " + std::to_string(c.observer.zoneIndex) + " summer item "
+                     + std::to_string(c.observer.summerIndex));
         const TUtcInstant utc = UniversalInstant(WallClockOf(c.local, c.observer));
         EXPECT_EQ(utc, c.utc);
 
@@ -356,8 +347,8 @@ TEST(SkyOfDate, InstantIsTheDisplayedUniversalTimeCarriedIntoTheCalendar)
         ASSERT_EQ(texts.universalTimeLine.rfind(prefix, 0), 0u);
         const int displayedHour = std::stoi(texts.universalTimeLine.substr(prefix.size()));
         using namespace std::chrono;
-        const sys_days localDay = year_month_day{year{c.local.year}, month{unsigned(c.local.month)},
-                                                 day{unsigned(c.local.day)}};
+        const sys_days localDay =
+            year_month_day{year{c.local.year}, month{unsigned(c.local.month)}, day{unsigned(c.local.day)}};
         const sys_days utcDay = year_month_day{year{utc.year}, month{unsigned(utc.month)}, day{unsigned(utc.day)}};
         EXPECT_EQ(displayedHour, utc.hour + 24 * (utcDay - localDay).count()) << texts.universalTimeLine;
     }
@@ -418,8 +409,8 @@ TEST(SkyOfDate, PicksThePoleStarByHemisphereAndRejectsImpossibleLatitudes)
         double latitude;
         const char* star;
     };
-    const Case cases[] = {{45.0, "Polaris"}, {0.0, "Polaris"}, {-0.0001, "σ Octantis"}, {-45.0, "σ Octantis"},
-                          {89.9, "Polaris"}, {-89.9, "σ Octantis"}};
+    const Case cases[] = {{45.0, "Polaris"},     {0.0, "Polaris"},  {-0.0001, "σ Octantis"},
+                          {-45.0, "σ Octantis"}, {89.9, "Polaris"}, {-89.9, "σ Octantis"}};
     for (const Case& c : cases)
         EXPECT_STREQ(ObservedPoleStar(instant, 5.0, c.latitude).star->name, c.star) << c.latitude;
     for (const double latitude : {90.0, -90.0, 91.0, std::nan("")})
@@ -437,8 +428,8 @@ TEST(SkyOfDate, ReticleDialTurnsEachHemisphereItsWay)
         double dial;
     };
     const Case cases[] = {
-        {0, false, 6},  {2, false, 5},  {12, false, 0}, {14, false, 11}, {23.5, false, 6.25},
-        {0, true, 6},   {2, true, 7},   {12, true, 0},  {14, true, 1},   {23.5, true, 5.75},
+        {0, false, 6}, {2, false, 5}, {12, false, 0}, {14, false, 11}, {23.5, false, 6.25},
+        {0, true, 6},  {2, true, 7},  {12, true, 0},  {14, true, 1},   {23.5, true, 5.75},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(ReticleDialHours(c.hourAngle, c.south), c.dial, 1e-12) << c.hourAngle << (c.south ? " S" : " N");
@@ -527,9 +518,9 @@ TEST(SkyTexts, HoursOfTheDisplayedHourAngle)
         std::optional<double> hours;
     };
     const Case cases[] = {
-        {"03:52:01", Hms(3, 52, 1)}, {"00:00:00", 0.0},   {"23:59:59", Hms(23, 59, 59)},
+        {"03:52:01", Hms(3, 52, 1)},    {"00:00:00", 0.0},          {"23:59:59", Hms(23, 59, 59)},
         {"05:0-21:0-52", std::nullopt}, {"24:00:00", std::nullopt}, {"03:60:00", std::nullopt},
-        {"3:52:01", std::nullopt},   {"", std::nullopt},  {"03:52:01 ", std::nullopt},
+        {"3:52:01", std::nullopt},      {"", std::nullopt},         {"03:52:01 ", std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<double> got = HoursOfClockText(c.text);

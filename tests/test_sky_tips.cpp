@@ -49,8 +49,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        std::ofstream(dir_.filePath(QStringLiteral("config_quorvel.txt")).toStdString(), std::ios::binary)
-            << kSettings;
+        std::ofstream(dir_.filePath(QStringLiteral("config_quorvel.txt")).toStdString(), std::ios::binary) << kSettings;
         form_ = std::make_unique<TForm1>(dir_.filePath(QStringLiteral("config_quorvel.txt")));
         form_->SetClock([this] {
             ++clockReadings_;
@@ -122,8 +121,8 @@ QPointF OnReticle(const TReticle* reticle, double dialHours, double polarDistanc
 {
     const double angle = dialHours / 12 * 2 * std::numbers::pi;
     const double radius = polarDistanceArcmin * reticle->PixelsPerArcmin();
-    return QPointF(reticle->width() / 2.0, reticle->height() / 2.0) +
-           QPointF(std::sin(angle), -std::cos(angle)) * radius;
+    return QPointF(reticle->width() / 2.0, reticle->height() / 2.0)
+           + QPointF(std::sin(angle), -std::cos(angle)) * radius;
 }
 
 // Counts the times a widget is hidden.
@@ -208,9 +207,9 @@ TEST_F(SkyTipsTest, HourAngleTipShowsThePoleStarOfDateAndTheReticle)
     form_->Timer1Timer();
     EXPECT_EQ(SixTexts(), before);
     const TTickTexts expected = ComputeTick(reading_, FrenchLocaleForms(), kObserver);
-    EXPECT_EQ(SixTexts(), (std::vector<std::string>{expected.localTimeLine, expected.universalTimeLine,
-                                                    expected.dateLine, expected.julianDayLine, expected.siderealTime,
-                                                    expected.hourAngle}));
+    EXPECT_EQ(SixTexts(),
+              (std::vector<std::string>{expected.localTimeLine, expected.universalTimeLine, expected.dateLine,
+                                        expected.julianDayLine, expected.siderealTime, expected.hourAngle}));
 }
 
 TEST_F(SkyTipsTest, SiderealTimeTipShowsTheExactSiderealTimesAnywhereOnItsBox)

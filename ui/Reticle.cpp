@@ -9,17 +9,17 @@
 
 namespace {
 
-constexpr int kSide = 150;             // preferred width and height, pixels
-constexpr int kNumeralMargin = 14;     // room for the numerals outside the ring, pixels
-constexpr double kRingArcmin = 45.0;   // what the ring stands for, at least
-constexpr double kRingSpare = 1.2;     // ring radius over the star's distance, at least
-constexpr double kStarRadius = 3.5;    // pixels
+constexpr int kSide = 150;           // preferred width and height, pixels
+constexpr int kNumeralMargin = 14;   // room for the numerals outside the ring, pixels
+constexpr double kRingArcmin = 45.0; // what the ring stands for, at least
+constexpr double kRingSpare = 1.2;   // ring radius over the star's distance, at least
+constexpr double kStarRadius = 3.5;  // pixels
 constexpr double kFaintStarRadius = 3.5;
-constexpr double kFaintShare = 0.45;   // of the star's colour in the faint star's
-constexpr double kHalo = 1.0;          // background-coloured rim around the star, pixels
-constexpr double kLongTick = 7.0;      // at 12, 3, 6 and 9 o'clock, pixels
+constexpr double kFaintShare = 0.45; // of the star's colour in the faint star's
+constexpr double kHalo = 1.0;        // background-coloured rim around the star, pixels
+constexpr double kLongTick = 7.0;    // at 12, 3, 6 and 9 o'clock, pixels
 constexpr double kShortTick = 4.0;
-constexpr double kCrossArm = 5.0;      // the pole's cross, pixels
+constexpr double kCrossArm = 5.0; // the pole's cross, pixels
 constexpr int kDialHours = 12;
 
 QColor Blend(const QColor& from, const QColor& to, double share)
@@ -48,8 +48,8 @@ TReticle::TReticle(QWidget* parent)
 
 void TReticle::SetStar(double dialHours, double polarDistanceArcmin, std::optional<double> displayedDialHours)
 {
-    if (dialHours == dialHours_ && polarDistanceArcmin == polarDistanceArcmin_ &&
-        displayedDialHours == displayedDialHours_)
+    if (dialHours == dialHours_ && polarDistanceArcmin == polarDistanceArcmin_
+        && displayedDialHours == displayedDialHours_)
         return;
     dialHours_ = dialHours;
     polarDistanceArcmin_ = polarDistanceArcmin;
@@ -120,8 +120,7 @@ void TReticle::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     if (displayedDialHours_) {
         painter.setBrush(faint);
-        painter.drawEllipse(centre + DialDirection(*displayedDialHours_) * radius, kFaintStarRadius,
-                            kFaintStarRadius);
+        painter.drawEllipse(centre + DialDirection(*displayedDialHours_) * radius, kFaintStarRadius, kFaintStarRadius);
     }
     // A rim of the background keeps tonight's star apart from the faint one when
     // they overlap (in 2026 they stand 9 degrees apart on the dial).

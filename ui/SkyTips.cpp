@@ -24,20 +24,20 @@ const QPoint kOffsetFromPointer(2, 16);   // where Qt's own tooltips open
 
 bool SameReading(const TClockReading& a, const TClockReading& b)
 {
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-           a.second == b.second;
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute
+           && a.second == b.second;
 }
 
 bool SameObserver(const TObserverInputs& a, const TObserverInputs& b)
 {
-    return a.zoneIndex == b.zoneIndex && a.summerIndex == b.summerIndex && a.degrees == b.degrees &&
-           a.minutes == b.minutes && a.eastWestIndex == b.eastWestIndex;
+    return a.zoneIndex == b.zoneIndex && a.summerIndex == b.summerIndex && a.degrees == b.degrees
+           && a.minutes == b.minutes && a.eastWestIndex == b.eastWestIndex;
 }
 
 bool SameInputs(const TSkyTipInputs& a, const TSkyTipInputs& b)
 {
-    return SameReading(a.reading, b.reading) && SameObserver(a.observer, b.observer) &&
-           a.decimalSeparator == b.decimalSeparator && a.displayedHourAngle == b.displayedHourAngle;
+    return SameReading(a.reading, b.reading) && SameObserver(a.observer, b.observer)
+           && a.decimalSeparator == b.decimalSeparator && a.displayedHourAngle == b.displayedHourAngle;
 }
 
 QString Lines(std::initializer_list<const std::string*> lines)
@@ -54,7 +54,8 @@ QString Lines(std::initializer_list<const std::string*> lines)
 } // namespace
 
 TSkyTip::TSkyTip(TSkyTipKind kind, QWidget* owner)
-    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput), kind_(kind)
+    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput)
+    , kind_(kind)
 {
     // Font and palette come from the window, as for its own controls: a colour
     // scheme set on the window reaches the tips too.
@@ -109,7 +110,9 @@ void TSkyTip::ShowSky(const TSkyTipInputs& inputs)
 }
 
 TSkyTips::TSkyTips(QWidget* window, std::function<TSkyTipInputs()> inputs)
-    : QObject(window), window_(window), inputs_(std::move(inputs))
+    : QObject(window)
+    , window_(window)
+    , inputs_(std::move(inputs))
 {
     // The clock stays above the programs the observer works in: its tips show while
     // one of those is active too.
