@@ -2,13 +2,17 @@
 // one a line: local time, universal time, date, Julian day, local sidereal time and
 // the pole star's hour angle. The observer's choices not given as options come from
 // the clock's settings file beside this program, as the window would show them.
+// With --of-date (or --latitude) six more lines follow: the exact local sidereal
+// time, mean and apparent, and the pole star of date on a polar scope's reticle.
 
 #include "CommandLineText.h"
 #include "ErrorReportText.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
 #include "ObserverChoices.h"
+#include "ObserverSky.h"
 #include "Settings.h"
+#include "SkyTexts.h"
 #include "Tick.h"
 
 #include "QuorvelVersion.h"
@@ -16,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
 #include <QTimeZone>
@@ -50,7 +55,8 @@ struct TGivenChoices {
 
 // One option of the tool, given as --name=value or --name value. A selector's option
 // takes one of its items (or "none", no item selected) into `index`; an edit's option
-// takes its text as typed into `text`; the instant and the locale are read apart.
+// takes its text as typed into `text`; the instant, the locale and the latitude are
+// read apart. An option without a value name is a switch, given as --name alone.
 struct TOptionRow {
     const char* name;
     const char* valueName;
@@ -97,6 +103,22 @@ const TOptionRow kOptions[] = {
      &TGivenChoices::minutesText},
     {"side", "CÔTÉ", "est, ouest, ou none (par défaut est)", kEastWestItems, "côté", &TGivenChoices::eastWestIndex,
      nullptr},
+    {"of-date",
+     nullptr,
+     "ajoute six lignes : temps sidéral local moyen et vrai, étoile polaire de la date, son angle horaire, "
+     "la lecture du réticule et sa distance polaire",
+     {},
+     "",
+     nullptr,
+     nullptr},
+    {"latitude",
+     "DEG",
+     "latitude du site en degrés décimaux (point décimal, nord positif, strictement entre -90 et 90) : "
+     "réfraction, et σ Octantis au sud de l'équateur ; implique --of-date",
+     {},
+     "latitude",
+     nullptr,
+     nullptr},
 };
 
 // The options that answer a question and end the run.
@@ -124,6 +146,20 @@ std::optional<std::int32_t> ItemIndex(std::span<const std::string_view> items, c
     if (index < 0)
         return std::nullopt;
     return index;
+}
+
+// A latitude as --latitude takes it: decimal degrees with a point (48.85, -33.87,
+// +10), north positive, strictly between -90 and 90.
+std::optional<double> ParseLatitude(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double degrees = QLocale::c().toDouble(text, &ok);
+    if (!ok || !(degrees > -90.0 && degrees < 90.0))
+        return std::nullopt;
+    return degrees;
 }
 
 // The observer's choices as the window stands after creating itself with the settings
@@ -246,6 +282,8 @@ struct TCommandLine {
     std::optional<TClockReading> instant;
     std::optional<QLocale> locale;
     TGivenChoices given;
+    bool ofDate = false;            // --of-date, or implied by --latitude
+    std::optional<double> latitude; // --latitude, degrees
 };
 
 // Checks one option's value and keeps it; the problem, or empty.
@@ -260,6 +298,12 @@ std::string TakeValue(const TOptionRow& row, const QString& value, TCommandLine&
         line.locale = QLocale(value);
         if (line.locale->language() == QLocale::C && value != QLatin1String("C"))
             return std::string(row.label) + " inconnus " + Quoted(value);
+    } else if (name == "latitude") {
+        line.latitude = ParseLatitude(value);
+        if (!line.latitude)
+            return std::string(row.label) + " invalide " + Quoted(value)
+                   + " (attendu des degrés décimaux avec un point, strictement entre -90 et 90, nord positif)";
+        line.ofDate = true;
     } else if (row.automatic && value == QLatin1String("auto")) {
         line.given.*row.automatic = true;
     } else if (row.index) {
@@ -319,6 +363,12 @@ std::string ReadCommandLine(const QStringList& arguments, TCommandLine& line)
             return "option inconnue " + Quoted(equals < 0 ? argument : argument.left(equals));
         if (!once(dashed))
             return "option donnée deux fois : " + Quoted("--" + name);
+        if (row->valueName == nullptr) { // a switch
+            if (equals >= 0)
+                return "l'option " + Quoted("--" + name) + " ne prend pas de valeur";
+            line.ofDate = true;
+            continue;
+        }
         QString value;
         if (equals >= 0) {
             value = argument.mid(equals + 1);
@@ -340,14 +390,18 @@ std::string HelpText(bool all)
                        + " [OPTION]...\n"
                          "Affiche les six textes de l'horloge sidérale pour un instant, un par ligne :\n"
                          "heure locale, heure TU, date, jour julien, heure sidérale locale et angle\n"
-                         "horaire de la Polaire.\n"
+                         "horaire de la Polaire ; avec --of-date, six de plus : le temps sidéral\n"
+                         "local exact et l'étoile polaire de la date sur le réticule d'un viseur polaire.\n"
                          "Les choix qui ne sont pas donnés en options viennent de config_quorvel.txt,\n"
                          "à côté du programme, tels que la fenêtre de l'horloge les montrerait ; sans\n"
                          "ce fichier, les valeurs par défaut ci-dessous s'appliquent.\n"
                          "\n"
                          "Options (la valeur suit « = » ou vient en argument suivant) :\n";
-    for (const TOptionRow& row : kOptions)
-        text += "  " + PadToColumn(std::string("--") + row.name + "=" + row.valueName, 26) + row.description + "\n";
+    for (const TOptionRow& row : kOptions) {
+        const std::string option =
+            std::string("--") + row.name + (row.valueName ? std::string("=") + row.valueName : "");
+        text += "  " + PadToColumn(option, 26) + row.description + "\n";
+    }
     for (const TQuestionRow& row : kQuestions) {
         const std::string names =
             row.shortName != nullptr ? std::string(row.shortName) + ", " + row.name : std::string("    ") + row.name;
@@ -360,7 +414,7 @@ std::string HelpText(bool all)
                 "les degrés et les minutes de longitude tels que tapés, et 0 pour est, 1 pour\n"
                 "ouest.\n"
                 "\n"
-                "Codes de sortie : 0 les six lignes sont écrites ; 1 la sortie n'a pas pu être\n"
+                "Codes de sortie : 0 les lignes sont écrites ; 1 la sortie n'a pas pu être\n"
                 "écrite ; 2 mauvaise utilisation, ou fichier de réglages illisible.\n"
                 "\n"
                 "Exemple : quorvel-tick --at=2021-02-15T21:30:15 --zone=+1 --degrees=2 --minutes=20\n";
@@ -422,7 +476,22 @@ int main(int argc, char* argv[])
     }
 
     const QLocale locale = line.locale ? *line.locale : QLocale::system();
-    const TTickTexts texts = ComputeTick(reading, LocaleFormsFrom(locale), inputs);
-    return Print(texts.localTimeLine + '\n' + texts.universalTimeLine + '\n' + texts.dateLine + '\n'
-                 + texts.julianDayLine + '\n' + texts.siderealTime + '\n' + texts.hourAngle + '\n');
+    const TLocaleForms forms = LocaleFormsFrom(locale);
+    const TTickTexts texts = ComputeTick(reading, forms, inputs);
+    std::string out = texts.localTimeLine + '\n' + texts.universalTimeLine + '\n' + texts.dateLine + '\n'
+                      + texts.julianDayLine + '\n' + texts.siderealTime + '\n' + texts.hourAngle + '\n';
+    if (line.ofDate) {
+        // Computed before anything is printed: a date the sky of date refuses (none
+        // that --at can give) leaves stdout empty.
+        try {
+            const TSkyOfDate sky = SkyOfDateFor(reading, inputs, line.latitude);
+            const TSkyOfDateLines lines = SkyOfDateLines(sky.sidereal, sky.star, forms.decimalSeparator);
+            out += lines.meanSiderealTime + '\n' + lines.apparentSiderealTime + '\n' + lines.poleStar + '\n'
+                   + lines.hourAngle + '\n' + lines.dial + '\n' + lines.polarDistance + '\n';
+        } catch (const std::exception& error) {
+            std::cerr << UsageErrorLine(kProgramName, error.what());
+            return kUsageError;
+        }
+    }
+    return Print(out);
 }

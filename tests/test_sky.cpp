@@ -1,19 +1,12 @@
-// The sky of date against an independent computation.
-//
-// The library goes the CIO way (eraAtci13 / eraAtco13 and the Earth rotation angle).
-// The reference below goes the classical, equinox-based way with ERFA's building
-// blocks, from the test's own calendar arithmetic and its own copy of the star
-// catalogue: space motion to the date (eraPmsafe), annual parallax, light deflection
-// by the Sun and annual aberration (eraEpv00, eraLdsun, eraAb), precession-nutation
-// to the true equator and equinox of date (eraPnm06a), and the Greenwich apparent
-// sidereal time (eraGst06a) for the hour angle. With a latitude it adds the
-// observer's diurnal aberration, turns the place into altitude and azimuth,
-// refracts it by the exact inverse of the A tan z + B tan^3 z model (eraRefco's
-// coefficients, same atmosphere) and turns it back. Both ways take UT1 = UTC.
+// The sky of date against an independent computation (SkyReference.h): the CIO-based
+// library against the equinox-based reference, over a table of instants and sites
+// and at random ones; the mount manual's example; the instant, the longitude, the
+// dial and the texts as tables.
 
 #include "ClockFields.h"
 #include "ObserverSky.h"
 #include "SkyOfDate.h"
+#include "SkyReference.h"
 #include "SkyTexts.h"
 #include "Tick.h"
 
@@ -52,153 +45,15 @@ std::string Describe(const TClockReading& r)
     return text;
 }
 
+ReferenceClock Clock(const TClockReading& r)
+{
+    return {r.year, r.month, r.day, r.hour, r.minute, r.second};
+}
+
 // Difference of two hour values within +-period/2.
 double WrappedDifference(double a, double b, double period)
 {
     return std::remainder(a - b, period);
-}
-
-// ---------------------------------------------------------------------------------
-// The reference computation.
-
-// The catalogue as the observer's star atlas prints it (ICRS, epoch J2000.0).
-struct ReferenceStar {
-    const char* name;
-    double alphaDegrees, deltaDegrees;
-    double muAlphaCosDeltaMas, muDeltaMas, parallaxMas, radialVelocityKmS;
-};
-const ReferenceStar kReferencePolaris = {"Polaris", 37.95456067, 89.26410897, 44.48, -11.85, 7.54, -16.42};
-const ReferenceStar kReferenceSigmaOct = {
-    "σ Octantis", 15.0 * (21 + 8 / 60.0 + 46.86357 / 3600), -(88 + 57 / 60.0 + 23.3983 / 3600), 26.323, 4.721, 11.1005,
-    11.9};
-
-// Universal time from the local reading by whole-second calendar arithmetic.
-struct ReferenceInstant {
-    double ut1, ut2; // UTC = UT1, two-part Julian date
-    double tt1, tt2; // TT
-};
-
-ReferenceInstant ReferenceInstantOf(const TClockReading& local, int offsetHours)
-{
-    using namespace std::chrono;
-    const sys_days localDay = year_month_day{year{local.year}, month{static_cast<unsigned>(local.month)},
-                                             day{static_cast<unsigned>(local.day)}};
-    const sys_seconds utc =
-        localDay + hours{local.hour} + minutes{local.minute} + seconds{local.second} - hours{offsetHours};
-    const sys_days utcDay = floor<days>(utc);
-    const year_month_day ymd{utcDay};
-    const double secondOfDay = static_cast<double>((utc - utcDay).count());
-
-    ReferenceInstant r;
-    double djm0 = 0, djm = 0;
-    eraCal2jd(int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()), &djm0, &djm);
-    r.ut1 = djm0;
-    r.ut2 = djm + secondOfDay / ERFA_DAYSEC;
-    double taiMinusUtc = 0;
-    eraDat(int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()), secondOfDay / ERFA_DAYSEC, &taiMinusUtc);
-    r.tt1 = r.ut1;
-    r.tt2 = r.ut2 + (taiMinusUtc + 32.184) / ERFA_DAYSEC;
-    return r;
-}
-
-struct ReferenceSky {
-    double meanHours, apparentHours; // local sidereal times
-    double hourAngleHours;           // of the star
-    double declinationDegrees;
-};
-
-// Geocentric apparent place of date on the true equator and equinox, as a unit vector.
-void TrueOfDateDirection(const ReferenceStar& star, const ReferenceInstant& t, double p[3])
-{
-    const double alpha = star.alphaDegrees * ERFA_DD2R;
-    const double delta = star.deltaDegrees * ERFA_DD2R;
-    const double masToRad = ERFA_DAS2R / 1000;
-    double ra = 0, dec = 0, pmr = 0, pmd = 0, px = 0, rv = 0;
-    eraPmsafe(alpha, delta, star.muAlphaCosDeltaMas * masToRad / std::cos(delta), star.muDeltaMas * masToRad,
-              star.parallaxMas / 1000, star.radialVelocityKmS, ERFA_DJ00, 0.0, t.tt1, t.tt2, &ra, &dec, &pmr, &pmd, &px,
-              &rv);
-    double barycentric[3];
-    eraS2c(ra, dec, barycentric);
-
-    double pvh[2][3], pvb[2][3];
-    eraEpv00(t.tt1, t.tt2, pvh, pvb);
-    // Annual parallax: seen from the Earth, not from the barycentre.
-    double geocentric[3];
-    for (int i = 0; i < 3; ++i)
-        geocentric[i] = barycentric[i] - px * ERFA_DAS2R * pvb[0][i];
-    eraPn(geocentric, &rv, geocentric);
-    // Light deflection by the Sun.
-    double sunToEarth[3], sunDistance = 0, deflected[3];
-    eraPn(pvh[0], &sunDistance, sunToEarth);
-    eraLdsun(geocentric, sunToEarth, sunDistance, deflected);
-    // Annual aberration, the Earth's barycentric velocity in units of c.
-    double v[3];
-    for (int i = 0; i < 3; ++i)
-        v[i] = pvb[1][i] * ERFA_AULT / ERFA_DAYSEC;
-    const double bm1 = std::sqrt(1 - eraPm(v) * eraPm(v));
-    double apparent[3];
-    eraAb(deflected, v, sunDistance, bm1, apparent);
-    // GCRS to the true equator and equinox of date.
-    double rnpb[3][3];
-    eraPnm06a(t.tt1, t.tt2, rnpb);
-    eraRxp(rnpb, apparent, p);
-}
-
-ReferenceSky ReferenceSkyOf(const ReferenceStar& star, const TClockReading& local, int offsetHours,
-                            double eastLongitudeDegrees, std::optional<double> latitudeDegrees)
-{
-    const ReferenceInstant t = ReferenceInstantOf(local, offsetHours);
-    const double longitude = eastLongitudeDegrees * ERFA_DD2R;
-    const double gast = eraGst06a(t.ut1, t.ut2, t.tt1, t.tt2);
-    const double localApparent = gast + longitude;
-
-    double p[3];
-    TrueOfDateDirection(star, t, p);
-
-    if (latitudeDegrees) {
-        const double phi = *latitudeDegrees * ERFA_DD2R;
-        // Diurnal aberration: the site moves due east at omega * R * cos(phi).
-        constexpr double kEarthRotation = 7.292115e-5;  // rad/s
-        constexpr double kEquatorialRadius = 6378137.0; // m
-        const double speed = kEarthRotation * kEquatorialRadius * std::cos(phi) / ERFA_CMPS;
-        double v[3] = {-std::sin(localApparent) * speed, std::cos(localApparent) * speed, 0};
-        const double pv = eraPdp(p, v);
-        double moved[3];
-        for (int i = 0; i < 3; ++i)
-            moved[i] = p[i] + v[i] - pv * p[i];
-        double norm = 0;
-        eraPn(moved, &norm, p);
-    }
-
-    double alpha = 0, delta = 0;
-    eraC2s(p, &alpha, &delta);
-    double hourAngle = localApparent - alpha;
-
-    if (latitudeDegrees) {
-        const double phi = *latitudeDegrees * ERFA_DD2R;
-        double azimuth = 0, altitude = 0;
-        eraHd2ae(hourAngle, delta, phi, &azimuth, &altitude);
-        double refa = 0, refb = 0;
-        eraRefco(1013.25, 10.0, 0.5, 0.55, &refa, &refb);
-        // The model gives the true zenith distance from the observed one:
-        // z = zo + A tan zo + B tan^3 zo. Solve it for zo by Newton's method.
-        const double z = ERFA_DPI / 2 - altitude;
-        double zo = z;
-        for (int i = 0; i < 20; ++i) {
-            const double tz = std::tan(zo);
-            const double f = zo + refa * tz + refb * tz * tz * tz - z;
-            const double df = 1 + (refa + 3 * refb * tz * tz) * (1 + tz * tz);
-            zo -= f / df;
-        }
-        eraAe2hd(azimuth, ERFA_DPI / 2 - zo, phi, &hourAngle, &delta);
-    }
-
-    ReferenceSky sky;
-    sky.meanHours = eraAnp(eraGmst82(t.ut1, t.ut2) + longitude) * 12 / ERFA_DPI;
-    sky.apparentHours = eraAnp(localApparent) * 12 / ERFA_DPI;
-    sky.hourAngleHours = eraAnp(hourAngle) * 12 / ERFA_DPI;
-    sky.declinationDegrees = delta / ERFA_DD2R;
-    return sky;
 }
 
 // ---------------------------------------------------------------------------------
@@ -247,7 +102,7 @@ TEST(SkyOfDate, AgreesWithTheEquinoxBasedComputation)
         SCOPED_TRACE(std::string(c.site) + ", " + Describe(c.local));
         const int offsetHours = c.observer.zoneIndex - 12 + c.observer.summerIndex;
         const ReferenceSky expected =
-            ReferenceSkyOf(*c.star, c.local, offsetHours, c.eastLongitudeDegrees, c.latitudeDegrees);
+            ReferenceSkyOf(*c.star, Clock(c.local), offsetHours, c.eastLongitudeDegrees, c.latitudeDegrees);
         const TSkyOfDate sky = SkyOfDateFor(c.local, c.observer, c.latitudeDegrees);
 
         EXPECT_NEAR(WrappedDifference(sky.sidereal.meanHours, expected.meanHours, 24) * 3600, 0, kTimeToleranceSeconds);
@@ -258,12 +113,8 @@ TEST(SkyOfDate, AgreesWithTheEquinoxBasedComputation)
         EXPECT_EQ(sky.star.refracted, c.latitudeDegrees.has_value());
         EXPECT_NEAR(WrappedDifference(sky.star.hourAngleHours, expected.hourAngleHours, 24) * 3600, 0,
                     kTimeToleranceSeconds);
-        EXPECT_NEAR(sky.star.polarDistanceArcmin, (90 - std::fabs(expected.declinationDegrees)) * 60,
-                    kDistanceToleranceArcmin);
-        // The dial from the reference hour angle, by the reticle's rule.
-        const double half = expected.hourAngleHours / 2;
-        const double expectedDial = c.star == kSouth ? 6 + half : 6 - half;
-        EXPECT_NEAR(WrappedDifference(sky.star.dialHours, expectedDial, 12), 0, kDialToleranceHours);
+        EXPECT_NEAR(sky.star.polarDistanceArcmin, expected.polarDistanceArcmin, kDistanceToleranceArcmin);
+        EXPECT_NEAR(WrappedDifference(sky.star.dialHours, expected.dialHours, 12), 0, kDialToleranceHours);
         EXPECT_GE(sky.star.dialHours, 0.0);
         EXPECT_LT(sky.star.dialHours, 12.0);
     }
@@ -296,7 +147,7 @@ TEST(SkyOfDate, AgreesWithTheEquinoxBasedComputationAtRandomInstantsAndSites)
 
         const double east = (observer.eastWestIndex == 0 ? 1 : -1) * (observer.degrees + observer.minutes / 60.0);
         const bool south = phi && *phi < 0;
-        const ReferenceSky expected = ReferenceSkyOf(south ? kReferenceSigmaOct : kReferencePolaris, local,
+        const ReferenceSky expected = ReferenceSkyOf(south ? kReferenceSigmaOct : kReferencePolaris, Clock(local),
                                                      observer.zoneIndex - 12 + observer.summerIndex, east, phi);
         const TSkyOfDate sky = SkyOfDateFor(local, observer, phi);
         ASSERT_NEAR(WrappedDifference(sky.sidereal.meanHours, expected.meanHours, 24) * 3600, 0, kTimeToleranceSeconds);
@@ -304,10 +155,8 @@ TEST(SkyOfDate, AgreesWithTheEquinoxBasedComputationAtRandomInstantsAndSites)
                     kTimeToleranceSeconds);
         ASSERT_NEAR(WrappedDifference(sky.star.hourAngleHours, expected.hourAngleHours, 24) * 3600, 0,
                     kTimeToleranceSeconds);
-        ASSERT_NEAR(sky.star.polarDistanceArcmin, (90 - std::fabs(expected.declinationDegrees)) * 60,
-                    kDistanceToleranceArcmin);
-        const double half = expected.hourAngleHours / 2;
-        ASSERT_NEAR(WrappedDifference(sky.star.dialHours, south ? 6 + half : 6 - half, 12), 0, kDialToleranceHours);
+        ASSERT_NEAR(sky.star.polarDistanceArcmin, expected.polarDistanceArcmin, kDistanceToleranceArcmin);
+        ASSERT_NEAR(WrappedDifference(sky.star.dialHours, expected.dialHours, 12), 0, kDialToleranceHours);
     }
 }
 
