@@ -139,19 +139,45 @@ protected:
     }
 };
 
-// Centre of the pixels of exactly `colour` inside `area`, and how many there are.
-std::pair<QPointF, int> Blob(const QImage& image, const QRect& area, QRgb colour)
+// Pixels of exactly `colour` in the `side` x `side` square centred on `at`.
+int CountAround(const QImage& image, QPoint at, int side, QRgb colour)
 {
-    double x = 0, y = 0;
     int count = 0;
-    for (int j = area.top(); j <= area.bottom(); ++j)
-        for (int i = area.left(); i <= area.right(); ++i)
-            if ((image.pixel(i, j) & 0xffffff) == (colour & 0xffffff)) {
-                x += i + 0.5;
-                y += j + 0.5;
+    for (int j = at.y() - side / 2; j <= at.y() + side / 2; ++j)
+        for (int i = at.x() - side / 2; i <= at.x() + side / 2; ++i)
+            if (image.valid(i, j) && (image.pixel(i, j) & 0xffffff) == (colour & 0xffffff))
+                ++count;
+    return count;
+}
+
+// The filled disc of `colour` on the reticle, looked for on the band of the star's
+// circle (the dial's ring, its numerals and the pole's cross lie off it): the 9 x 9
+// square holding the most pixels of exactly that colour, then the centre of those
+// pixels within 5 pixels of it; and how many the square holds.
+std::pair<QPointF, int> DiscOnCircle(const QImage& image, QPointF centre, double radius, QRgb colour)
+{
+    QPoint best;
+    int most = -1;
+    for (int j = int(centre.y() - radius) - 6; j <= int(centre.y() + radius) + 6; ++j)
+        for (int i = int(centre.x() - radius) - 6; i <= int(centre.x() + radius) + 6; ++i) {
+            if (std::fabs(QLineF(centre, QPointF(i + 0.5, j + 0.5)).length() - radius) > 5)
+                continue;
+            const int count = CountAround(image, {i, j}, 9, colour);
+            if (count > most) {
+                best = {i, j};
+                most = count;
+            }
+        }
+    QPointF sum;
+    int count = 0;
+    for (int j = best.y() - 5; j <= best.y() + 5; ++j)
+        for (int i = best.x() - 5; i <= best.x() + 5; ++i)
+            if (image.valid(i, j) && (image.pixel(i, j) & 0xffffff) == (colour & 0xffffff)
+                && QLineF(best, QPoint(i, j)).length() <= 5) {
+                sum += QPointF(i + 0.5, j + 0.5);
                 ++count;
             }
-    return {count ? QPointF(x / count, y / count) : QPointF(), count};
+    return {count ? sum / count : QPointF(), most};
 }
 
 TEST_F(SkyTipsTest, NothingOfTheTipsExistsOrRunsBeforeHovering)
@@ -176,32 +202,43 @@ TEST_F(SkyTipsTest, HourAngleTipShowsThePoleStarOfDateAndTheReticle)
     // The tip opens below the pointer, clear of the hour angle it explains.
     EXPECT_GT(tip->geometry().top(), form_->Label8->mapToGlobal(form_->Label8->rect().center()).y());
 
-    // The picture: tonight's star where the dial reading puts it, on its circle.
+    // The picture: tonight's star where the dial reading puts it, on its circle, a
+    // disc of the tip's ink.
     const TPoleStarPlace star = SkyOfDateFor(reading_, kObserver).star;
     const QImage image = tip->grab().toImage();
     const TReticle* reticle = tip->Reticle;
-    const QRect area(reticle->mapTo(tip, QPoint(0, 0)), reticle->size());
-    const QPalette colours = reticle->palette();
-    const auto [starAt, starPixels] = Blob(image, area, colours.color(QPalette::Highlight).rgb());
-    ASSERT_GE(starPixels, 12) << "no star on the reticle";
-    const QPointF expectedStar = area.topLeft() + OnReticle(reticle, star.dialHours, star.polarDistanceArcmin);
+    const QPoint corner = reticle->mapTo(tip, QPoint(0, 0));
+    const QPointF centre = corner + QPointF(reticle->width() / 2.0, reticle->height() / 2.0);
+    const double radius = star.polarDistanceArcmin * reticle->PixelsPerArcmin();
+    const QColor ink = reticle->palette().color(reticle->foregroundRole());
+    const QColor background = reticle->palette().color(reticle->backgroundRole());
+    EXPECT_EQ(ink, tip->palette().color(QPalette::ToolTipText));
+    EXPECT_EQ(background, tip->palette().color(QPalette::ToolTipBase));
+    const auto [starAt, starPixels] = DiscOnCircle(image, centre, radius, ink.rgb());
+    EXPECT_GE(starPixels, 25) << "no star on the reticle";
+    const QPointF expectedStar = corner + OnReticle(reticle, star.dialHours, star.polarDistanceArcmin);
     EXPECT_LT(QLineF(starAt, expectedStar).length(), 1.0)
         << "star at " << starAt.x() << "," << starAt.y() << ", expected " << expectedStar.x() << ","
         << expectedStar.y();
 
     // Faint, on the same circle, where the displayed hour angle would put it: a
-    // colour between the background and the star's, and no trace of the star's own.
+    // colour between the background and the ink, and no disc of the ink there.
     const double displayedDial = ReticleDialHours(*HoursOfClockText(form_->Label8->text().toStdString()), false);
-    const QPointF faintAt = area.topLeft() + OnReticle(reticle, displayedDial, star.polarDistanceArcmin);
-    ASSERT_GT(QLineF(faintAt, expectedStar).length(), 9.0) << "the two stars overlap: pick another instant";
+    const QPointF faintAt = corner + OnReticle(reticle, displayedDial, star.polarDistanceArcmin);
+    ASSERT_GT(QLineF(faintAt, expectedStar).length(), 10.0) << "the two stars overlap: pick another instant";
     const QColor faint = image.pixelColor(faintAt.toPoint());
-    const QColor base = colours.color(QPalette::ToolTipBase);
-    const QColor full = colours.color(QPalette::Highlight);
-    const double share = (faint.redF() - base.redF()) / (full.redF() - base.redF());
+    double share = 0;
+    int channels = 0;
+    for (auto channel : {&QColor::redF, &QColor::greenF, &QColor::blueF})
+        if (std::fabs((ink.*channel)() - (background.*channel)()) > 0.2) {
+            share += ((faint.*channel)() - (background.*channel)()) / ((ink.*channel)() - (background.*channel)());
+            ++channels;
+        }
+    ASSERT_GT(channels, 0);
+    share /= channels;
     EXPECT_GT(share, 0.25) << "no faint star at the displayed hour angle";
     EXPECT_LT(share, 0.75) << "the star at the displayed hour angle is not faint";
-    const QRect aroundFaint(faintAt.toPoint() - QPoint(4, 4), QSize(9, 9));
-    EXPECT_EQ(Blob(image, aroundFaint, full.rgb()).second, 0);
+    EXPECT_LT(CountAround(image, faintAt.toPoint(), 9, ink.rgb()), 8);
 
     // The display is as it was.
     form_->Timer1Timer();
@@ -210,6 +247,58 @@ TEST_F(SkyTipsTest, HourAngleTipShowsThePoleStarOfDateAndTheReticle)
     EXPECT_EQ(SixTexts(),
               (std::vector<std::string>{expected.localTimeLine, expected.universalTimeLine, expected.dateLine,
                                         expected.julianDayLine, expected.siderealTime, expected.hourAngle}));
+}
+
+// Another look (night vision: every pixel red on black) reaches the tip and every
+// pixel of its picture, the star included, whether it comes as the window's style
+// sheet extended or as the application's palette.
+TEST_F(SkyTipsTest, TheTipTakesTheColoursOfTheWindowsLook)
+{
+    const QPalette dayPalette = QApplication::palette();
+    QPalette night = dayPalette;
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        const bool background = r == QPalette::Window || r == QPalette::Base || r == QPalette::ToolTipBase
+                                || r == QPalette::Button || r == QPalette::AlternateBase || r == QPalette::Shadow;
+        night.setColor(r, background ? QColor(0, 0, 0) : QColor(255, 0, 0));
+    }
+    const QString daySheet = form_->styleSheet();
+    const std::function<void(bool)> looks[] = {
+        // The palette first: once a sheet has recoloured the tip, Qt keeps the
+        // colours it saved then, and a later application palette no longer reaches it.
+        [&](bool on) { QApplication::setPalette(on ? night : dayPalette); },
+        [&](bool on) {
+            form_->setStyleSheet(on ? daySheet + "QWidget { color: #ff0000; background-color: #000000; }" : daySheet);
+        },
+    };
+    for (const auto& look : looks) {
+        look(true);
+        Hover(form_->GroupBox1);
+        ASSERT_TRUE(WaitUntil([&] { return !TipShown("PoleStarTip"); }));
+        Hover(form_->Label8);
+        ASSERT_TRUE(WaitUntil([&] { return TipShown("PoleStarTip"); }));
+        TSkyTip* tip = Tip("PoleStarTip");
+        const QImage image = tip->grab().toImage();
+        look(false);
+
+        int notRedOnBlack = 0;
+        for (int j = 0; j < image.height(); ++j)
+            for (int i = 0; i < image.width(); ++i) {
+                const QColor pixel = image.pixelColor(i, j);
+                if (pixel.green() != 0 || pixel.blue() != 0)
+                    ++notRedOnBlack;
+            }
+        EXPECT_EQ(notRedOnBlack, 0) << "of " << image.width() * image.height() << " pixels";
+
+        const TPoleStarPlace star = SkyOfDateFor(reading_, kObserver).star;
+        const TReticle* reticle = tip->Reticle;
+        const QPoint corner = reticle->mapTo(tip, QPoint(0, 0));
+        const QPointF centre = corner + QPointF(reticle->width() / 2.0, reticle->height() / 2.0);
+        const auto [starAt, starPixels] =
+            DiscOnCircle(image, centre, star.polarDistanceArcmin * reticle->PixelsPerArcmin(), qRgb(255, 0, 0));
+        EXPECT_GE(starPixels, 25) << "no red star";
+        EXPECT_LT(QLineF(starAt, corner + OnReticle(reticle, star.dialHours, star.polarDistanceArcmin)).length(), 1.0);
+    }
 }
 
 TEST_F(SkyTipsTest, SiderealTimeTipShowsTheExactSiderealTimesAnywhereOnItsBox)

@@ -13,9 +13,9 @@ constexpr int kSide = 150;           // preferred width and height, pixels
 constexpr int kNumeralMargin = 14;   // room for the numerals outside the ring, pixels
 constexpr double kRingArcmin = 45.0; // what the ring stands for, at least
 constexpr double kRingSpare = 1.2;   // ring radius over the star's distance, at least
-constexpr double kStarRadius = 3.5;  // pixels
+constexpr double kStarRadius = 4.0;  // pixels
 constexpr double kFaintStarRadius = 3.5;
-constexpr double kFaintShare = 0.45; // of the star's colour in the faint star's
+constexpr double kFaintShare = 0.45; // of the ink in the faint star's colour
 constexpr double kHalo = 1.0;        // background-coloured rim around the star, pixels
 constexpr double kLongTick = 7.0;    // at 12, 3, 6 and 9 o'clock, pixels
 constexpr double kShortTick = 4.0;
@@ -82,9 +82,9 @@ void TReticle::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette& colours = palette();
-    const QColor ink = colours.color(QPalette::ToolTipText);
-    const QColor star = colours.color(QPalette::Highlight);
-    const QColor faint = Blend(colours.color(QPalette::ToolTipBase), star, kFaintShare);
+    const QColor ink = colours.color(foregroundRole());
+    const QColor background = colours.color(backgroundRole());
+    const QColor faint = Blend(background, ink, kFaintShare);
 
     const QPointF centre(width() / 2.0, height() / 2.0);
     const double ring = RingRadius();
@@ -124,7 +124,7 @@ void TReticle::paintEvent(QPaintEvent*)
     }
     // A rim of the background keeps tonight's star apart from the faint one when
     // they overlap (in 2026 they stand 9 degrees apart on the dial).
-    painter.setPen(QPen(colours.color(QPalette::ToolTipBase), kHalo));
-    painter.setBrush(star);
+    painter.setPen(QPen(background, kHalo));
+    painter.setBrush(ink);
     painter.drawEllipse(centre + DialDirection(dialHours_) * radius, kStarRadius, kStarRadius);
 }

@@ -6,12 +6,13 @@
 // circle, where the clock's displayed hour angle (fixed right ascension) would put
 // it.
 //
-// Every colour comes from the widget's palette, so that a palette of another
-// scheme (night vision: red on black) recolours it whole:
-//   background    QPalette::ToolTipBase (painted only when autoFillBackground is set)
-//   dial, circle  QPalette::ToolTipText
-//   star          QPalette::Highlight
-//   faint star    QPalette::Highlight blended 45 % of the way from ToolTipBase
+// Every colour comes from the widget's palette, through its two roles: the
+// background role (QPalette::ToolTipBase, painted only when autoFillBackground is
+// set) and the foreground role (QPalette::ToolTipText) for the dial, the circle and
+// the star, drawn as a filled disc; the faint star is the foreground blended 45 % of
+// the way from the background. A palette or a style sheet that recolours the text
+// and the background of another scheme (night vision: red on black) recolours the
+// whole picture.
 
 #include <QWidget>
 

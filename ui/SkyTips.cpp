@@ -57,9 +57,10 @@ TSkyTip::TSkyTip(TSkyTipKind kind, QWidget* owner)
     : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput)
     , kind_(kind)
 {
-    // Font and palette come from the window, as for its own controls: a colour
-    // scheme set on the window reaches the tips too.
-    setAttribute(Qt::WA_WindowPropagation);
+    // The window's style sheet reaches the tips as it reaches the window's controls:
+    // its font, and the text and background colours of any other look it takes
+    // (they land on the tip's foreground and background roles, which the reticle
+    // draws with); whatever it does not set comes from the application's palette.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setBackgroundRole(QPalette::ToolTipBase);
     setForegroundRole(QPalette::ToolTipText);
