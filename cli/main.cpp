@@ -105,16 +105,15 @@ const TOptionRow kOptions[] = {
      nullptr},
     {"of-date",
      nullptr,
-     "ajoute six lignes : temps sidéral local moyen et vrai, étoile polaire de la date, son angle horaire, "
-     "la lecture du réticule et sa distance polaire",
+     "ajoute six lignes : le temps sidéral local exact et la Polaire de la date sur le réticule",
      {},
      "",
      nullptr,
      nullptr},
     {"latitude",
      "DEG",
-     "latitude du site en degrés décimaux (point décimal, nord positif, strictement entre -90 et 90) : "
-     "réfraction, et σ Octantis au sud de l'équateur ; implique --of-date",
+     "latitude du site en degrés décimaux, strictement entre -90 et 90, nord positif : réfraction, "
+     "σ Octantis au sud ; implique --of-date",
      {},
      "latitude",
      nullptr,

@@ -212,29 +212,40 @@ TEST(QuorvelTickOfDate, ABadLatitudeIsBadUsageInFrenchWithNothingOnStdout)
     for (const char* latitude : bad) {
         const TickRun run =
             RunTick({"--at=2021-02-15T21:30:15", QStringLiteral("--latitude=%1").arg(QString::fromUtf8(latitude))});
-        const std::string firstLine = run.err.substr(0, run.err.find('\n'));
         EXPECT_EQ(run.exitCode, 2) << "'" << latitude << "'";
         EXPECT_EQ(run.out, "") << "'" << latitude << "'";
-        EXPECT_NE(firstLine.find(std::string("Latitude incorrecte '") + latitude + "'"), std::string::npos)
-            << firstLine;
+        EXPECT_EQ(run.err, std::string("quorvel-tick : latitude invalide « ") + latitude
+                               + " » (attendu des degrés décimaux avec un point, strictement entre -90 et 90, nord "
+                                 "positif) ; essayez --help\n");
     }
-    // Without its value at all.
+    // A switch takes no value; the latitude needs one.
+    const TickRun valued = RunTick({"--at=2021-02-15T21:30:15", "--of-date=oui"});
+    EXPECT_EQ(valued.exitCode, 2);
+    EXPECT_EQ(valued.out, "");
+    EXPECT_EQ(valued.err, "quorvel-tick : l'option « --of-date » ne prend pas de valeur ; essayez --help\n");
     const TickRun bare = RunTick({"--at=2021-02-15T21:30:15", "--latitude"});
     EXPECT_EQ(bare.exitCode, 2);
     EXPECT_EQ(bare.out, "");
+    EXPECT_NE(bare.err.find("« --latitude » attend une valeur"), std::string::npos) << bare.err;
+    // Given as the next argument, a southern latitude is taken as a value.
+    const TickRun next = RunTick({"--at=2021-02-15T21:30:15", "--latitude", "-33.87"});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_NE(next.out.find("étoile polaire : σ Octantis\n"), std::string::npos) << next.out;
 }
 
 TEST(QuorvelTickOfDate, HelpDocumentsBothOptionsInFrench)
 {
     const TickRun run = RunTick({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    const std::size_t ofDate = run.out.find("--of-date");
-    const std::size_t latitude = run.out.find("--latitude <DEG>");
+    const std::size_t ofDate = run.out.find("\n  --of-date  ");
+    const std::size_t latitude = run.out.find("\n  --latitude=DEG  ");
     ASSERT_NE(ofDate, std::string::npos) << run.out;
     ASSERT_NE(latitude, std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("temps sidéral local moyen et", ofDate), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("le temps sidéral local exact et la Polaire de la date sur le réticule", ofDate),
+              std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("strictement entre -90 et 90", latitude), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Implique --of-date", latitude), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("implique --of-date", latitude), std::string::npos) << run.out;
 }
 
 } // namespace
