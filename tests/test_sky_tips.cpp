@@ -4,6 +4,7 @@
 // reticle where it belongs, follow the clock, go away when the pointer leaves, and
 // leave the six display texts alone.
 
+#include "Look.h"
 #include "ObserverSky.h"
 #include "Reticle.h"
 #include "SkyTexts.h"
@@ -249,56 +250,59 @@ TEST_F(SkyTipsTest, HourAngleTipShowsThePoleStarOfDateAndTheReticle)
                                         expected.julianDayLine, expected.siderealTime, expected.hourAngle}));
 }
 
-// Another look (night vision: every pixel red on black) reaches the tip and every
-// pixel of its picture, the star included, whether it comes as the window's style
-// sheet extended or as the application's palette.
-TEST_F(SkyTipsTest, TheTipTakesTheColoursOfTheWindowsLook)
+// Night vision (every pixel red on black, none brighter than red 200) reaches the tip
+// and every pixel of its picture, the star included: for a tip first shown by night,
+// and for one shown by day when the night comes, which the day then gets back.
+TEST_F(SkyTipsTest, TheTipFollowsNightVision)
 {
-    const QPalette dayPalette = QApplication::palette();
-    QPalette night = dayPalette;
-    for (int role = 0; role < QPalette::NColorRoles; ++role) {
-        const auto r = static_cast<QPalette::ColorRole>(role);
-        const bool background = r == QPalette::Window || r == QPalette::Base || r == QPalette::ToolTipBase
-                                || r == QPalette::Button || r == QPalette::AlternateBase || r == QPalette::Shadow;
-        night.setColor(r, background ? QColor(0, 0, 0) : QColor(255, 0, 0));
-    }
-    const QString daySheet = form_->styleSheet();
-    const std::function<void(bool)> looks[] = {
-        // The palette first: once a sheet has recoloured the tip, Qt keeps the
-        // colours it saved then, and a later application palette no longer reaches it.
-        [&](bool on) { QApplication::setPalette(on ? night : dayPalette); },
-        [&](bool on) {
-            form_->setStyleSheet(on ? daySheet + "QWidget { color: #ff0000; background-color: #000000; }" : daySheet);
-        },
-    };
-    for (const auto& look : looks) {
-        look(true);
-        Hover(form_->GroupBox1);
-        ASSERT_TRUE(WaitUntil([&] { return !TipShown("PoleStarTip"); }));
-        Hover(form_->Label8);
-        ASSERT_TRUE(WaitUntil([&] { return TipShown("PoleStarTip"); }));
+    const TPoleStarPlace star = SkyOfDateFor(reading_, kObserver).star;
+    const auto grabTip = [&] {
         TSkyTip* tip = Tip("PoleStarTip");
-        const QImage image = tip->grab().toImage();
-        look(false);
-
-        int notRedOnBlack = 0;
+        return tip->grab().toImage();
+    };
+    const auto redOnBlackFaults = [](const QImage& image) {
+        int faults = 0;
         for (int j = 0; j < image.height(); ++j)
             for (int i = 0; i < image.width(); ++i) {
                 const QColor pixel = image.pixelColor(i, j);
-                if (pixel.green() != 0 || pixel.blue() != 0)
-                    ++notRedOnBlack;
+                if (pixel.green() != 0 || pixel.blue() != 0 || pixel.red() > kNightBrightRed)
+                    ++faults;
             }
-        EXPECT_EQ(notRedOnBlack, 0) << "of " << image.width() * image.height() << " pixels";
-
-        const TPoleStarPlace star = SkyOfDateFor(reading_, kObserver).star;
-        const TReticle* reticle = tip->Reticle;
-        const QPoint corner = reticle->mapTo(tip, QPoint(0, 0));
+        return faults;
+    };
+    // The star: a disc of the night's red where the dial reading puts it.
+    const auto expectStarIn = [&](const QImage& image, QRgb ink, const char* when) {
+        const TReticle* reticle = Tip("PoleStarTip")->Reticle;
+        const QPoint corner = reticle->mapTo(Tip("PoleStarTip"), QPoint(0, 0));
         const QPointF centre = corner + QPointF(reticle->width() / 2.0, reticle->height() / 2.0);
         const auto [starAt, starPixels] =
-            DiscOnCircle(image, centre, star.polarDistanceArcmin * reticle->PixelsPerArcmin(), qRgb(255, 0, 0));
-        EXPECT_GE(starPixels, 25) << "no red star";
-        EXPECT_LT(QLineF(starAt, corner + OnReticle(reticle, star.dialHours, star.polarDistanceArcmin)).length(), 1.0);
-    }
+            DiscOnCircle(image, centre, star.polarDistanceArcmin * reticle->PixelsPerArcmin(), ink);
+        EXPECT_GE(starPixels, 25) << when << ": no star";
+        EXPECT_LT(QLineF(starAt, corner + OnReticle(reticle, star.dialHours, star.polarDistanceArcmin)).length(), 1.0)
+            << when;
+    };
+
+    // Shown by day, then the night comes while it is shown.
+    Hover(form_->Label8);
+    ASSERT_TRUE(WaitUntil([&] { return TipShown("PoleStarTip"); }));
+    const QImage day = grabTip();
+    EXPECT_GT(redOnBlackFaults(day), 0);
+    form_->SetNightVision(true);
+    const QImage night = grabTip();
+    EXPECT_EQ(redOnBlackFaults(night), 0) << "of " << night.width() * night.height() << " pixels";
+    expectStarIn(night, qRgb(kNightRed, 0, 0), "night come while shown");
+    form_->SetNightVision(false);
+    EXPECT_TRUE(grabTip() == day) << "the day look changed";
+
+    // First shown by night: a new window's tips.
+    form_.reset();
+    SetUp();
+    form_->SetNightVision(true);
+    Hover(form_->Label8);
+    ASSERT_TRUE(WaitUntil([&] { return TipShown("PoleStarTip"); }));
+    const QImage firstByNight = grabTip();
+    EXPECT_EQ(redOnBlackFaults(firstByNight), 0) << "of " << firstByNight.width() * firstByNight.height() << " pixels";
+    expectStarIn(firstByNight, qRgb(kNightRed, 0, 0), "first shown by night");
 }
 
 TEST_F(SkyTipsTest, SiderealTimeTipShowsTheExactSiderealTimesAnywhereOnItsBox)

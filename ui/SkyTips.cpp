@@ -1,5 +1,6 @@
 #include "SkyTips.h"
 
+#include "Look.h"
 #include "ObserverSky.h"
 #include "Reticle.h"
 #include "SkyOfDate.h"
@@ -57,10 +58,9 @@ TSkyTip::TSkyTip(TSkyTipKind kind, QWidget* owner)
     : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput)
     , kind_(kind)
 {
-    // The window's style sheet reaches the tips as it reaches the window's controls:
-    // its font, and the text and background colours of any other look it takes
-    // (they land on the tip's foreground and background roles, which the reticle
-    // draws with); whatever it does not set comes from the application's palette.
+    // The window's style sheet reaches the tips as it reaches the window's controls
+    // (its font, its text and background colours); the palette the reticle draws
+    // with follows the window's look through ApplyLook (TSkyTips::FollowLook).
     setAttribute(Qt::WA_ShowWithoutActivating);
     setBackgroundRole(QPalette::ToolTipBase);
     setForegroundRole(QPalette::ToolTipText);
@@ -167,8 +167,10 @@ bool TSkyTips::eventFilter(QObject* watched, QEvent* event)
 void TSkyTips::Show(TSkyTipKind kind, const QPoint& globalPosition)
 {
     QPointer<TSkyTip>& tip = kind == TSkyTipKind::SiderealTime ? siderealTip_ : poleStarTip_;
-    if (!tip)
+    if (!tip) {
         tip = new TSkyTip(kind, window_); // built on first use: nothing of it exists before
+        ApplyLook(tip, IsNight(window_));
+    }
     if (shown_ && shown_ != tip)
         Hide();
     const bool wasShown = shown_ == tip;
@@ -189,6 +191,13 @@ void TSkyTips::Show(TSkyTipKind kind, const QPoint& globalPosition)
     tip->move(at);
     tip->show();
     refresh_->start();
+}
+
+void TSkyTips::FollowLook(bool night)
+{
+    for (TSkyTip* tip : {siderealTip_.data(), poleStarTip_.data()})
+        if (tip)
+            ApplyLook(tip, night);
 }
 
 void TSkyTips::Hide()

@@ -64,6 +64,10 @@ public:
 
     TSkyTip* Tip(TSkyTipKind kind) const;
 
+    // The window's look changed (night vision on or off): the tips, which paint from
+    // their palette, follow it.
+    void FollowLook(bool night);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -108,6 +108,7 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     skyTips->Watch(Label6, TSkyTipKind::SiderealTime);
     skyTips->Watch(GroupBox4, TSkyTipKind::PoleStar);
     skyTips->Watch(Label8, TSkyTipKind::PoleStar);
+    connect(this, &TForm1::NightVisionChanged, skyTips, &TSkyTips::FollowLook);
 
     // The timer is armed while the window is built, before the creation handler.
     Timer1 = new QTimer(this);
