@@ -18,7 +18,12 @@ inline std::string PartsText(const TExtendedParts& parts)
     return text;
 }
 
-// gtest prints the software type by its parts.
+// gtest prints the parts, and the software type by its parts.
+inline void PrintTo(const TExtendedParts& parts, std::ostream* out)
+{
+    *out << PartsText(parts);
+}
+
 inline void PrintTo(const TSoftExtended& x, std::ostream* out)
 {
     *out << PartsText(x.Parts());
