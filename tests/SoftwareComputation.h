@@ -22,8 +22,8 @@ namespace software_extended {
 QUORVEL_SOFTWARE_ENTRY TExtendedParts ComputeJulianDay(TClockFields& fields, std::int32_t universalHour);
 QUORVEL_SOFTWARE_ENTRY std::string JulianDayText(const TExtendedParts& julianDay, std::string_view decimalSeparator);
 QUORVEL_SOFTWARE_ENTRY THourMinuteSecond ComputeSiderealTime(const TExtendedParts& julianDay,
-                                                             const TObserverInputs& inputs,
-                                                             const TClockFields& fields, std::int32_t universalHour);
+                                                             const TObserverInputs& inputs, const TClockFields& fields,
+                                                             std::int32_t universalHour);
 QUORVEL_SOFTWARE_ENTRY TTickTexts ComputeTick(const TClockReading& reading, const TLocaleForms& forms,
                                               const TObserverInputs& inputs);
 

@@ -12,9 +12,12 @@
 // inputs that tell the formats apart.
 //
 // usage: near_tie_scan [days to sample, default 200] [seed]
+//        near_tie_scan --check   recomputes the table of NearTieCases.h, exit status 1
+//                                on a row whose texts or format columns are not as written
 
 #include "ClockFields.h"
 #include "Extended.h"
+#include "NearTieCases.h"
 #include "SiderealTime.h"
 #include "Tick.h"
 
@@ -58,17 +61,21 @@ std::string SiderealText(const TClockReading& local, const TObserverInputs& inpu
     const F a = WholePart<F>(static_cast<F>(f.year) / 100);
     const F b = WholePart<F>(a / 4) + (F(2) - a);
     const F fraction = static_cast<F>(uh) / 24 + static_cast<F>(f.minute) / 1440 + static_cast<F>(f.second) / 86400;
-    const F jd = ((((WholePart<F>(static_cast<F>(f.month + 1) * Constant<F>(306001, 10000)) +
-                     WholePart<F>(static_cast<F>(f.year + 4716) * Constant<F>(36525, 100))) +
-                    static_cast<F>(f.day)) + fraction) + b) - Constant<F>(15245, 10);
+    const F jd = ((((WholePart<F>(static_cast<F>(f.month + 1) * Constant<F>(306001, 10000))
+                     + WholePart<F>(static_cast<F>(f.year + 4716) * Constant<F>(36525, 100)))
+                    + static_cast<F>(f.day))
+                   + fraction)
+                  + b)
+                 - Constant<F>(15245, 10);
 
     F longitude = static_cast<F>(inputs.degrees) + static_cast<F>(inputs.minutes) / 60;
     if (inputs.eastWestIndex != 0)
         longitude = -longitude;
     const F turn = longitude / 360;
     const F t = (jd - 2451545) / 36525;
-    const F g = ((Constant<F>(8640184812866LL, 1000000) * t + Constant<F>(2411054841LL, 100000)) +
-                 (t * t) * Constant<F>(93104, 1000000)) - ((t * t) * t) * Constant<F>(62, 10000000);
+    const F g = ((Constant<F>(8640184812866LL, 1000000) * t + Constant<F>(2411054841LL, 100000))
+                 + (t * t) * Constant<F>(93104, 1000000))
+                - ((t * t) * t) * Constant<F>(62, 10000000);
     F s = Constant<F>(21541, 900) * turn + g / 3600;
     const long long k = static_cast<long long>(s / 24);
     s = s - static_cast<F>(k * 24);
@@ -115,8 +122,30 @@ long double FractionalPart(long double x)
 
 } // namespace
 
+// Every row of the table as the computation and the two other formats show it.
+int CheckTable()
+{
+    int wrong = 0;
+    for (const NearTieCase& c : kNearTieCases) {
+        const TTickTexts x87 = ComputeTick(c.local, FrenchLocaleForms(), c.observer);
+        const std::string quad = SiderealText<__float128>(c.local, c.observer);
+        const std::string dbl = SiderealText<double>(c.local, c.observer);
+        const bool right = x87.julianDayLine == c.julianDayLine && x87.siderealTime == c.siderealTime
+                           && x87.hourAngle == c.hourAngle && quad == c.siderealInBinary128 && dbl == c.siderealInDouble
+                           && quad != x87.siderealTime;
+        wrong += right ? 0 : 1;
+        std::printf("%s %04d-%02d-%02dT%02d:%02d:%02d | %s | %s %s | binary128 %s double %s\n",
+                    right ? "ok   " : "WRONG", c.local.year, c.local.month, c.local.day, c.local.hour, c.local.minute,
+                    c.local.second, x87.julianDayLine.c_str(), x87.siderealTime.c_str(), x87.hourAngle.c_str(),
+                    quad.c_str(), dbl.c_str());
+    }
+    return wrong == 0 ? 0 : 1;
+}
+
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && std::string(argv[1]) == "--check")
+        return CheckTable();
     const int days = argc > 1 ? std::atoi(argv[1]) : 200;
     std::mt19937_64 random(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 2020);
 
@@ -152,7 +181,10 @@ int main(int argc, char* argv[])
                             const long long localDay = (local >= 0 ? local : local - 86399) / 86400;
                             const long long localSecond = local - localDay * 86400;
                             CivilFromDays(localDay, y, mo, d);
-                            const TClockReading reading{y, mo, d, static_cast<std::int32_t>(localSecond / 3600),
+                            const TClockReading reading{y,
+                                                        mo,
+                                                        d,
+                                                        static_cast<std::int32_t>(localSecond / 3600),
                                                         static_cast<std::int32_t>(localSecond / 60 % 60),
                                                         static_cast<std::int32_t>(localSecond % 60)};
                             const int magnitude = arcMinutes < 0 ? -arcMinutes : arcMinutes;
@@ -176,7 +208,7 @@ int main(int argc, char* argv[])
             }
         }
     }
-    std::fprintf(stderr, "%d days, %lld near ties within %Lg s, %lld inputs that differ\n", days, candidates,
-                 kEpsilon, found);
+    std::fprintf(stderr, "%d days, %lld near ties within %Lg s, %lld inputs that differ\n", days, candidates, kEpsilon,
+                 found);
     return 0;
 }

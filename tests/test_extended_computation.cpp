@@ -20,9 +20,9 @@ namespace {
 std::string Describe(const TClockReading& r, const TObserverInputs& o)
 {
     char text[160];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d zone item %d summer %d longitude %d deg %d' side %d",
-                  r.year, r.month, r.day, r.hour, r.minute, r.second, o.zoneIndex, o.summerIndex, o.degrees, o.minutes,
-                  o.eastWestIndex);
+    std::snprintf(text, sizeof text,
+                  "%04d-%02d-%02dT%02d:%02d:%02d zone item %d summer %d longitude %d deg %d' side %d", r.year, r.month,
+                  r.day, r.hour, r.minute, r.second, o.zoneIndex, o.summerIndex, o.degrees, o.minutes, o.eastWestIndex);
     return text;
 }
 
