@@ -12,8 +12,9 @@
 #                 file unless PURGE=1
 # make screenshots  builds, remakes the window's pictures in docs/ under Xvfb
 # make test-aarch64  installs the cross compiler and qemu-user, cross-builds for 64-bit
-#            ARM (build-aarch64/, against an arm64 root cached outside the clone) and
-#            runs the whole suite under qemu
+#            ARM (build-aarch64/, against an arm64 root cached outside the clone), runs
+#            the whole suite under qemu, and compares quorvel-tick's lines with the
+#            native build's
 # make clean  removes the build folders, keeping the settings file of make run
 
 BUILD ?= build
@@ -60,7 +61,7 @@ screenshots: build
 	./scripts/make-screenshots "$(BUILD)" docs
 
 test-aarch64:
-	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-aarch64-tests build-aarch64
+	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-aarch64-tests build-aarch64 $(BUILD)
 
 clean:
 	@./scripts/clean-builds "$(BUILD)" build-asan build-fuzz build-aarch64

@@ -334,7 +334,7 @@ constexpr TSoftExtended SoftExtendedFromDecimal(const char* text)
     return TSoftExtended::Round(false, mantissa, -shift);
 }
 
-#if defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64 && !defined(QUORVEL_SOFTWARE_EXTENDED)
+#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64 && !defined(QUORVEL_SOFTWARE_EXTENDED)
 #define QUORVEL_HARDWARE_EXTENDED 1
 
 using Extended = long double;
