@@ -1,6 +1,6 @@
 #pragma once
 
-// A program run to its end with its output captured, through posix_spawn rather than
+// Programs run with their output captured, through posix_spawn rather than
 // QProcess: Qt 6.4's QProcess cannot start a child under qemu-user (its fork asks the
 // kernel for a pidfd, which the emulator refuses), and the suite runs there too.
 
@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
@@ -102,6 +104,105 @@ inline TProcessResult RunProgram(const std::vector<std::string>& arguments, std:
     result.exitCode = (!result.timedOut && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
     return result;
 }
+
+// A program started in the background, for tests that act on it while it runs: its
+// output goes to temporary files, read once it has ended.
+class TChildProcess {
+public:
+    // Starts arguments[0] with the rest as its arguments, exactly `environment`
+    // ("NAME=value" each) as its environment and `folder` as its working folder;
+    // standard input empty, standard output to `outputFile` when given.
+    TChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                  const std::string& folder, const char* outputFile = nullptr)
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string base = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quorvel-run-XXXXXX";
+        for (std::string* path : {&outPath_, &errPath_}) {
+            std::vector<char> name(base.begin(), base.end());
+            name.push_back('\0');
+            const int fd = mkstemp(name.data());
+            if (fd < 0)
+                throw std::runtime_error("mkstemp failed");
+            close(fd);
+            *path = name.data();
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile != nullptr ? outputFile : outPath_.c_str(),
+                                         O_WRONLY | O_TRUNC, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+        std::vector<char*> argv, envp;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& e : environment)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            throw std::runtime_error("cannot start " + arguments[0]);
+    }
+
+    ~TChildProcess()
+    {
+        if (Running()) {
+            kill(pid_, SIGKILL);
+            WaitForFinished(10000);
+        }
+        std::remove(outPath_.c_str());
+        std::remove(errPath_.c_str());
+    }
+
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+
+    bool Running() const
+    {
+        if (!finished_ && waitpid(pid_, &status_, WNOHANG) == pid_)
+            finished_ = true;
+        return !finished_;
+    }
+
+    // True once it has ended, false after `milliseconds` with it still running.
+    bool WaitForFinished(int milliseconds) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Running()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            usleep(10000);
+        }
+        return true;
+    }
+
+    bool ExitedNormally() const { return finished_ && WIFEXITED(status_); }
+    int ExitCode() const { return ExitedNormally() ? WEXITSTATUS(status_) : -1; }
+    std::string Output() const { return ReadFile(outPath_); }
+    std::string ErrorOutput() const { return ReadFile(errPath_); }
+
+private:
+    static std::string ReadFile(const std::string& path)
+    {
+        std::string text;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+                text.append(buffer, n);
+            std::fclose(f);
+        }
+        return text;
+    }
+
+    pid_t pid_ = -1;
+    mutable bool finished_ = false;
+    mutable int status_ = 0;
+    std::string outPath_, errPath_;
+};
 
 // The command words that start a program of this build: nothing on the machine it
 // was built for; in a cross build, the emulator given by the build
