@@ -11,6 +11,10 @@
 # make uninstall  removes what install put under PREFIX, keeps the observer's settings
 #                 file unless PURGE=1
 # make screenshots  builds, remakes the window's pictures in docs/ under Xvfb
+# make test-aarch64  installs the cross compiler and qemu-user, cross-builds for 64-bit
+#            ARM (build-aarch64/, against an arm64 root cached outside the clone), runs
+#            the whole suite under qemu, and compares quorvel-tick's lines with the
+#            native build's
 # make clean  removes the build folders, keeping the settings file of make run
 
 BUILD ?= build
@@ -19,7 +23,7 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= $(HOME)/.local
 PURGE ?= 0
 
-.PHONY: all deps configure build run test bench sanitize fuzz install uninstall screenshots clean
+.PHONY: all deps configure build run test bench sanitize fuzz install uninstall screenshots test-aarch64 clean
 
 all: build
 
@@ -56,5 +60,8 @@ uninstall:
 screenshots: build
 	./scripts/make-screenshots "$(BUILD)" docs
 
+test-aarch64:
+	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-aarch64-tests build-aarch64 $(BUILD)
+
 clean:
-	@./scripts/clean-builds "$(BUILD)" build-asan build-fuzz
+	@./scripts/clean-builds "$(BUILD)" build-asan build-fuzz build-aarch64

@@ -1,19 +1,23 @@
 #include "JulianDay.h"
 
-#include "Extended.h"
 #include "Wrap32.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <vector>
 
 namespace {
 
-constexpr long double kDaysPerMonth = 30.6001L; // Meeus' month length, nearest extended value
-constexpr long double kDaysPerJulianYear = 365.25L;
-constexpr std::int32_t kYearOffset = 4716;     // shifts the year count to 4716 BC
-constexpr long double kEpochOffset = 1524.5L;  // brings the count to noon, 1 January 4713 BC
-constexpr std::size_t kSignificantDigits = 18; // digits of the first rounding
+constexpr Extended kYearsPerCentury = Extended(100);
+constexpr Extended kCenturiesPerLeapCycle = Extended(4); // Gregorian: every 4th century leaps
+constexpr Extended kGregorianOffset = Extended(2);
+constexpr Extended kHoursPerDay = Extended(24);
+constexpr Extended kMinutesPerDay = Extended(1440);
+constexpr Extended kSecondsPerDay = Extended(86400);
+// Meeus' month length, rounded once to the nearest extended value.
+constexpr Extended kDaysPerMonth = ExtendedFromDecimal("30.6001");
+constexpr Extended kDaysPerJulianYear = ExtendedFromDecimal("365.25");
+constexpr std::int32_t kYearOffset = 4716;                       // shifts the year count to 4716 BC
+constexpr Extended kEpochOffset = ExtendedFromDecimal("1524.5"); // brings the count to noon, 1 January 4713 BC
+constexpr std::size_t kSignificantDigits = 18;                   // digits of the first rounding
 constexpr int kDecimals = 6;
 
 // Digits of the first rounding: `digits` holds kSignificantDigits decimal digits of
@@ -24,42 +28,21 @@ struct TDecimalDigits {
     bool negative = false;
 };
 
-// General case, through the C library: glibc writes long double exactly and rounds
-// to nearest with ties to even.
-TDecimalDigits DecimalDigitsByPrintf(long double value)
-{
-    TDecimalDigits result;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*Le", static_cast<int>(kSignificantDigits - 1), value);
-    const char* p = text;
-    if (*p == '-') {
-        result.negative = true;
-        ++p;
-    }
-    std::size_t count = 0;
-    for (; *p != '\0' && *p != 'e'; ++p) {
-        if (*p >= '0' && *p <= '9' && count < kSignificantDigits)
-            result.digits[count++] = *p;
-    }
-    result.exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
-    return result;
-}
-
 // Fast exact case for 1 <= |value| < 10^18 (every Julian day since 4713 BC): the
-// value is m * 2^(e - 64) with a 64-bit m, so m * 10^s fits in 128 bits and the
-// rounding to nearest, ties to even, is done on integers.
-bool DecimalDigitsExactly(long double value, TDecimalDigits& result)
+// value is m * 2^e with a 64-bit m and -63 <= e <= -1, so m * 10^s fits in 128 bits
+// and the rounding to nearest, ties to even, is done on integers.
+bool DecimalDigitsExactly(const TExtendedParts& parts, TDecimalDigits& result)
 {
-    long double magnitude = std::fabs(value);
-    if (!(magnitude >= 1.0L && magnitude < 1e18L))
+    constexpr std::uint64_t kLimit = 1000000000000000000u; // 10^18
+    if (parts.significand == 0 || parts.exponent < -63 || parts.exponent > -1)
         return false;
-    int binaryExponent = 0;
-    const long double fraction = std::frexp(magnitude, &binaryExponent); // in [0.5, 1)
-    const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-    const int shift = 64 - binaryExponent; // 1..63 here
+    const std::uint64_t significand = parts.significand;
+    const int shift = -parts.exponent; // 1..63
 
     // Number of integer digits of the value.
-    std::uint64_t whole = significand >> shift;
+    const std::uint64_t whole = significand >> shift;
+    if (whole == 0 || whole >= kLimit)
+        return false;
     int integerDigits = 0;
     for (std::uint64_t w = whole; w != 0; w /= 10)
         ++integerDigits;
@@ -76,11 +59,8 @@ bool DecimalDigitsExactly(long double value, TDecimalDigits& result)
         ++quotient;
 
     // A carry can make it 10^18: one more integer digit.
-    unsigned __int128 limit = 1;
-    for (std::size_t k = 0; k < kSignificantDigits; ++k)
-        limit *= 10;
     int exponent = integerDigits - 1;
-    if (quotient == limit) {
+    if (quotient == kLimit) {
         quotient /= 10;
         ++exponent;
     }
@@ -89,39 +69,124 @@ bool DecimalDigitsExactly(long double value, TDecimalDigits& result)
         quotient /= 10;
     }
     result.exponent = exponent;
-    result.negative = value < 0;
+    result.negative = parts.negative;
     return true;
+}
+
+// Every other value, exactly: m * 2^e is the integer m * 2^e when e >= 0, and the
+// integer m * 5^-e divided by 10^-e when e < 0; its decimal digits are all found on
+// a big integer (base 2^32 limbs), then rounded to nearest, ties to even.
+TDecimalDigits DecimalDigitsOfAnyValue(const TExtendedParts& parts)
+{
+    TDecimalDigits result;
+    result.negative = parts.negative;
+    for (std::size_t k = 0; k < kSignificantDigits; ++k)
+        result.digits[k] = '0';
+    if (parts.significand == 0)
+        return result;
+
+    std::vector<std::uint32_t> limbs = {static_cast<std::uint32_t>(parts.significand),
+                                        static_cast<std::uint32_t>(parts.significand >> 32)};
+    const auto multiplySmall = [&limbs](std::uint32_t factor) {
+        std::uint64_t carry = 0;
+        for (std::uint32_t& limb : limbs) {
+            const std::uint64_t product = static_cast<std::uint64_t>(limb) * factor + carry;
+            limb = static_cast<std::uint32_t>(product);
+            carry = product >> 32;
+        }
+        if (carry != 0)
+            limbs.push_back(static_cast<std::uint32_t>(carry));
+    };
+    int fractionDigits = 0;
+    if (parts.exponent >= 0) {
+        for (int e = parts.exponent; e > 0; e -= 16)
+            multiplySmall(std::uint32_t{1} << (e < 16 ? e : 16));
+    } else {
+        constexpr std::uint32_t kFivePower13 = 1220703125u; // 5^13, the largest power of 5 in 32 bits
+        int e = -parts.exponent;
+        fractionDigits = e;
+        for (; e >= 13; e -= 13)
+            multiplySmall(kFivePower13);
+        for (; e > 0; --e)
+            multiplySmall(5);
+    }
+
+    // Decimal digits, nine at a time from the lowest.
+    std::string decimal;
+    constexpr std::uint32_t kBillion = 1000000000u;
+    while (!limbs.empty()) {
+        std::uint64_t remainder = 0;
+        for (std::size_t k = limbs.size(); k-- > 0;) {
+            const std::uint64_t current = (remainder << 32) | limbs[k];
+            limbs[k] = static_cast<std::uint32_t>(current / kBillion);
+            remainder = current % kBillion;
+        }
+        while (!limbs.empty() && limbs.back() == 0)
+            limbs.pop_back();
+        for (int k = 0; k < 9; ++k) {
+            decimal += static_cast<char>('0' + remainder % 10);
+            remainder /= 10;
+        }
+    }
+    while (decimal.size() > 1 && decimal.back() == '0')
+        decimal.pop_back();
+    std::string digits(decimal.rbegin(), decimal.rend()); // most significant first, no leading zero
+
+    int exponent = static_cast<int>(digits.size()) - 1 - fractionDigits;
+    if (digits.size() > kSignificantDigits) {
+        const char next = digits[kSignificantDigits];
+        bool beyondHalf = next > '5';
+        if (next == '5')
+            beyondHalf = digits.find_first_not_of('0', kSignificantDigits + 1) != std::string::npos;
+        const bool tie = next == '5' && !beyondHalf;
+        digits.resize(kSignificantDigits);
+        if (beyondHalf || (tie && (digits.back() - '0') % 2 != 0)) {
+            int k = static_cast<int>(kSignificantDigits) - 1;
+            while (k >= 0 && digits[k] == '9')
+                digits[k--] = '0';
+            if (k >= 0) {
+                ++digits[k];
+            } else { // 99...9 rounded up to 10^18: one more integer digit
+                digits.insert(digits.begin(), '1');
+                digits.pop_back();
+                ++exponent;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < digits.size(); ++k)
+        result.digits[k] = digits[k];
+    result.exponent = exponent;
+    return result;
 }
 
 } // namespace
 
-long double ComputeJulianDay(TClockFields& fields, std::int32_t universalHour)
+Extended ComputeJulianDay(TClockFields& fields, std::int32_t universalHour)
 {
     if (fields.month <= 2) {
         fields.month = WrapAdd(fields.month, 12);
         fields.year = WrapSub(fields.year, 1);
     }
-    const long double a = std::trunc(static_cast<long double>(fields.year) / 100.0L);
-    const long double b = std::trunc(a / 4.0L) + (2.0L - a);
+    const Extended a = Trunc(static_cast<Extended>(fields.year) / kYearsPerCentury);
+    const Extended b = Trunc(a / kCenturiesPerLeapCycle) + (kGregorianOffset - a);
 
-    const long double dayFraction = static_cast<long double>(universalHour) / 24.0L
-                                    + static_cast<long double>(fields.minute) / 1440.0L
-                                    + static_cast<long double>(fields.second) / 86400.0L;
+    const Extended dayFraction = static_cast<Extended>(universalHour) / kHoursPerDay
+                                 + static_cast<Extended>(fields.minute) / kMinutesPerDay
+                                 + static_cast<Extended>(fields.second) / kSecondsPerDay;
 
-    const long double monthDays = std::trunc(static_cast<long double>(WrapAdd(fields.month, 1)) * kDaysPerMonth);
-    const long double yearDays =
-        std::trunc(static_cast<long double>(WrapAdd(fields.year, kYearOffset)) * kDaysPerJulianYear);
-    return ((((monthDays + yearDays) + static_cast<long double>(fields.day)) + dayFraction) + b) - kEpochOffset;
+    const Extended monthDays = Trunc(static_cast<Extended>(WrapAdd(fields.month, 1)) * kDaysPerMonth);
+    const Extended yearDays = Trunc(static_cast<Extended>(WrapAdd(fields.year, kYearOffset)) * kDaysPerJulianYear);
+    return ((((monthDays + yearDays) + static_cast<Extended>(fields.day)) + dayFraction) + b) - kEpochOffset;
 }
 
-std::string JulianDayText(long double julianDay, std::string_view decimalSeparator)
+std::string JulianDayText(Extended julianDay, std::string_view decimalSeparator)
 {
+    // The digits come from the value's own significand and exponent, never through a
+    // wider format: every digit is exact before the two roundings.
+    const TExtendedParts parts = ExtendedParts(julianDay);
     TDecimalDigits first;
-    if (!DecimalDigitsExactly(julianDay, first)) {
-        if (!std::isfinite(julianDay))
-            return julianDay != julianDay ? "NAN" : (julianDay < 0 ? "-INF" : "INF");
-        first = DecimalDigitsByPrintf(julianDay);
-    }
+    if (!DecimalDigitsExactly(parts, first))
+        first = DecimalDigitsOfAnyValue(parts);
 
     // Second rounding: keep the digits down to 10^-6, half up on the next digit.
     // digit k (0-based) has the weight 10^(exponent - k).
@@ -155,7 +220,7 @@ std::string JulianDayText(long double julianDay, std::string_view decimalSeparat
     return text;
 }
 
-std::string FormatJulianDayLine(long double julianDay, std::string_view decimalSeparator)
+std::string FormatJulianDayLine(Extended julianDay, std::string_view decimalSeparator)
 {
     return "JJ : " + JulianDayText(julianDay, decimalSeparator);
 }

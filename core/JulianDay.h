@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClockFields.h"
+#include "Extended.h"
 
 #include <string>
 #include <string_view>
@@ -14,9 +15,9 @@
 //         of the previous year), as the algorithm requires.
 // universalHour: from ComputeUniversalHour; it may lie outside 0..23, the result
 //         then falls on the neighbouring day while the date fields stay as they are.
-// Every step is 80-bit extended, in the order and grouping written: the displayed
-// sixth decimal depends on it.
-long double ComputeJulianDay(TClockFields& fields, std::int32_t universalHour);
+// Every step is 80-bit extended (Extended.h), in the order and grouping written: the
+// displayed sixth decimal depends on it.
+Extended ComputeJulianDay(TClockFields& fields, std::int32_t universalHour);
 
 // Fixed-point text of the Julian day with 6 decimals. Two roundings, as the display
 // has always done it: the value is first written with 18 significant digits (round
@@ -24,7 +25,7 @@ long double ComputeJulianDay(TClockFields& fields, std::int32_t universalHour);
 // Because the Julian day is a whole number of seconds after noon, the result is the
 // exact Julian day rounded half up, also on the one second in 54 that falls on a
 // half in the seventh decimal. No grouping; `decimalSeparator` from the locale.
-std::string JulianDayText(long double julianDay, std::string_view decimalSeparator);
+std::string JulianDayText(Extended julianDay, std::string_view decimalSeparator);
 
 // "JJ : " followed by JulianDayText.
-std::string FormatJulianDayLine(long double julianDay, std::string_view decimalSeparator);
+std::string FormatJulianDayLine(Extended julianDay, std::string_view decimalSeparator);

@@ -4,24 +4,24 @@
 #include "IntegerText.h"
 #include "Wrap32.h"
 
-#include <cmath>
-
 namespace {
 
-constexpr long double kArcMinutesPerDegree = 60.0L;
-constexpr long double kDegreesPerTurn = 360.0L;
+constexpr Extended kArcMinutesPerDegree = Extended(60);
+constexpr Extended kDegreesPerTurn = Extended(360);
 // 23 h 56 min 4 s = 86164 s = 21541/900 h, rounded once to extended.
-constexpr long double kSolarHoursPerSiderealDay = 21541.0L / 900.0L;
-constexpr long double kJ2000 = 2451545.0L; // Julian day of 2000 January 1, 12 h
-constexpr long double kDaysPerJulianCentury = 36525.0L;
-constexpr long double kGmstAtJ2000 = 24110.54841L;       // s
-constexpr long double kGmstPerCentury = 8640184.812866L; // s
-constexpr long double kGmstQuadratic = 0.093104L;        // s
-constexpr long double kGmstCubic = 6.2e-6L;              // s, subtracted
-constexpr long double kSecondsPerHour = 3600.0L;
-constexpr long double kHoursPerDay = 24.0L;
-constexpr long double kMinutesPerHour = 60.0L;
-constexpr long double kSecondsPerMinute = 60.0L;
+constexpr Extended kSolarHoursPerSiderealDay = Extended(21541) / Extended(900);
+constexpr Extended kJ2000 = Extended(2451545); // Julian day of 2000 January 1, 12 h
+constexpr Extended kDaysPerJulianCentury = Extended(36525);
+// IAU 1982 polynomial of Greenwich mean sidereal time, each coefficient rounded once
+// to the nearest extended value.
+constexpr Extended kGmstAtJ2000 = ExtendedFromDecimal("24110.54841");       // s
+constexpr Extended kGmstPerCentury = ExtendedFromDecimal("8640184.812866"); // s
+constexpr Extended kGmstQuadratic = ExtendedFromDecimal("0.093104");        // s
+constexpr Extended kGmstCubic = ExtendedFromDecimal("6.2e-6");              // s, subtracted
+constexpr Extended kSecondsPerHour = Extended(3600);
+constexpr Extended kHoursPerDay = Extended(24);
+constexpr Extended kMinutesPerHour = Extended(60);
+constexpr Extended kSecondsPerMinute = Extended(60);
 constexpr std::int32_t kWholeSecondsPerHour = 3600;
 constexpr std::int32_t kWholeSecondsPerMinute = 60;
 constexpr std::int32_t kWholeMinutesPerHour = 60;
@@ -41,33 +41,32 @@ std::int32_t WrapIntoDay(std::int32_t hour)
 
 } // namespace
 
-THourMinuteSecond ComputeSiderealTime(long double julianDay, const TObserverInputs& inputs, const TClockFields& fields,
+THourMinuteSecond ComputeSiderealTime(Extended julianDay, const TObserverInputs& inputs, const TClockFields& fields,
                                       std::int32_t universalHour)
 {
-    long double longitude =
-        static_cast<long double>(inputs.degrees) + static_cast<long double>(inputs.minutes) / kArcMinutesPerDegree;
+    Extended longitude =
+        static_cast<Extended>(inputs.degrees) + static_cast<Extended>(inputs.minutes) / kArcMinutesPerDegree;
     if (inputs.eastWestIndex != 0)
         longitude = -longitude; // west counts negative
-    const long double turnFraction = longitude / kDegreesPerTurn;
+    const Extended turnFraction = longitude / kDegreesPerTurn;
 
-    const long double t = (julianDay - kJ2000) / kDaysPerJulianCentury;
-    const long double g =
-        ((kGmstPerCentury * t + kGmstAtJ2000) + (t * t) * kGmstQuadratic) - ((t * t) * t) * kGmstCubic;
-    long double s = kSolarHoursPerSiderealDay * turnFraction + g / kSecondsPerHour;
+    const Extended t = (julianDay - kJ2000) / kDaysPerJulianCentury;
+    const Extended g = ((kGmstPerCentury * t + kGmstAtJ2000) + (t * t) * kGmstQuadratic) - ((t * t) * t) * kGmstCubic;
+    Extended s = kSolarHoursPerSiderealDay * turnFraction + g / kSecondsPerHour;
 
     // Reduce to one day. K * 24 is formed in 64-bit integers before it is subtracted.
     const auto wholeDays = static_cast<std::int64_t>(s / kHoursPerDay);
-    s = s - static_cast<long double>(wholeDays * kWholeHoursPerDay);
+    s = s - static_cast<Extended>(wholeDays * kWholeHoursPerDay);
     // Truncation leaves a negative remainder for a negative S (dates before late
     // 1999 at Greenwich, far-west longitudes); one more day makes it a proper time.
-    if (s < 0.0L)
+    if (s < Extended(0))
         s = s + kHoursPerDay;
 
     THourMinuteSecond st;
     st.hour = static_cast<std::int32_t>(s);
-    s = (s - static_cast<long double>(st.hour)) * kMinutesPerHour;
+    s = (s - static_cast<Extended>(st.hour)) * kMinutesPerHour;
     st.minute = static_cast<std::int32_t>(s);
-    s = (s - static_cast<long double>(st.minute)) * kSecondsPerMinute;
+    s = (s - static_cast<Extended>(st.minute)) * kSecondsPerMinute;
     st.second = static_cast<std::int32_t>(s);
 
     // Add the universal time of day, seconds first, carrying once into the next field.
@@ -95,9 +94,9 @@ THourMinuteSecond ComputeHourAngle(const THourMinuteSecond& siderealTime)
         seconds = WrapAdd(seconds, kSecondsPerDay); // the previous sidereal day
 
     THourMinuteSecond angle;
-    angle.hour = static_cast<std::int32_t>(static_cast<long double>(seconds) / kSecondsPerHour);
+    angle.hour = static_cast<std::int32_t>(static_cast<Extended>(seconds) / kSecondsPerHour);
     seconds = WrapSub(seconds, WrapMul(angle.hour, kWholeSecondsPerHour));
-    angle.minute = static_cast<std::int32_t>(static_cast<long double>(seconds) / kSecondsPerMinute);
+    angle.minute = static_cast<std::int32_t>(static_cast<Extended>(seconds) / kSecondsPerMinute);
     angle.second = WrapSub(seconds, WrapMul(angle.minute, kWholeSecondsPerMinute));
     return angle;
 }

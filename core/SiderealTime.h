@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClockFields.h"
+#include "Extended.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +25,7 @@ struct THourMinuteSecond {
 //
 // Precision: the fractional second of G is truncated, so the result lies between one
 // second before and exactly at the true mean sidereal time (UT taken as UT1).
-THourMinuteSecond ComputeSiderealTime(long double julianDay, const TObserverInputs& inputs, const TClockFields& fields,
+THourMinuteSecond ComputeSiderealTime(Extended julianDay, const TObserverInputs& inputs, const TClockFields& fields,
                                       std::int32_t universalHour);
 
 // Hour angle of right ascension 2 h 31 min 48 s (the pole star, near J2000): the

@@ -13,7 +13,7 @@ TTickTexts ComputeTick(const TClockReading& reading, const TLocaleForms& forms, 
     texts.universalTimeLine = UniversalTimeLine(fields, universalHour);
     texts.dateLine = DateLine(fields);
 
-    const long double julianDay = ComputeJulianDay(fields, universalHour);
+    const Extended julianDay = ComputeJulianDay(fields, universalHour);
     texts.julianDayLine = FormatJulianDayLine(julianDay, forms.decimalSeparator);
 
     const THourMinuteSecond siderealTime = ComputeSiderealTime(julianDay, inputs, fields, universalHour);

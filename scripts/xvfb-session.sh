@@ -6,7 +6,8 @@
 #     and OPENBOX_PID; returns non-zero when Xvfb does not start.
 # stop_xvfb_session: ends both.
 # wait_for_window <caption>: prints the window's id once the window manager lists it;
-#     returns non-zero after ten seconds without it.
+#     returns non-zero after ten seconds without it (PATIENCE tenths of a second
+#     when set, for a program started through an emulator).
 
 start_xvfb_session() {
     Xvfb -displayfd 3 -screen 0 "${2:-1280x1024x24}" -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
@@ -32,7 +33,7 @@ stop_xvfb_session() {
 }
 
 wait_for_window() {
-    for _ in $(seq 100); do
+    for _ in $(seq "${PATIENCE:-100}"); do
         id="$(wmctrl -l 2>/dev/null | grep -F "$1" | awk '{print $1}' | head -n1)"
         if [ -n "$id" ]; then
             echo "$id"

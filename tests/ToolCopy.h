@@ -2,14 +2,17 @@
 
 // quorvel-tick run as a process, from a copy of its own.
 
+#include "ProcessRun.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The six lines of the worked example: 21:30:15 on 15/02/2021 under the French locale,
 // zone "+1", summer "+0", longitude 2° 20' east.
@@ -57,13 +60,15 @@ public:
         return file.readAll().toStdString();
     }
 
+    // Runs the copy (through the emulator in a cross build) and waits for its end.
     TickRun Run(const QStringList& options) const
     {
-        QProcess process;
-        process.start(tool_, leading_ + options);
-        process.waitForFinished(30000);
-        return TickRun{process.exitCode(), process.readAllStandardOutput().toStdString(),
-                       process.readAllStandardError().toStdString()};
+        std::vector<std::string> command = EmulatorWords();
+        command.push_back(tool_.toStdString());
+        for (const QString& argument : leading_ + options)
+            command.push_back(argument.toStdString());
+        const TProcessResult result = RunProgram(command, std::chrono::seconds(30));
+        return TickRun{result.exitCode, result.out, result.err};
     }
 
 private:

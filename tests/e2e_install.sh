@@ -6,11 +6,17 @@
 # beside its real executable in PREFIX/lib/quorvel/, and uninstalling leaves nothing
 # of ours but that file (nothing at all with purge).
 #
-# usage: e2e_install.sh <build folder> <source folder>
+# usage: e2e_install.sh <build folder> <source folder> [emulator and its arguments]
+# In a cross build the installed programs start through the emulator
+# (qemu-aarch64 -L <root>), and the waits allow for their slower start.
 set -eu
 
 BUILD="$(cd "$1" && pwd)"
 SOURCE="$(cd "$2" && pwd)"
+shift 2
+EMULATOR="$*"
+PATIENCE=100 # tenths of a second
+[ -n "$EMULATOR" ] && PATIENCE=600
 WORK="$(mktemp -d)"
 APP=""
 . "$SOURCE/scripts/xvfb-session.sh"
@@ -147,7 +153,8 @@ grep -qxF "Exec=$HOME_PREFIX/bin/quorvel" "$HOME_PREFIX/share/applications/quorv
 # executable: zone +1 with summer time puts universal time two hours back.
 SETTINGS="$PREFIX/lib/quorvel/config_quorvel.txt"
 printf '13\r\n1\r\n2\r\n20\r\n0\r\n' >"$SETTINGS"
-ut="$("$PREFIX/bin/quorvel-tick" --at=2021-02-15T21:30:15 --locale=fr_FR | sed -n 2p)"
+# shellcheck disable=SC2086 # the emulator's words, split
+ut="$($EMULATOR "$PREFIX/bin/quorvel-tick" --at=2021-02-15T21:30:15 --locale=fr_FR | sed -n 2p)"
 [ "$ut" = "heure TU : 19:30:15" ] || fail "quorvel-tick through its link: got [$ut], settings not read from lib/quorvel"
 rm -f "$SETTINGS"
 
@@ -155,12 +162,13 @@ rm -f "$SETTINGS"
 start_xvfb_session "$WORK" || fail "no X server"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 CAPTION="Heure Sidérale / Brannoc"
-(cd "$WORK" && exec env LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 "$(entry_value "Desktop Entry" Exec)") >"$WORK/quorvel.log" 2>&1 &
+# shellcheck disable=SC2086 # the emulator's words, split
+(cd "$WORK" && exec env LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 $EMULATOR "$(entry_value "Desktop Entry" Exec)") >"$WORK/quorvel.log" 2>&1 &
 APP=$!
 wait_for_window "$CAPTION" >/dev/null || { cat "$WORK/quorvel.log" >&2; fail "the installed program's window did not appear"; }
 sleep 0.5
 wmctrl -c "$CAPTION"
-for _ in $(seq 100); do
+for _ in $(seq "$PATIENCE"); do
     kill -0 "$APP" 2>/dev/null || break
     sleep 0.1
 done

@@ -3,15 +3,21 @@
 # pixels). At its layout's place, 643, 229, it would open almost wholly off screen;
 # it must open whole, inside the screen.
 #
-# usage: e2e_placement.sh <path to quorvel>
+# usage: e2e_placement.sh <path to quorvel> [emulator and its arguments]
+# In a cross build the clock starts through the emulator (qemu-aarch64 -L <root>),
+# and the wait allows for its slower start.
 set -eu
 HERE="$(cd "$(dirname "$0")" && pwd)"
 . "$HERE/../scripts/xvfb-session.sh"
 WORK="$(mktemp -d)"
 trap 'kill "${APP:-}" 2>/dev/null || true; stop_xvfb_session; rm -rf "$WORK"' EXIT
 cp "$1" "$WORK/quorvel"
+shift
+EMULATOR="$*"
+[ -n "$EMULATOR" ] && PATIENCE=600 # tenths of a second, for wait_for_window
 start_xvfb_session "$WORK" 1280x800x24
-QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 "$WORK/quorvel" >"$WORK/quorvel.log" 2>&1 &
+# shellcheck disable=SC2086 # the emulator's words, split
+QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 $EMULATOR "$WORK/quorvel" >"$WORK/quorvel.log" 2>&1 &
 APP=$!
 WID="$(wait_for_window "Heure Sidérale / Brannoc")" || { cat "$WORK/quorvel.log" >&2; echo "FAIL: no window" >&2; exit 1; }
 sleep 1.5 # the window is placed once the window manager has framed it

@@ -9,10 +9,16 @@
 # weston has no keep-above of its own: this proves the platform, not the stacking
 # (the openbox test proves that).
 #
-# usage: e2e_wayland.sh <path to quorvel>
+# usage: e2e_wayland.sh <path to quorvel> [emulator and its arguments]
+# In a cross build the clock starts through the emulator (qemu-aarch64 -L <root>),
+# and the waits allow for its slower start.
 set -eu
 
 QUORVEL="$1"
+shift
+EMULATOR="$*"
+PATIENCE=100 # tenths of a second
+[ -n "$EMULATOR" ] && PATIENCE=600
 WORK="$(mktemp -d)"
 WESTON=""
 APP=""
@@ -31,6 +37,8 @@ fail() {
 
 # The program keeps its settings beside itself: run a copy in a folder of our own.
 cp "$QUORVEL" "$WORK/quorvel"
+# The command that starts it (mktemp's folder has no spaces).
+CLOCK="$EMULATOR $WORK/quorvel"
 
 # weston wants a runtime folder of its own, private to its user.
 mkdir -m 0700 "$WORK/runtime"
@@ -72,7 +80,7 @@ start() {
 
 stop() {
     kill -TERM "$APP" 2>/dev/null || true
-    for _ in $(seq 100); do
+    for _ in $(seq "$PATIENCE"); do
         kill -0 "$APP" 2>/dev/null || break
         sleep 0.1
     done
@@ -83,7 +91,7 @@ stop() {
 
 # Waits until the window has asked Wayland for a top-level window with its caption.
 expect_wayland_window() {
-    for _ in $(seq 100); do
+    for _ in $(seq "$PATIENCE"); do
         grep -aq "xdg_toplevel@[0-9]*\.set_title(\"$CAPTION\")" "$WORK/$1" && return 0
         kill -0 "$APP" 2>/dev/null || { tail -n 20 "$WORK/$1" >&2; fail "$2: the program ended"; }
         sleep 0.1
@@ -98,8 +106,9 @@ notices() {
 
 # --- XWayland reachable, no platform chosen: an X11 client of XWayland
 export DISPLAY="$XDISPLAY"
-start xcb.log "$WORK/quorvel"
-for _ in $(seq 100); do
+# shellcheck disable=SC2086 # CLOCK: the emulator's words and the program
+start xcb.log $CLOCK
+for _ in $(seq "$PATIENCE"); do
     [ -n "$(x11_window)" ] && break
     kill -0 "$APP" 2>/dev/null || { tail -n 20 "$WORK/xcb.log" >&2; fail "with XWayland: the program ended"; }
     sleep 0.1
@@ -112,7 +121,8 @@ stop
 [ "$(notices xcb.log)" = 0 ] || fail "with XWayland: the window said it cannot be kept above"
 
 # --- no XWayland: a Wayland window, and the notice exactly once
-start native.log -u DISPLAY "$WORK/quorvel"
+# shellcheck disable=SC2086
+start native.log -u DISPLAY $CLOCK
 expect_wayland_window native.log "without XWayland"
 sleep 0.5
 [ -z "$(x11_window)" ] || fail "without XWayland: a window appeared on the X server"
@@ -120,14 +130,16 @@ stop
 [ "$(notices native.log)" = 1 ] || { tail -n 20 "$WORK/native.log" >&2; fail "without XWayland: the notice was not said exactly once"; }
 
 # --- the observer's choice of platform is kept, with XWayland reachable
-start variable.log QT_QPA_PLATFORM=wayland "$WORK/quorvel"
+# shellcheck disable=SC2086
+start variable.log QT_QPA_PLATFORM=wayland $CLOCK
 expect_wayland_window variable.log "QT_QPA_PLATFORM=wayland"
 sleep 0.5
 [ -z "$(x11_window)" ] || fail "QT_QPA_PLATFORM=wayland: the window went to the X server"
 stop
 [ "$(notices variable.log)" = 1 ] || fail "QT_QPA_PLATFORM=wayland: the notice was not said exactly once"
 
-start argument.log "$WORK/quorvel" -platform wayland
+# shellcheck disable=SC2086
+start argument.log $CLOCK -platform wayland
 expect_wayland_window argument.log "-platform wayland"
 sleep 0.5
 [ -z "$(x11_window)" ] || fail "-platform wayland: the window went to the X server"

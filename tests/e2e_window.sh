@@ -10,11 +10,21 @@
 # --nuit, the window shows red on black alone; Ctrl+N takes it back to day; the
 # look is not kept in the settings file.
 #
-# usage: e2e_window.sh <path to quorvel> <path to signal_storm>
+# usage: e2e_window.sh <path to quorvel> <path to signal_storm> [emulator and its arguments]
+# In a cross build both programs start through the emulator (qemu-aarch64 -L <root>),
+# and the waits allow for their slower start.
 set -eu
 
 QUORVEL="$1"
 STORM="$2"
+shift 2
+EMULATOR="$*"
+PATIENCE=100 # tenths of a second
+SLOWER=1      # how much longer the timed checks wait
+if [ -n "$EMULATOR" ]; then
+    PATIENCE=600
+    SLOWER=6
+fi
 WORK="$(mktemp -d)"
 XPID=""
 WMPID=""
@@ -58,9 +68,10 @@ window_id() {
 }
 
 start_clock() {
-    "$WORK/quorvel" "$@" >"$WORK/quorvel.log" 2>&1 &
+    # shellcheck disable=SC2086 # the emulator's words, split
+    $EMULATOR "$WORK/quorvel" "$@" >"$WORK/quorvel.log" 2>&1 &
     APP=$!
-    for _ in $(seq 100); do
+    for _ in $(seq "$PATIENCE"); do
         WID="$(window_id)"
         [ -n "$WID" ] && return 0
         sleep 0.1
@@ -71,7 +82,7 @@ start_clock() {
 
 # waits up to $1 tenths of a second (default 10 s)
 wait_for_exit() {
-    for _ in $(seq "${1:-100}"); do
+    for _ in $(seq "${1:-$PATIENCE}"); do
         kill -0 "$APP" 2>/dev/null || { wait "$APP" || true; return 0; }
         sleep 0.1
     done
@@ -133,7 +144,7 @@ sleep 0.3
 xdotool key --delay 50 Tab Tab # zone selector -> summer -> degrees
 xdotool type --delay 50 "45"
 saved=""
-for _ in $(seq 20); do
+for _ in $(seq $((20 * SLOWER))); do
     if [ -f "$SETTINGS" ]; then
         saved=yes
         break
@@ -179,12 +190,13 @@ for minimise in yes no; do
     [ "$minimise" = no ] || is_hidden || fail "the clock was not minimised for the test"
     is_active && fail "the clock still had the focus for the test"
     status=0
-    timeout 10 "$WORK/quorvel" >"$WORK/second.log" 2>&1 || status=$?
+    # shellcheck disable=SC2086 # the emulator's words, split
+    timeout $((10 * SLOWER)) $EMULATOR "$WORK/quorvel" >"$WORK/second.log" 2>&1 || status=$?
     [ "$status" -eq 0 ] || { cat "$WORK/second.log" >&2; fail "a second start ended with status $status"; }
     [ "$(wmctrl -l | grep -cF "$CAPTION")" -eq 1 ] || fail "a second start left $(wmctrl -l | grep -cF "$CAPTION") windows"
     kill -0 "$FIRST" 2>/dev/null || fail "the first window ended"
     front=""
-    for _ in $(seq 50); do
+    for _ in $(seq $((50 * SLOWER))); do
         if is_active && ! is_hidden; then
             front=yes
             break
@@ -210,7 +222,8 @@ wait_for_exit
 # queue), so that the program's handler runs 2000 times, in whichever of its threads.
 rm -f "$SETTINGS"
 printf '\r\n1\r\n2\r\n20\r\n0\r\n' | dd of="$SETTINGS" bs=1 seek=300000000 2>/dev/null
-"$WORK/quorvel" >"$WORK/quorvel.log" 2>&1 &
+# shellcheck disable=SC2086 # the emulator's words, split
+$EMULATOR "$WORK/quorvel" >"$WORK/quorvel.log" 2>&1 &
 APP=$!
 loading() {
     for fd in /proc/"$APP"/fd/*; do
@@ -218,21 +231,22 @@ loading() {
     done
     return 1
 }
-for _ in $(seq 1000); do
+for _ in $(seq $((1000 * SLOWER))); do
     loading && break
     sleep 0.01
 done
 loading || fail "the long load was not seen"
-delivered="$("$STORM" "$APP" 2000)" || fail "the program stopped taking termination requests after $delivered"
+# shellcheck disable=SC2086 # the emulator's words, split
+delivered="$($EMULATOR "$STORM" "$APP" 2000)" || fail "the program stopped taking termination requests after $delivered"
 loading || fail "the load ended before the storm did: the test no longer tests a busy load"
-wait_for_exit 600
+wait_for_exit $((600 * SLOWER))
 expect_settings '0\r\n1\r\n2\r\n20\r\n0\r\n'
 
 # --- no display: a French message and status 2, from a terminal with none
 for variables in "-u DISPLAY" "DISPLAY="; do
     status=0
     # shellcheck disable=SC2086
-    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $variables "$WORK/quorvel" >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" ||
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $variables $EMULATOR "$WORK/quorvel" >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" ||
         status=$?
     [ "$status" -eq 2 ] || fail "without a display ($variables): status $status"
     grep -q "aucun affichage graphique trouvé" "$WORK/nodisplay.err" || fail "without a display: $(cat "$WORK/nodisplay.err")"

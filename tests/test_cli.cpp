@@ -1,9 +1,8 @@
 // quorvel-tick run as a process, as a script would run it.
 
+#include "NearTieCases.h"
 #include "QuorvelVersion.h"
 #include "ToolCopy.h"
-
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +54,29 @@ TEST(QuorvelTick, WithoutAnInstantReadsTheClock)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << run.out;
     EXPECT_EQ(run.out.rfind("heure locale : ", 0), 0u) << run.out;
+}
+
+// Where the last bit of the extended format decides the sidereal second, the tool
+// prints the x87 texts on every machine it is built for.
+TEST(QuorvelTick, PrintsTheX87SecondWhereTheLastBitDecides)
+{
+    for (const NearTieCase& c : kNearTieCases) {
+        const TClockReading& at = c.local;
+        const TObserverInputs& o = c.observer;
+        const QString instant = QString::asprintf("--at=%04d-%02d-%02dT%02d:%02d:%02d", at.year, at.month, at.day,
+                                                  at.hour, at.minute, at.second);
+        const TickRun run = RunTick(
+            {instant, "--locale=fr_FR", QString::asprintf("--zone=%+d", o.zoneIndex - 12),
+             QString::asprintf("--summer=+%d", o.summerIndex), QString::asprintf("--degrees=%d", o.degrees),
+             QString::asprintf("--minutes=%d", o.minutes), o.eastWestIndex == 0 ? "--side=est" : "--side=ouest"});
+        EXPECT_EQ(run.exitCode, 0) << instant.toStdString() << ": " << run.err;
+        const std::string lastThree = c.julianDayLine + "\n" + c.siderealTime + "\n" + c.hourAngle + "\n";
+        EXPECT_TRUE(run.out.size() >= lastThree.size()
+                    && run.out.compare(run.out.size() - lastThree.size(), lastThree.size(), lastThree) == 0)
+            << instant.toStdString() << " printed:\n"
+            << run.out << "expected to end with:\n"
+            << lastThree;
+    }
 }
 
 TEST(QuorvelTick, RejectsBadUsageWithOneFrenchLineAndStatus2)
@@ -156,13 +178,14 @@ TEST(QuorvelTick, AnOutputThatCannotBeWrittenIsReportedWithStatus1)
                                   "--side=est"};
     for (const QStringList& arguments : {sixLines, QStringList{"--version"}, QStringList{"--help-all"}}) {
         const std::string row = arguments.join(u' ').toStdString();
-        QProcess process;
-        process.setStandardOutputFile(QStringLiteral("/dev/full"));
-        process.start(QStringLiteral(QUORVEL_TICK), arguments);
-        ASSERT_TRUE(process.waitForFinished(30000)) << row;
-        EXPECT_EQ(process.exitCode(), 1) << row;
-        EXPECT_EQ(process.readAllStandardError().toStdString(), "quorvel-tick : écriture impossible de la sortie\n")
-            << row;
+        std::vector<std::string> command = EmulatorWords();
+        command.push_back(QUORVEL_TICK);
+        for (const QString& argument : arguments)
+            command.push_back(argument.toStdString());
+        const TProcessResult run = RunProgram(command, std::chrono::seconds(30), "/dev/full");
+        ASSERT_FALSE(run.timedOut) << row;
+        EXPECT_EQ(run.exitCode, 1) << row;
+        EXPECT_EQ(run.err, "quorvel-tick : écriture impossible de la sortie\n") << row;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ClockFields.h"
+#include "ExtendedTesting.h"
 #include "JulianDay.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ TClockFields DateFields(int day, int month, int year, int minute = 0, int second
 TEST(JulianDay, J2000IsExact)
 {
     TClockFields f = DateFields(1, 1, 2000);
-    const long double jd = ComputeJulianDay(f, 12);
-    EXPECT_EQ(jd, 2451545.0L);
+    const Extended jd = ComputeJulianDay(f, 12);
+    EXPECT_EQ(jd, Extended(2451545));
     EXPECT_EQ(FormatJulianDayLine(jd, ","), "JJ : 2451545,000000");
     EXPECT_EQ(FormatJulianDayLine(jd, "."), "JJ : 2451545.000000");
 }
@@ -34,7 +35,7 @@ TEST(JulianDay, J2000IsExact)
 TEST(JulianDay, JanuaryAndFebruaryCountAsMonths13And14OfThePreviousYear)
 {
     TClockFields f = DateFields(15, 2, 2021, 30, 15);
-    const long double jd = ComputeJulianDay(f, 20);
+    const Extended jd = ComputeJulianDay(f, 20);
     EXPECT_EQ(f.month, 14);
     EXPECT_EQ(f.year, 2020);
     EXPECT_EQ(JulianDayText(jd, ","), "2459261,354340");
@@ -109,10 +110,10 @@ TEST(JulianDayText, IsTheExactValueRoundedHalfUpOverAWholeDay)
 
 // Reference for the two roundings, written independently of the fast path: 18
 // significant digits from the C library, then half up at the sixth decimal.
-std::string TwoRoundingsReference(long double value)
+std::string TwoRoundingsReference(Extended value)
 {
     char digits[64];
-    std::snprintf(digits, sizeof digits, "%.17Le", value);
+    std::snprintf(digits, sizeof digits, "%.17Le", ExactLongDouble(value));
     std::string mantissa;
     const char* p = digits;
     for (; *p != 'e'; ++p)
@@ -135,29 +136,42 @@ std::string TwoRoundingsReference(long double value)
 
 TEST(JulianDayText, MatchesTheTwoRoundingsForArbitraryValues)
 {
+    // Full 64-bit significands from 1 to about 2^37 (beyond every Julian day), both signs.
     std::mt19937_64 random(20210215);
-    std::uniform_real_distribution<double> magnitude(0.0, 11.0);
     for (int i = 0; i < 20000; ++i) {
-        const long double value = std::pow(10.0L, static_cast<long double>(magnitude(random)))
-                                  + static_cast<long double>(random() % 1000) / 7.0L;
-        ASSERT_EQ(JulianDayText(value, "."), TwoRoundingsReference(value)) << static_cast<double>(value);
+        TExtendedParts parts;
+        parts.negative = random() % 4 == 0;
+        parts.significand = random() | (std::uint64_t{1} << 63);
+        parts.exponent = -63 + static_cast<std::int32_t>(random() % 38);
+        const Extended value = ExtendedFromParts(parts);
+        const std::string reference = TwoRoundingsReference(parts.negative ? -value : value);
+        ASSERT_EQ(JulianDayText(value, "."), (parts.negative ? "-" : "") + reference) << PartsText(parts);
     }
 }
 
 TEST(JulianDayText, HandlesValuesOutsideThePresentEra)
 {
-    const std::pair<long double, std::string> cases[] = {
-        {0.5L, "0.500000"},
-        {0.0L, "0.000000"},
-        {-0.25L, "-0.250000"},
-        {4.9e-7L, "0.000000"},
-        {5e-7L, "0.000001"},
-        {-1524.5L, "-1524.500000"},
-        {9999999.9999996L, "10000000.000000"},
-        {123456789012.5L, "123456789012.500000"},
+    const std::pair<Extended, std::string> cases[] = {
+        {ExtendedFromDecimal("0.5"), "0.500000"},
+        {Extended(0), "0.000000"},
+        {-Extended(0), "0.000000"},
+        {-ExtendedFromDecimal("0.25"), "-0.250000"},
+        {ExtendedFromDecimal("4.9e-7"), "0.000000"},
+        {ExtendedFromDecimal("5e-7"), "0.000001"},
+        {-ExtendedFromDecimal("4e-7"), "0.000000"},
+        {-ExtendedFromDecimal("1524.5"), "-1524.500000"},
+        {ExtendedFromDecimal("9999999.9999996"), "10000000.000000"},
+        {ExtendedFromDecimal("123456789012.5"), "123456789012.500000"},
+        // 10^18 and beyond: past the integer fast path.
+        {ExtendedFromDecimal("1e18"), "1000000000000000000.000000"},
+        {ExtendedFromDecimal("123456789e20"), "12345678900000000000000000000.000000"},
+        // Integers of 20 digits ending in 50: the first rounding to 18 digits is a tie
+        // and goes to the even neighbour.
+        {Extended(std::int64_t{5000000000000000025}) * Extended(2), "10000000000000000000.000000"},
+        {Extended(std::int64_t{5000000000000000075}) * Extended(2), "10000000000000000200.000000"},
     };
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(JulianDayText(value, "."), text) << static_cast<double>(value);
+        EXPECT_EQ(JulianDayText(value, "."), text) << text;
 }
 
 } // namespace

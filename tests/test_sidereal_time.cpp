@@ -80,7 +80,7 @@ TEST(SiderealTime, AtJ2000TheGreenwichPolynomialGivesItsConstantTerm)
     f.day = 1;
     f.month = 1;
     f.year = 2000;
-    const long double jd = ComputeJulianDay(f, 12);
+    const Extended jd = ComputeJulianDay(f, 12);
     // T = 0: G = 24110.54841 s = 6 h 41 min 50.548 s; plus 12 h 0 min 0 s of the day.
     const THourMinuteSecond st = ComputeSiderealTime(jd, TObserverInputs{12, 0, 0, 0, kEast}, f, 12);
     EXPECT_EQ(FormatClockText(st), "18:41:50");
@@ -119,7 +119,9 @@ TEST(SiderealTime, CarriesCascadeFromSecondsToHours)
     f.second = 59;
     // Find a Julian day whose sidereal part truncates to 23:59:59 at longitude 0.
     // S = G/3600 with G = 24110.54841 + 8640184.812866 T + ...: pick T so that G ~ 86399.5 s.
-    long double jd = 2451545.0L + (86399.5L - 24110.54841L) / 8640184.812866L * 36525.0L;
+    const Extended jd = Extended(2451545)
+                        + (ExtendedFromDecimal("86399.5") - ExtendedFromDecimal("24110.54841"))
+                              / ExtendedFromDecimal("8640184.812866") * Extended(36525);
     const THourMinuteSecond st = ComputeSiderealTime(jd, TObserverInputs{12, 0, 0, 0, kEast}, f, 0);
     EXPECT_EQ(FormatClockText(st), "00:59:58");
 }

@@ -3,6 +3,7 @@
 // file, and termination requests. The window opens on Qt's offscreen platform; what
 // only a real X server shows (which window is in front) is checked end to end.
 
+#include "ProcessRun.h"
 #include "QuorvelVersion.h"
 #include "SignalStorm.h"
 #include "SingleInstance.h"
@@ -10,7 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -20,9 +21,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -85,29 +88,31 @@ public:
         return environment;
     }
 
-    void Start(QProcess& process, const QStringList& arguments,
-               const QProcessEnvironment& environment = Environment()) const
+    // Started through posix_spawn (and the build's emulator in a cross build), in the
+    // copy's folder: a core file of a failed start goes with the folder.
+    std::unique_ptr<TChildProcess> Start(const QStringList& arguments,
+                                         const QProcessEnvironment& environment = Environment(),
+                                         const char* outputFile = nullptr) const
     {
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(folder_.path()); // a core file of a failed start goes with the folder
-        process.start(program_, arguments);
-        if (!process.waitForStarted(10000))
-            throw std::runtime_error("the program did not start");
+        std::vector<std::string> command = EmulatorWords();
+        command.push_back(program_.toStdString());
+        for (const QString& argument : arguments)
+            command.push_back(argument.toStdString());
+        std::vector<std::string> variables;
+        for (const QString& variable : environment.toStringList())
+            variables.push_back(variable.toStdString());
+        return std::make_unique<TChildProcess>(command, variables, folder_.path().toStdString(), outputFile);
     }
 
     // A start expected to end by itself within the time given.
     ProgramRun Run(const QStringList& arguments, const QProcessEnvironment& environment = Environment(),
                    int milliseconds = 20000) const
     {
-        QProcess process;
-        Start(process, arguments, environment);
-        if (!process.waitForFinished(milliseconds)) {
-            process.kill();
-            process.waitForFinished();
+        const std::unique_ptr<TChildProcess> process = Start(arguments, environment);
+        if (!process->WaitForFinished(milliseconds))
             return ProgramRun{-1, "", "(still running)"};
-        }
-        return ProgramRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 128,
-                          process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+        return ProgramRun{process->ExitedNormally() ? process->ExitCode() : 128, process->Output(),
+                          process->ErrorOutput()};
     }
 
     // True once a window of this copy listens for later starts.
@@ -131,22 +136,15 @@ class RunningWindow {
 public:
     explicit RunningWindow(const ProgramCopy& copy, const QStringList& arguments = {},
                            const QProcessEnvironment& environment = ProgramCopy::Environment())
-    {
-        copy.Start(process_, arguments, environment);
-    }
-    ~RunningWindow()
-    {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-    QProcess& process() { return process_; }
-    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
-    bool Running() const { return process_.state() == QProcess::Running; }
+        : process_(copy.Start(arguments, environment))
+    { }
+    // A window still running at the end of the test is killed (TChildProcess).
+    const TChildProcess& process() const { return *process_; }
+    pid_t pid() const { return process_->Pid(); }
+    bool Running() const { return process_->Running(); }
 
 private:
-    QProcess process_;
+    std::unique_ptr<TChildProcess> process_;
 };
 
 const std::string kVersionLine = "quorvel "s + kQuorvelVersion + "\n";
@@ -232,13 +230,11 @@ TEST(WindowCommandLine, AnAnswerThatCannotBeWrittenIsAnError)
 {
     const ProgramCopy copy;
     for (const char* option : {"--version", "--help", "--help-all"}) {
-        QProcess process;
-        process.setStandardOutputFile(QStringLiteral("/dev/full"));
-        copy.Start(process, {QString::fromLatin1(option)});
-        ASSERT_TRUE(process.waitForFinished(10000));
-        EXPECT_EQ(process.exitCode(), 1) << option;
-        EXPECT_EQ(process.readAllStandardError().toStdString(), "quorvel : écriture impossible de la sortie\n")
-            << option;
+        const std::unique_ptr<TChildProcess> process =
+            copy.Start({QString::fromLatin1(option)}, ProgramCopy::Environment(), "/dev/full");
+        ASSERT_TRUE(process->WaitForFinished(10000));
+        EXPECT_EQ(process->ExitCode(), 1) << option;
+        EXPECT_EQ(process->ErrorOutput(), "quorvel : écriture impossible de la sortie\n") << option;
     }
 }
 
@@ -290,7 +286,7 @@ TEST(WindowStart, WithoutADisplaySaysSoInFrenchWithStatus2)
         } else {
             RunningWindow window(copy, c.arguments, environment);
             EXPECT_TRUE(WaitUntil([&] { return copy.WindowListens() || !window.Running(); }, 10000));
-            EXPECT_TRUE(window.Running()) << window.process().readAllStandardError().toStdString();
+            EXPECT_TRUE(window.Running()) << window.process().ErrorOutput();
         }
     }
 }
@@ -330,12 +326,12 @@ TEST(WindowStart, AKilledRunLeavesNothingThatBlocksTheNextStart)
         RunningWindow killed(copy);
         ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
         kill(killed.pid(), SIGKILL);
-        ASSERT_TRUE(killed.process().waitForFinished(10000));
+        ASSERT_TRUE(killed.process().WaitForFinished(10000));
     }
     EXPECT_FALSE(copy.WindowListens());
     RunningWindow next(copy);
     EXPECT_TRUE(WaitUntil([&] { return copy.WindowListens() || !next.Running(); }, 10000));
-    EXPECT_TRUE(next.Running()) << "the next start ended: " << next.process().exitCode();
+    EXPECT_TRUE(next.Running()) << "the next start ended: " << next.process().ExitCode();
 }
 
 // ---------------------------------------------------------------- termination requests
@@ -368,9 +364,9 @@ TEST(WindowStart, AStormOfTerminationSignalsDuringALongLoadEndsTheRunAndSaves)
     EXPECT_EQ(SendTerminationStorm(window.pid(), kSignals), kSignals) << "the program stopped taking signals";
     EXPECT_TRUE(loading()) << "the load ended before the storm did: the test no longer tests a busy load";
 
-    ASSERT_TRUE(window.process().waitForFinished(60000)) << "the program hangs";
-    EXPECT_EQ(window.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(window.process().exitCode(), 0);
+    ASSERT_TRUE(window.process().WaitForFinished(60000)) << "the program hangs";
+    EXPECT_TRUE(window.process().ExitedNormally());
+    EXPECT_EQ(window.process().ExitCode(), 0);
     // Saved as on a normal close: the long line's partial value, 0, is zone "-12".
     EXPECT_EQ(copy.ReadSettings(), "0\r\n1\r\n2\r\n20\r\n0\r\n");
 }
