@@ -11,9 +11,10 @@
 //
 // Extended is the machine's long double where that is the x87 format (x86-64, i386):
 // the very code that always ran. Elsewhere it is TSoftExtended below, the same
-// arithmetic done on integers; tests run both side by side on x86-64, bit for bit.
-// Building with QUORVEL_SOFTWARE_EXTENDED defined selects the software type on
-// x86-64 too.
+// arithmetic done on integers (128-bit ones where the compiler has them, 64-bit limbs
+// on 32-bit machines); tests run them side by side on x86-64, bit for bit. Building
+// with QUORVEL_SOFTWARE_EXTENDED defined selects the software type on x86-64 too, and
+// with QUORVEL_LIMB_EXTENDED its limbs (Unsigned128.h).
 //
 // Range: the computation meets only zeros and normal numbers far inside the
 // exponent range (from about 2^-120, the cubic term of the polynomial near J2000, to
@@ -27,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include "Unsigned128.h"
 
 // A finite extended value taken apart: value = (-1)^negative * significand * 2^exponent,
 // with the significand's top bit set, or a significand of 0 for a zero of either sign.
@@ -48,22 +51,26 @@ struct TExtendedParts {
 }
 
 // The x87 extended format computed on integers: the significand in a 64-bit word,
-// each result formed exactly (or with a sticky bit) in 128 bits and then rounded once.
-class TSoftExtended {
+// each result formed exactly (or with a sticky bit) in a 128-bit unsigned integer
+// TWide (Unsigned128.h: the compiler's own, or two 64-bit limbs) and then rounded
+// once. Both integers give the same bits; the program uses TSoftExtended below, the
+// tests take each.
+template <class TWide>
+class TSoftExtendedOn {
 public:
-    using Wide = unsigned __int128;
+    using Wide = TWide;
 
     // Smallest and largest unbiased exponents of a normal x87 value (2^-16382 .. 2^16383).
     static constexpr std::int32_t kMinExponent = -16382;
     static constexpr std::int32_t kMaxExponent = 16383;
 
-    constexpr TSoftExtended() = default;
+    constexpr TSoftExtendedOn() = default;
 
     // Every 32- and 64-bit integer is exact in a 64-bit significand.
-    constexpr explicit TSoftExtended(std::int32_t value)
-        : TSoftExtended(static_cast<std::int64_t>(value))
+    constexpr explicit TSoftExtendedOn(std::int32_t value)
+        : TSoftExtendedOn(static_cast<std::int64_t>(value))
     { }
-    constexpr explicit TSoftExtended(std::int64_t value)
+    constexpr explicit TSoftExtendedOn(std::int64_t value)
     {
         if (value == 0)
             return;
@@ -79,9 +86,9 @@ public:
     // folded in) provided at least two bits below the kept 64 are present: such a
     // "jammed" value then lies strictly between the same rounding boundaries as the
     // exact one.
-    static constexpr TSoftExtended Round(bool negative, Wide mantissa, std::int32_t exponent)
+    static constexpr TSoftExtendedOn Round(bool negative, Wide mantissa, std::int32_t exponent)
     {
-        TSoftExtended r;
+        TSoftExtendedOn r;
         r.negative_ = negative;
         if (mantissa == 0)
             return r;
@@ -115,7 +122,7 @@ public:
     }
 
     // Exact: the parts of a value of this format.
-    static constexpr TSoftExtended FromParts(const TExtendedParts& parts)
+    static constexpr TSoftExtendedOn FromParts(const TExtendedParts& parts)
     {
         return Round(parts.negative, parts.significand, parts.exponent);
     }
@@ -124,29 +131,29 @@ public:
 
     constexpr bool IsZero() const { return significand_ == 0; }
 
-    friend constexpr TSoftExtended operator-(const TSoftExtended& x)
+    friend constexpr TSoftExtendedOn operator-(const TSoftExtendedOn& x)
     {
-        TSoftExtended r = x;
+        TSoftExtendedOn r = x;
         r.negative_ = !r.negative_;
         return r;
     }
 
-    friend constexpr TSoftExtended operator+(const TSoftExtended& a, const TSoftExtended& b)
+    friend constexpr TSoftExtendedOn operator+(const TSoftExtendedOn& a, const TSoftExtendedOn& b)
     {
         if (a.IsZero() || b.IsZero()) {
             if (!a.IsZero())
                 return a;
             if (!b.IsZero())
                 return b;
-            TSoftExtended zero; // -0 only for -0 + -0
+            TSoftExtendedOn zero; // -0 only for -0 + -0
             zero.negative_ = a.negative_ && b.negative_;
             return zero;
         }
         // x the operand of larger magnitude, y the other.
         const bool aLarger =
             a.exponent_ > b.exponent_ || (a.exponent_ == b.exponent_ && a.significand_ >= b.significand_);
-        const TSoftExtended& x = aLarger ? a : b;
-        const TSoftExtended& y = aLarger ? b : a;
+        const TSoftExtendedOn& x = aLarger ? a : b;
+        const TSoftExtendedOn& y = aLarger ? b : a;
         // 62 bits of room below the significands; y shifted into place with a sticky bit.
         constexpr int kGuard = 62;
         const Wide big = Wide{x.significand_} << kGuard;
@@ -162,30 +169,30 @@ public:
         if (x.negative_ == y.negative_)
             return Round(x.negative_, big + small, exponent);
         if (big == small)
-            return TSoftExtended{}; // exact cancellation gives +0
+            return TSoftExtendedOn{}; // exact cancellation gives +0
         return Round(x.negative_, big - small, exponent);
     }
 
-    friend constexpr TSoftExtended operator-(const TSoftExtended& a, const TSoftExtended& b) { return a + (-b); }
+    friend constexpr TSoftExtendedOn operator-(const TSoftExtendedOn& a, const TSoftExtendedOn& b) { return a + (-b); }
 
-    friend constexpr TSoftExtended operator*(const TSoftExtended& a, const TSoftExtended& b)
+    friend constexpr TSoftExtendedOn operator*(const TSoftExtendedOn& a, const TSoftExtendedOn& b)
     {
         const bool negative = a.negative_ != b.negative_;
         if (a.IsZero() || b.IsZero()) {
-            TSoftExtended zero;
+            TSoftExtendedOn zero;
             zero.negative_ = negative;
             return zero;
         }
         return Round(negative, Wide{a.significand_} * b.significand_, a.exponent_ + b.exponent_);
     }
 
-    friend constexpr TSoftExtended operator/(const TSoftExtended& a, const TSoftExtended& b)
+    friend constexpr TSoftExtendedOn operator/(const TSoftExtendedOn& a, const TSoftExtendedOn& b)
     {
         if (b.IsZero())
             ExtendedRangeFailure("division par zéro");
         const bool negative = a.negative_ != b.negative_;
         if (a.IsZero()) {
-            TSoftExtended zero;
+            TSoftExtendedOn zero;
             zero.negative_ = negative;
             return zero;
         }
@@ -201,18 +208,18 @@ public:
         return Round(negative, mantissa, a.exponent_ - b.exponent_ - 64 - kExtra);
     }
 
-    constexpr TSoftExtended& operator+=(const TSoftExtended& b) { return *this = *this + b; }
-    constexpr TSoftExtended& operator-=(const TSoftExtended& b) { return *this = *this - b; }
-    constexpr TSoftExtended& operator*=(const TSoftExtended& b) { return *this = *this * b; }
-    constexpr TSoftExtended& operator/=(const TSoftExtended& b) { return *this = *this / b; }
+    constexpr TSoftExtendedOn& operator+=(const TSoftExtendedOn& b) { return *this = *this + b; }
+    constexpr TSoftExtendedOn& operator-=(const TSoftExtendedOn& b) { return *this = *this - b; }
+    constexpr TSoftExtendedOn& operator*=(const TSoftExtendedOn& b) { return *this = *this * b; }
+    constexpr TSoftExtendedOn& operator/=(const TSoftExtendedOn& b) { return *this = *this / b; }
 
     // Truncation toward zero keeping the format (the sign of a zero result is kept:
     // trunc(-0.5) is -0).
-    friend constexpr TSoftExtended Trunc(const TSoftExtended& x)
+    friend constexpr TSoftExtendedOn Trunc(const TSoftExtendedOn& x)
     {
         if (x.IsZero() || x.exponent_ >= 0)
             return x;
-        TSoftExtended r = x;
+        TSoftExtendedOn r = x;
         if (x.exponent_ <= -64) {
             r.significand_ = 0;
             r.exponent_ = 0;
@@ -246,15 +253,15 @@ public:
     }
 
     // Ordered like the numbers (+0 == -0).
-    friend constexpr bool operator==(const TSoftExtended& a, const TSoftExtended& b) { return Compare(a, b) == 0; }
-    friend constexpr bool operator!=(const TSoftExtended& a, const TSoftExtended& b) { return Compare(a, b) != 0; }
-    friend constexpr bool operator<(const TSoftExtended& a, const TSoftExtended& b) { return Compare(a, b) < 0; }
-    friend constexpr bool operator<=(const TSoftExtended& a, const TSoftExtended& b) { return Compare(a, b) <= 0; }
-    friend constexpr bool operator>(const TSoftExtended& a, const TSoftExtended& b) { return Compare(a, b) > 0; }
-    friend constexpr bool operator>=(const TSoftExtended& a, const TSoftExtended& b) { return Compare(a, b) >= 0; }
+    friend constexpr bool operator==(const TSoftExtendedOn& a, const TSoftExtendedOn& b) { return Compare(a, b) == 0; }
+    friend constexpr bool operator!=(const TSoftExtendedOn& a, const TSoftExtendedOn& b) { return Compare(a, b) != 0; }
+    friend constexpr bool operator<(const TSoftExtendedOn& a, const TSoftExtendedOn& b) { return Compare(a, b) < 0; }
+    friend constexpr bool operator<=(const TSoftExtendedOn& a, const TSoftExtendedOn& b) { return Compare(a, b) <= 0; }
+    friend constexpr bool operator>(const TSoftExtendedOn& a, const TSoftExtendedOn& b) { return Compare(a, b) > 0; }
+    friend constexpr bool operator>=(const TSoftExtendedOn& a, const TSoftExtendedOn& b) { return Compare(a, b) >= 0; }
 
 private:
-    static constexpr int Compare(const TSoftExtended& a, const TSoftExtended& b)
+    static constexpr int Compare(const TSoftExtendedOn& a, const TSoftExtendedOn& b)
     {
         if (a.IsZero() && b.IsZero())
             return 0;
@@ -276,11 +283,16 @@ private:
     std::int32_t exponent_ = 0;     // of the significand's lowest bit
 };
 
+// The software format of the program: on the compiler's 128-bit integer where it has
+// one, on limbs elsewhere.
+using TSoftExtended = TSoftExtendedOn<TUnsigned128>;
+
 // The decimal constant `text` (digits with an optional point and an optional
 // exponent "e-6") rounded once, to nearest with ties to even, to the format: the
 // value a correct compiler gives the same literal with an L suffix on x86-64, built
 // the same way on every machine. Up to 19 significant digits and 18 decimal places.
-constexpr TSoftExtended SoftExtendedFromDecimal(const char* text)
+template <class TWide = TUnsigned128>
+constexpr TSoftExtendedOn<TWide> SoftExtendedFromDecimal(const char* text)
 {
     std::uint64_t digits = 0;
     int digitCount = 0;
@@ -309,9 +321,9 @@ constexpr TSoftExtended SoftExtendedFromDecimal(const char* text)
             e = e * 10 + (*p - '0');
         decimalExponent += negativeExponent ? -e : e;
     }
-    using Wide = TSoftExtended::Wide;
+    using Wide = TWide;
     if (digits == 0)
-        return TSoftExtended{};
+        return TSoftExtendedOn<TWide>{};
     Wide power = 1;
     for (int k = 0; k < (decimalExponent < 0 ? -decimalExponent : decimalExponent); ++k) {
         if (power > (~Wide{0}) / 10)
@@ -321,7 +333,7 @@ constexpr TSoftExtended SoftExtendedFromDecimal(const char* text)
     if (decimalExponent >= 0) {
         if (Wide{digits} > (~Wide{0}) / power)
             ExtendedRangeFailure("constante décimale hors de portée");
-        return TSoftExtended::Round(false, Wide{digits} * power, 0); // an integer: one rounding
+        return TSoftExtendedOn<TWide>::Round(false, Wide{digits} * power, 0); // an integer: one rounding
     }
     // digits / 10^k: scale the numerator to the top of 128 bits, divide, keep the
     // remainder as a sticky bit. At least 66 quotient bits are needed for the jam.
@@ -331,7 +343,7 @@ constexpr TSoftExtended SoftExtendedFromDecimal(const char* text)
     if ((quotient >> 65) == 0)
         ExtendedRangeFailure("constante décimale trop fine");
     const Wide mantissa = quotient | (numerator % power != 0 ? 1 : 0);
-    return TSoftExtended::Round(false, mantissa, -shift);
+    return TSoftExtendedOn<TWide>::Round(false, mantissa, -shift);
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64 && !defined(QUORVEL_SOFTWARE_EXTENDED)

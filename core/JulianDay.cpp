@@ -1,5 +1,6 @@
 #include "JulianDay.h"
 
+#include "Unsigned128.h"
 #include "Wrap32.h"
 
 #include <vector>
@@ -30,7 +31,8 @@ struct TDecimalDigits {
 
 // Fast exact case for 1 <= |value| < 10^18 (every Julian day since 4713 BC): the
 // value is m * 2^e with a 64-bit m and -63 <= e <= -1, so m * 10^s fits in 128 bits
-// and the rounding to nearest, ties to even, is done on integers.
+// and the rounding to nearest, ties to even, is done on integers (on limbs where the
+// compiler has no 128-bit integer: Unsigned128.h).
 bool DecimalDigitsExactly(const TExtendedParts& parts, TDecimalDigits& result)
 {
     constexpr std::uint64_t kLimit = 1000000000000000000u; // 10^18
@@ -48,13 +50,13 @@ bool DecimalDigitsExactly(const TExtendedParts& parts, TDecimalDigits& result)
         ++integerDigits;
     const int scale = static_cast<int>(kSignificantDigits) - integerDigits;
 
-    unsigned __int128 scaled = significand;
+    TUnsigned128 scaled = significand;
     for (int k = 0; k < scale; ++k)
         scaled *= 10;
-    const unsigned __int128 one = 1;
-    unsigned __int128 quotient = scaled >> shift;
-    const unsigned __int128 remainder = scaled & ((one << shift) - 1);
-    const unsigned __int128 half = one << (shift - 1);
+    const TUnsigned128 one = 1;
+    TUnsigned128 quotient = scaled >> shift;
+    const TUnsigned128 remainder = scaled & ((one << shift) - 1);
+    const TUnsigned128 half = one << (shift - 1);
     if (remainder > half || (remainder == half && (quotient & 1) != 0))
         ++quotient;
 

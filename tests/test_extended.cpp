@@ -3,7 +3,9 @@
 // On every machine: the software type against results worked out by hand (ties, carries,
 // signed zeros), and the named constants. On x86-64, where long double is the x87
 // format itself, the software type against the hardware on millions of random operands,
-// bit for bit.
+// bit for bit. Each of these runs on both 128-bit integers the software type may form
+// its results in: the compiler's own (where it has one) and the 64-bit limbs of 32-bit
+// machines (Unsigned128.h).
 
 #include "Extended.h"
 #include "ExtendedTesting.h"
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -24,129 +27,158 @@ constexpr TExtendedParts Parts(bool negative, std::uint64_t significand, std::in
     return TExtendedParts{negative, significand, exponent};
 }
 
-TSoftExtended Soft(bool negative, std::uint64_t significand, std::int32_t exponent)
+template <class TSoft>
+TSoft Soft(bool negative, std::uint64_t significand, std::int32_t exponent)
 {
-    return TSoftExtended::FromParts(Parts(negative, significand, exponent));
+    return TSoft::FromParts(Parts(negative, significand, exponent));
 }
 
-const TSoftExtended kOne = Soft(false, kTopBit, -63);
+// The software type on each 128-bit integer this machine can build it on.
+using SoftwareFormats = ::testing::Types<
+#if defined(__SIZEOF_INT128__)
+    TSoftExtendedOn<unsigned __int128>,
+#endif
+    TSoftExtendedOn<TUnsigned128Limbs>>;
+
+struct FormatName {
+    template <class TSoft>
+    static std::string GetName(int)
+    {
+        return std::is_same_v<typename TSoft::Wide, TUnsigned128Limbs> ? "Limbs" : "Int128";
+    }
+};
+
+template <class TSoft>
+class SoftExtended : public ::testing::Test { };
+TYPED_TEST_SUITE(SoftExtended, SoftwareFormats, FormatName);
+
+template <class TSoft>
+class SoftExtendedDeathTest : public ::testing::Test { };
+TYPED_TEST_SUITE(SoftExtendedDeathTest, SoftwareFormats, FormatName);
 
 // Worked by hand: 1 is 2^63 * 2^-63; one unit in the last place of 1 is 2^-63.
+template <class TSoft>
 struct ArithmeticCase {
     const char* name;
-    TSoftExtended result;
+    TSoft result;
     TExtendedParts expected;
 };
 
-TEST(SoftExtended, RoundsToNearestWithTiesToEven)
+TYPED_TEST(SoftExtended, RoundsToNearestWithTiesToEven)
 {
-    const TSoftExtended halfUlp = Soft(false, kTopBit, -127);      // 2^-64
-    const TSoftExtended quarterUlp = Soft(false, kTopBit, -128);   // 2^-65
-    const TSoftExtended oneAndUlp = Soft(false, kTopBit | 1, -63); // 1 + 2^-63
-    const TSoftExtended three = TSoftExtended(3);
-    const ArithmeticCase cases[] = {
+    const TypeParam kOne = Soft<TypeParam>(false, kTopBit, -63);
+    const TypeParam halfUlp = Soft<TypeParam>(false, kTopBit, -127);      // 2^-64
+    const TypeParam quarterUlp = Soft<TypeParam>(false, kTopBit, -128);   // 2^-65
+    const TypeParam oneAndUlp = Soft<TypeParam>(false, kTopBit | 1, -63); // 1 + 2^-63
+    const TypeParam three = TypeParam(3);
+    const ArithmeticCase<TypeParam> cases[] = {
         {"1 + 2^-64 ties to 1 (even)", kOne + halfUlp, Parts(false, kTopBit, -63)},
         {"(1 + 2^-63) + 2^-64 ties up to the even 1 + 2^-62", oneAndUlp + halfUlp, Parts(false, kTopBit | 2, -63)},
         {"1 + 2^-64 + 2^-65: above the tie, rounds up", kOne + (halfUlp + quarterUlp), Parts(false, kTopBit | 1, -63)},
-        {"1 + 2^-200: sticky bit only, stays 1", kOne + Soft(false, kTopBit, -263), Parts(false, kTopBit, -63)},
-        {"1 - 2^-200: just below 1 rounds to 1", kOne - Soft(false, kTopBit, -263), Parts(false, kTopBit, -63)},
+        {"1 + 2^-200: sticky bit only, stays 1", kOne + Soft<TypeParam>(false, kTopBit, -263),
+         Parts(false, kTopBit, -63)},
+        {"1 - 2^-200: just below 1 rounds to 1", kOne - Soft<TypeParam>(false, kTopBit, -263),
+         Parts(false, kTopBit, -63)},
         {"1 - 2^-65: halfway below 1 ties to 1", kOne - quarterUlp, Parts(false, kTopBit, -63)},
-        {"1 + (2^-64 + 2^-127): the far bit lifts the tie", kOne + Soft(false, kTopBit | 1, -127),
+        {"1 + (2^-64 + 2^-127): the far bit lifts the tie", kOne + Soft<TypeParam>(false, kTopBit | 1, -127),
          Parts(false, kTopBit | 1, -63)},
-        {"1 - (2^-65 + 2^-128): the far bit lowers the tie", kOne - Soft(false, kTopBit | 1, -128),
+        {"1 - (2^-65 + 2^-128): the far bit lowers the tie", kOne - Soft<TypeParam>(false, kTopBit | 1, -128),
          Parts(false, ~std::uint64_t{0}, -64)},
-        {"(2^64 - 1) / 3: no remainder, exact", Soft(false, ~std::uint64_t{0}, 0) / three,
+        {"(2^64 - 1) / 3: no remainder, exact", Soft<TypeParam>(false, ~std::uint64_t{0}, 0) / three,
          Parts(false, 0xaaaaaaaaaaaaaaaau, -1)},
         {"1 / (2 - 2^-63) = (1 + 2^-64 + 2^-128 ...) / 2: just above a tie, rounds up",
-         kOne / Soft(false, ~std::uint64_t{0}, -63), Parts(false, kTopBit | 1, -64)},
+         kOne / Soft<TypeParam>(false, ~std::uint64_t{0}, -63), Parts(false, kTopBit | 1, -64)},
         {"1 - 2^-64 is exact (finer spacing below 1)", kOne - halfUlp, Parts(false, ~std::uint64_t{0}, -64)},
         {"(2^64 - 1) * 2^-64 + 2^-65 carries into the next binade",
-         Soft(false, ~std::uint64_t{0}, -64) + Soft(false, kTopBit, -128), Parts(false, kTopBit, -63)},
+         Soft<TypeParam>(false, ~std::uint64_t{0}, -64) + Soft<TypeParam>(false, kTopBit, -128),
+         Parts(false, kTopBit, -63)},
         {"1 / 3", kOne / three, Parts(false, 0xaaaaaaaaaaaaaaabu, -65)},
-        {"2 / 3", TSoftExtended(2) / three, Parts(false, 0xaaaaaaaaaaaaaaabu, -64)},
+        {"2 / 3", TypeParam(2) / three, Parts(false, 0xaaaaaaaaaaaaaaabu, -64)},
         {"-1 / 3", -kOne / three, Parts(true, 0xaaaaaaaaaaaaaaabu, -65)},
         {"(2^64 - 1)^2 = 2^128 - 2^65 + 1: the final 1 is below half, dropped",
-         Soft(false, ~std::uint64_t{0}, 0) * Soft(false, ~std::uint64_t{0}, 0), Parts(false, 0xfffffffffffffffeu, 64)},
+         Soft<TypeParam>(false, ~std::uint64_t{0}, 0) * Soft<TypeParam>(false, ~std::uint64_t{0}, 0),
+         Parts(false, 0xfffffffffffffffeu, 64)},
         {"(2^32 + 1)^2 = 2^64 + 2^33 + 1: a tie, to the even 2^64 + 2^33",
-         TSoftExtended(std::int64_t{4294967297}) * TSoftExtended(std::int64_t{4294967297}),
+         TypeParam(std::int64_t{4294967297}) * TypeParam(std::int64_t{4294967297}),
          Parts(false, kTopBit | (std::uint64_t{1} << 32), 1)},
-        {"3 * (2^63 + 1): 2^64 + 2^63 + 3 ties to even", TSoftExtended(3) * Soft(false, kTopBit | 1, 0),
+        {"3 * (2^63 + 1): 2^64 + 2^63 + 3 ties to even", TypeParam(3) * Soft<TypeParam>(false, kTopBit | 1, 0),
          Parts(false, 0xc000000000000002u, 1)},
         {"1 - 1 is +0", kOne - kOne, Parts(false, 0, 0)},
         {"-1 + 1 is +0", -kOne + kOne, Parts(false, 0, 0)},
-        {"-0 + -0 is -0", -TSoftExtended() + -TSoftExtended(), Parts(true, 0, 0)},
-        {"-0 - +0 is -0", -TSoftExtended() - TSoftExtended(), Parts(true, 0, 0)},
-        {"+0 + -0 is +0", TSoftExtended() + -TSoftExtended(), Parts(false, 0, 0)},
-        {"-0 * 3 is -0", -TSoftExtended() * three, Parts(true, 0, 0)},
-        {"-0 / -3 is +0", -TSoftExtended() / -three, Parts(false, 0, 0)},
-        {"trunc(-0.75) is -0", Trunc(-Soft(false, 0xc000000000000000u, -64)), Parts(true, 0, 0)},
-        {"trunc(2.5) is 2", Trunc(Soft(false, 0xa000000000000000u, -62)), Parts(false, kTopBit, -62)},
-        {"trunc(-(2^63 + 0.5)) keeps the integer part", Trunc(-Soft(false, 0xc000000000000000u, -1)),
+        {"-0 + -0 is -0", -TypeParam() + -TypeParam(), Parts(true, 0, 0)},
+        {"-0 - +0 is -0", -TypeParam() - TypeParam(), Parts(true, 0, 0)},
+        {"+0 + -0 is +0", TypeParam() + -TypeParam(), Parts(false, 0, 0)},
+        {"-0 * 3 is -0", -TypeParam() * three, Parts(true, 0, 0)},
+        {"-0 / -3 is +0", -TypeParam() / -three, Parts(false, 0, 0)},
+        {"trunc(-0.75) is -0", Trunc(-Soft<TypeParam>(false, 0xc000000000000000u, -64)), Parts(true, 0, 0)},
+        {"trunc(2.5) is 2", Trunc(Soft<TypeParam>(false, 0xa000000000000000u, -62)), Parts(false, kTopBit, -62)},
+        {"trunc(-(2^63 + 0.5)) keeps the integer part", Trunc(-Soft<TypeParam>(false, 0xc000000000000000u, -1)),
          Parts(true, 0xc000000000000000u, -1)},
-        {"INT64_MIN converts exactly", TSoftExtended(std::numeric_limits<std::int64_t>::min()),
-         Parts(true, kTopBit, 0)},
-        {"-7 from a 32-bit integer", TSoftExtended(std::int32_t{-7}), Parts(true, 0xe000000000000000u, -61)},
+        {"INT64_MIN converts exactly", TypeParam(std::numeric_limits<std::int64_t>::min()), Parts(true, kTopBit, 0)},
+        {"-7 from a 32-bit integer", TypeParam(std::int32_t{-7}), Parts(true, 0xe000000000000000u, -61)},
     };
-    for (const ArithmeticCase& c : cases)
+    for (const ArithmeticCase<TypeParam>& c : cases)
         EXPECT_EQ(PartsText(c.result.Parts()), PartsText(c.expected)) << c.name;
 }
 
-TEST(SoftExtended, ConvertsToIntegersByTruncation)
+TYPED_TEST(SoftExtended, ConvertsToIntegersByTruncation)
 {
     struct Case {
-        TSoftExtended value;
+        TypeParam value;
         std::int64_t expected;
     };
     const Case cases[] = {
-        {Soft(false, 0xf000000000000000u, -62), 3},                // 3.75
-        {Soft(true, 0xf000000000000000u, -62), -3},                // -3.75
-        {Soft(false, kTopBit, -64), 0},                            // 0.5
-        {Soft(true, ~std::uint64_t{0}, -64), 0},                   // just above -1
-        {Soft(false, ~std::uint64_t{0}, -1), 9223372036854775807}, // 2^63 - 0.5
-        {Soft(true, kTopBit, 0), std::numeric_limits<std::int64_t>::min()},
+        {Soft<TypeParam>(false, 0xf000000000000000u, -62), 3},                // 3.75
+        {Soft<TypeParam>(true, 0xf000000000000000u, -62), -3},                // -3.75
+        {Soft<TypeParam>(false, kTopBit, -64), 0},                            // 0.5
+        {Soft<TypeParam>(true, ~std::uint64_t{0}, -64), 0},                   // just above -1
+        {Soft<TypeParam>(false, ~std::uint64_t{0}, -1), 9223372036854775807}, // 2^63 - 0.5
+        {Soft<TypeParam>(true, kTopBit, 0), std::numeric_limits<std::int64_t>::min()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(static_cast<std::int64_t>(c.value), c.expected) << PartsText(c.value.Parts());
-    EXPECT_EQ(static_cast<std::int32_t>(Soft(true, 0xfffffffe00000000u, -33)), -2147483647); // -(2^31 - 1)
-    EXPECT_EQ(static_cast<std::int32_t>(Soft(true, kTopBit, -32)), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(static_cast<std::int32_t>(Soft<TypeParam>(true, 0xfffffffe00000000u, -33)), -2147483647); // -(2^31 - 1)
+    EXPECT_EQ(static_cast<std::int32_t>(Soft<TypeParam>(true, kTopBit, -32)), std::numeric_limits<std::int32_t>::min());
 }
 
-TEST(SoftExtended, OrdersLikeTheNumbers)
+TYPED_TEST(SoftExtended, OrdersLikeTheNumbers)
 {
-    const TSoftExtended ascending[] = {-Soft(false, kTopBit, 10),
-                                       -kOne,
-                                       -Soft(false, ~std::uint64_t{0}, -64),
-                                       -Soft(false, kTopBit, -100),
-                                       TSoftExtended(),
-                                       Soft(false, kTopBit, -100),
-                                       Soft(false, ~std::uint64_t{0}, -64),
-                                       kOne,
-                                       Soft(false, kTopBit | 1, -63),
-                                       Soft(false, kTopBit, 10)};
+    const TypeParam kOne = Soft<TypeParam>(false, kTopBit, -63);
+    const TypeParam ascending[] = {-Soft<TypeParam>(false, kTopBit, 10),
+                                   -kOne,
+                                   -Soft<TypeParam>(false, ~std::uint64_t{0}, -64),
+                                   -Soft<TypeParam>(false, kTopBit, -100),
+                                   TypeParam(),
+                                   Soft<TypeParam>(false, kTopBit, -100),
+                                   Soft<TypeParam>(false, ~std::uint64_t{0}, -64),
+                                   kOne,
+                                   Soft<TypeParam>(false, kTopBit | 1, -63),
+                                   Soft<TypeParam>(false, kTopBit, 10)};
     constexpr int kCount = sizeof ascending / sizeof ascending[0];
     for (int i = 0; i < kCount; ++i)
         for (int j = 0; j < kCount; ++j) {
-            const TSoftExtended& a = ascending[i];
-            const TSoftExtended& b = ascending[j];
+            const TypeParam& a = ascending[i];
+            const TypeParam& b = ascending[j];
             EXPECT_EQ(a < b, i < j) << i << " < " << j;
             EXPECT_EQ(a <= b, i <= j) << i << " <= " << j;
             EXPECT_EQ(a == b, i == j) << i << " == " << j;
             EXPECT_EQ(a > b, i > j) << i << " > " << j;
         }
-    EXPECT_TRUE(TSoftExtended() == -TSoftExtended());
-    EXPECT_FALSE(TSoftExtended() < -TSoftExtended());
+    EXPECT_TRUE(TypeParam() == -TypeParam());
+    EXPECT_FALSE(TypeParam() < -TypeParam());
 }
 
 // The death of the program on a value outside the format: an overflow, a subnormal
 // underflow, a division by zero, a conversion beyond 32 bits.
-TEST(SoftExtendedDeathTest, StopsOutsideTheFormat)
+TYPED_TEST(SoftExtendedDeathTest, StopsOutsideTheFormat)
 {
-    const TSoftExtended huge = Soft(false, kTopBit, TSoftExtended::kMaxExponent - 63);
-    const TSoftExtended tiny = Soft(false, kTopBit, TSoftExtended::kMinExponent - 63);
-    EXPECT_DEATH((void)(huge * TSoftExtended(2)), "format étendu");
-    EXPECT_DEATH((void)(tiny / TSoftExtended(2)), "format étendu");
-    EXPECT_DEATH((void)(kOne / TSoftExtended()), "division par zéro");
-    EXPECT_DEATH((void)static_cast<std::int32_t>(TSoftExtended(std::int64_t{1} << 31)), "32 bits");
+    const TypeParam kOne = Soft<TypeParam>(false, kTopBit, -63);
+    const TypeParam huge = Soft<TypeParam>(false, kTopBit, TypeParam::kMaxExponent - 63);
+    const TypeParam tiny = Soft<TypeParam>(false, kTopBit, TypeParam::kMinExponent - 63);
+    EXPECT_DEATH((void)(huge * TypeParam(2)), "format étendu");
+    EXPECT_DEATH((void)(tiny / TypeParam(2)), "format étendu");
+    EXPECT_DEATH((void)(kOne / TypeParam()), "division par zéro");
+    EXPECT_DEATH((void)static_cast<std::int32_t>(TypeParam(std::int64_t{1} << 31)), "32 bits");
 }
 
 // Each decimal constant of the computation, rounded once to the nearest 64-bit
@@ -163,12 +195,13 @@ const ConstantCase kConstants[] = {
     {"6.2e-6", Parts(false, 0xd009982f364e70a6u, -81)},
 };
 
-TEST(SoftExtended, DecimalConstantsRoundOnceToNearest)
+TYPED_TEST(SoftExtended, DecimalConstantsRoundOnceToNearest)
 {
     for (const ConstantCase& c : kConstants)
-        EXPECT_EQ(PartsText(SoftExtendedFromDecimal(c.text).Parts()), PartsText(c.expected)) << c.text;
+        EXPECT_EQ(PartsText(SoftExtendedFromDecimal<typename TypeParam::Wide>(c.text).Parts()), PartsText(c.expected))
+            << c.text;
     // 23 h 56 min 4 s in hours, 21541/900 rounded once.
-    EXPECT_EQ(PartsText((TSoftExtended(21541) / TSoftExtended(900)).Parts()),
+    EXPECT_EQ(PartsText((TypeParam(21541) / TypeParam(900)).Parts()),
               PartsText(Parts(false, 0xbf79be02468acf13u, -59)));
 }
 
@@ -207,9 +240,14 @@ TEST(ExtendedOnX87, HandWorkedPartsAreTheMachinesOwn)
     EXPECT_EQ(PartsText(ExtendedParts(21541.0L / 900.0L)), PartsText(Parts(false, 0xbf79be02468acf13u, -59)));
 }
 
+// The software type, on each integer, against the hardware.
+template <class TSoft>
+class SoftwareOnX87 : public ::testing::Test { };
+TYPED_TEST_SUITE(SoftwareOnX87, SoftwareFormats, FormatName);
+
 // Random decimal texts of up to 19 digits with a point or an exponent, against the C
 // library's correctly rounded strtold.
-TEST(ExtendedOnX87, DecimalTextsRoundLikeStrtold)
+TYPED_TEST(SoftwareOnX87, DecimalTextsRoundLikeStrtold)
 {
     std::mt19937_64 random(306001);
     for (int i = 0; i < 200000; ++i) {
@@ -221,7 +259,7 @@ TEST(ExtendedOnX87, DecimalTextsRoundLikeStrtold)
             text[0] = '7';
         const int exponent = static_cast<int>(random() % 37) - 18; // within the parser's reach
         text += "e" + std::to_string(exponent);
-        const TExtendedParts soft = SoftExtendedFromDecimal(text.c_str()).Parts();
+        const TExtendedParts soft = SoftExtendedFromDecimal<typename TypeParam::Wide>(text.c_str()).Parts();
         const TExtendedParts hard = ExtendedParts(std::strtold(text.c_str(), nullptr));
         ASSERT_EQ(PartsText(soft), PartsText(hard)) << text;
     }
@@ -285,13 +323,13 @@ OperandPair RandomPair(std::mt19937_64& random)
 
 constexpr int kOperationsEach = 1000000;
 
-template <class SoftOperation, class HardOperation>
+template <class TSoft, class SoftOperation, class HardOperation>
 void ExpectSameBits(const char* name, std::uint64_t seed, SoftOperation soft, HardOperation hard)
 {
     std::mt19937_64 random(seed);
     for (int i = 0; i < kOperationsEach; ++i) {
         const OperandPair pair = RandomPair(random);
-        const TExtendedParts got = soft(TSoftExtended::FromParts(pair.a), TSoftExtended::FromParts(pair.b)).Parts();
+        const TExtendedParts got = soft(TSoft::FromParts(pair.a), TSoft::FromParts(pair.b)).Parts();
         const TExtendedParts want = ExtendedParts(hard(ExtendedFromParts(pair.a), ExtendedFromParts(pair.b)));
         if (!(got == want)) // formatted only on a failure: millions of operations
             FAIL() << name << " of " << PartsText(pair.a) << " and " << PartsText(pair.b) << ": " << PartsText(got)
@@ -299,40 +337,40 @@ void ExpectSameBits(const char* name, std::uint64_t seed, SoftOperation soft, Ha
     }
 }
 
-TEST(ExtendedOnX87, SoftwareAddsLikeTheHardware)
+TYPED_TEST(SoftwareOnX87, SoftwareAddsLikeTheHardware)
 {
-    ExpectSameBits(
+    ExpectSameBits<TypeParam>(
         "sum", 1, [](auto a, auto b) { return a + b; }, [](long double a, long double b) { return a + b; });
 }
 
-TEST(ExtendedOnX87, SoftwareSubtractsLikeTheHardware)
+TYPED_TEST(SoftwareOnX87, SoftwareSubtractsLikeTheHardware)
 {
-    ExpectSameBits(
+    ExpectSameBits<TypeParam>(
         "difference", 2, [](auto a, auto b) { return a - b; }, [](long double a, long double b) { return a - b; });
 }
 
-TEST(ExtendedOnX87, SoftwareMultipliesLikeTheHardware)
+TYPED_TEST(SoftwareOnX87, SoftwareMultipliesLikeTheHardware)
 {
-    ExpectSameBits(
+    ExpectSameBits<TypeParam>(
         "product", 3, [](auto a, auto b) { return a * b; }, [](long double a, long double b) { return a * b; });
 }
 
-TEST(ExtendedOnX87, SoftwareDividesLikeTheHardware)
+TYPED_TEST(SoftwareOnX87, SoftwareDividesLikeTheHardware)
 {
-    ExpectSameBits(
+    ExpectSameBits<TypeParam>(
         "quotient", 4, [](auto a, auto b) { return b.IsZero() ? a : a / b; },
         [](long double a, long double b) { return b == 0 ? a : a / b; });
 }
 
 // Whole parts, conversions to and from integers, comparisons and negation.
-TEST(ExtendedOnX87, SoftwareTruncatesConvertsAndComparesLikeTheHardware)
+TYPED_TEST(SoftwareOnX87, SoftwareTruncatesConvertsAndComparesLikeTheHardware)
 {
     const auto same = [](const TExtendedParts& got, const TExtendedParts& want) { return got == want; };
     std::mt19937_64 random(5);
     for (int i = 0; i < kOperationsEach / 4; ++i) {
         // Magnitudes from 2^-70 to 2^63.
         const TExtendedParts p = RandomOperand(random, -133 + static_cast<std::int32_t>(random() % 134));
-        const TSoftExtended soft = TSoftExtended::FromParts(p);
+        const TypeParam soft = TypeParam::FromParts(p);
         const long double hard = ExtendedFromParts(p);
         ASSERT_PRED2(same, Trunc(soft).Parts(), ExtendedParts(Trunc(hard))) << PartsText(p);
         ASSERT_PRED2(same, (-soft).Parts(), ExtendedParts(-hard)) << PartsText(p);
@@ -344,11 +382,11 @@ TEST(ExtendedOnX87, SoftwareTruncatesConvertsAndComparesLikeTheHardware)
         }
         const auto integer64 = static_cast<std::int64_t>(random());
         const auto integer32 = static_cast<std::int32_t>(random());
-        ASSERT_PRED2(same, TSoftExtended(integer64).Parts(), ExtendedParts(static_cast<long double>(integer64)));
-        ASSERT_PRED2(same, TSoftExtended(integer32).Parts(), ExtendedParts(static_cast<long double>(integer32)));
+        ASSERT_PRED2(same, TypeParam(integer64).Parts(), ExtendedParts(static_cast<long double>(integer64)));
+        ASSERT_PRED2(same, TypeParam(integer32).Parts(), ExtendedParts(static_cast<long double>(integer32)));
 
         const OperandPair pair = RandomPair(random);
-        const TSoftExtended sa = TSoftExtended::FromParts(pair.a), sb = TSoftExtended::FromParts(pair.b);
+        const TypeParam sa = TypeParam::FromParts(pair.a), sb = TypeParam::FromParts(pair.b);
         const long double ha = ExtendedFromParts(pair.a), hb = ExtendedFromParts(pair.b);
         ASSERT_EQ(sa < sb, ha < hb) << PartsText(pair.a) << " < " << PartsText(pair.b);
         ASSERT_EQ(sa == sb, ha == hb) << PartsText(pair.a) << " == " << PartsText(pair.b);

@@ -109,11 +109,12 @@ TEST(JulianDayText, IsTheExactValueRoundedHalfUpOverAWholeDay)
 }
 
 // Reference for the two roundings, written independently of the fast path: 18
-// significant digits from the C library, then half up at the sixth decimal.
+// significant digits of the exact value (ScientificText, the C library's "%.17Le"
+// worked out on integers), then half up at the sixth decimal.
 std::string TwoRoundingsReference(Extended value)
 {
-    char digits[64];
-    std::snprintf(digits, sizeof digits, "%.17Le", ExactLongDouble(value));
+    const std::string scientific = ScientificText(ExtendedParts(value), 17);
+    const char* digits = scientific.c_str();
     std::string mantissa;
     const char* p = digits;
     for (; *p != 'e'; ++p)
@@ -133,6 +134,59 @@ std::string TwoRoundingsReference(Extended value)
     }
     return kept.substr(0, kept.size() - 6) + "." + kept.substr(kept.size() - 6);
 }
+
+// The reference's digits, worked out by hand: ties to even, carries into a new digit,
+// zeros of both signs.
+TEST(JulianDayText, ReferenceDigitsByHand)
+{
+    struct Case {
+        TExtendedParts parts;
+        int decimals;
+        const char* text;
+    };
+    constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+    const Case cases[] = {
+        {{false, 0xc000000000000000u, -63}, 0, "2e+00"},                    // 1.5: a tie, to the even 2
+        {{false, 0xa000000000000000u, -62}, 0, "2e+00"},                    // 2.5: a tie, to the even 2
+        {{false, kTop, -66}, 1, "1.2e-01"},                                 // 0.125
+        {{true, 0xc000000000000000u, -65}, 1, "-3.8e-01"},                  // -0.375
+        {{false, 0x9800000000000000u, -60}, 0, "1e+01"},                    // 9.5 up to 10: one more digit
+        {{false, ~std::uint64_t{0}, 0}, 17, "1.84467440737095516e+19"},     // 2^64 - 1
+        {{false, 10000000000000000050u, 0}, 17, "1.00000000000000000e+19"}, // a tie, kept even
+        {{false, 10000000000000000150u, 0}, 17, "1.00000000000000002e+19"}, // a tie, up to even
+        {{false, kTop, -127}, 5, "5.42101e-20"},                            // 2^-64 = 5.42101086...e-20
+        {{false, 0, 0}, 2, "0.00e+00"},
+        {{true, 0, 0}, 2, "-0.00e+00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScientificText(c.parts, c.decimals), c.text) << PartsText(c.parts);
+}
+
+#if __LDBL_MANT_DIG__ >= 64
+// The integer digits of the reference are the C library's, where long double holds the
+// value: every binade from 2^-200 to 2^100, the Julian days' 18 digits and others.
+TEST(JulianDayText, ReferenceDigitsAreTheCLibrarys)
+{
+    std::mt19937_64 random(17);
+    for (int i = 0; i < 20000; ++i) {
+        TExtendedParts parts;
+        parts.negative = random() % 2 == 0;
+        parts.significand = random() | (std::uint64_t{1} << 63);
+        if (random() % 4 == 0) // short significands: short decimals, ties
+            parts.significand &= ~((std::uint64_t{1} << (random() % 64)) - 1);
+        parts.exponent = static_cast<std::int32_t>(random() % 300) - 263;
+        const int decimals = i % 3 == 0 ? static_cast<int>(random() % 30) : 17;
+        const Extended value = ExtendedFromParts(parts);
+        char text[80];
+        std::snprintf(text, sizeof text, "%.*Le", decimals, ExactLongDouble(value));
+        ASSERT_EQ(ScientificText(parts, decimals), text) << PartsText(parts);
+    }
+    const TExtendedParts zero{true, 0, 0};
+    char text[80];
+    std::snprintf(text, sizeof text, "%.17Le", -0.0L);
+    EXPECT_EQ(ScientificText(zero, 17), text);
+}
+#endif
 
 TEST(JulianDayText, MatchesTheTwoRoundingsForArbitraryValues)
 {
