@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "SkyTexts.h"
 #include "Tick.h"
+#include "ZoneGuard.h"
 
 #include "QuorvelVersion.h"
 
@@ -79,26 +80,19 @@ std::optional<double> ParseLatitude(const QString& text)
 
 // The observer's choices as the window stands after creating itself with the settings
 // file beside the tool (when there is one and a choice is left to it), then with the
-// given choices set as the observer would set them. Throws the load's error.
-TObserverInputs InputsFrom(const TGivenChoices& given, const std::string& settingsPath)
+// given choices set as the observer would set them. The load's error, if any, in
+// `error`.
+TObserverInputs InputsFrom(const TGivenChoices& given, const std::string& settingsPath,
+                           std::optional<TSettingsError>& error)
 {
-    // Without a file: zone "-12", summer "+0", 0 deg 0' east.
-    TObserverInputs inputs;
     // The file is read only when it supplies something: with every choice given, a
     // broken file beside the program does not stand in the way.
+    TSettingsRead read;
     if (!given.All() && SettingsFileExists(settingsPath)) {
-        const TSettingsRead read = LoadSettings(settingsPath);
-        if (read.error)
-            throw std::runtime_error(read.error->message);
-        // The zone selector starts with no item selected, the summer one on "+0".
-        inputs.zoneIndex = SelectorIndexAfterSetting(-1, ZoneItemOfOffset(*read.zoneOffset),
-                                                     static_cast<std::int32_t>(kZoneItems.size()));
-        inputs.summerIndex =
-            SelectorIndexAfterSetting(0, *read.summerIndex, static_cast<std::int32_t>(kSummerItems.size()));
-        inputs.degrees = EditValue(*read.degreesText);
-        inputs.minutes = EditValue(*read.minutesText);
-        inputs.eastWestIndex = *read.eastWestIndex;
+        read = LoadSettings(settingsPath);
+        error = read.error;
     }
+    TObserverInputs inputs = InputsAfterSetting(ChoicesAfterLoad(read));
     if (given.zoneIndex)
         inputs.zoneIndex = *given.zoneIndex;
     if (given.summerIndex)
@@ -153,9 +147,9 @@ bool ChooseFromSystemZone(const TClockReading& reading, TGivenChoices& given, QS
     if (given.summerAuto)
         given.summerIndex = offsets->daylightSeconds == kSecondsPerHour ? 1 : 0;
     if (given.zoneAuto) {
-        const std::int32_t rest = offsets->utcOffsetSeconds - given.summerIndex.value_or(0) * kSecondsPerHour;
-        const std::int32_t zoneItem = ZoneItemOfOffset(rest / kSecondsPerHour);
-        if (rest % kSecondsPerHour != 0 || zoneItem < 0 || zoneItem >= static_cast<std::int32_t>(kZoneItems.size())) {
+        const std::optional<std::int32_t> zoneItem =
+            ZoneItemGiving(offsets->utcOffsetSeconds, given.summerIndex.value_or(0));
+        if (!zoneItem) {
             problem = QStringLiteral("le fuseau %1 est à %2 s de UTC le %3 : aucun fuseau de -12 à +12 heures entières "
                                      "ne le donne")
                           .arg(QString::fromUtf8(zone.id()))
@@ -326,11 +320,10 @@ int main(int argc, char* argv[])
 
     // Every option is checked before the settings file is read, so that a usage error
     // is reported as one whatever the file holds.
-    TObserverInputs inputs;
-    try {
-        inputs = InputsFrom(line.given, SettingsPath());
-    } catch (const std::exception& error) {
-        std::cerr << ErrorReportText(error.what()) << '\n';
+    std::optional<TSettingsError> loadError;
+    const TObserverInputs inputs = InputsFrom(line.given, SettingsPath(), loadError);
+    if (loadError) {
+        std::cerr << ErrorReportText(loadError->message) << '\n';
         return kSettingsError;
     }
 

@@ -131,11 +131,7 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     connect(LabeledEdit2, &TLabeledEdit::Chosen, Timer2, restart);
     connect(RadioGroup1, &TRadioGroup::Chosen, Timer2, restart);
 
-    try {
-        FormCreate();
-    } catch (const std::exception& e) {
-        pendingError_ = QString::fromUtf8(e.what());
-    }
+    FormCreate();
 }
 
 TForm1::~TForm1()
@@ -186,7 +182,7 @@ void TForm1::BuildLayout()
     ComboBox1->SetUnselectedText(QStringLiteral("-12"));
     ComboBox2 = Named(new TComboBox(kSummerItems, GroupBox2), "ComboBox2");
     ComboBox2->setGeometry(88, 26, 65, 21);
-    ComboBox2->SetItemIndex(0);
+    ComboBox2->SetItemIndex(kSummerIndexAtCreation);
 
     LabeledEdit1 = Named(new TLabeledEdit(QStringLiteral("°"), GroupBox2), "LabeledEdit1");
     LabeledEdit1->Place(8, 64, 33, 21);
@@ -204,7 +200,7 @@ void TForm1::BuildLayout()
 
     RadioGroup1 = Named(new TRadioGroup(QStringLiteral("est/ouest"), kEastWestItems, GroupBox2), "RadioGroup1");
     RadioGroup1->setGeometry(88, 56, 65, 45);
-    RadioGroup1->SetItemIndex(0);
+    RadioGroup1->SetItemIndex(kEastWestIndexAtCreation);
 
     GroupBox3 = Named(new QGroupBox(QStringLiteral("Heure Sidérale locale"), this), "GroupBox3");
     GroupBox3->setGeometry(312, 0, 161, 49);
@@ -332,51 +328,21 @@ void TForm1::LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value)
         edit->setText(QString::fromUtf8(kEditReplacementText.data(), kEditReplacementText.size()));
 }
 
-void TForm1::ApplySettingsRead(const TSettingsRead& read)
-{
-    if (read.zoneOffset)
-        zoneOffset_ = *read.zoneOffset;
-    if (read.summerIndex)
-        summerIndex_ = *read.summerIndex;
-    // Setting a different text runs the edit's change handling at once.
-    if (read.degreesText)
-        LabeledEdit1->setText(QString::fromStdString(*read.degreesText));
-    if (read.minutesText)
-        LabeledEdit2->setText(QString::fromStdString(*read.minutesText));
-    if (read.eastWestIndex)
-        RadioGroup1->SetItemIndex(*read.eastWestIndex);
-}
-
 void TForm1::FormCreate()
 {
-    zoneOffset_ = -12;
-    summerIndex_ = 0;
-    // A load that stops on an error still leaves the selectors set from what it read
-    // and the displays styled; the error is then reported.
-    std::optional<TSettingsError> error;
-    try {
-        if (SettingsFileExists(settingsPath_)) {
-            const TSettingsRead read = LoadSettings(settingsPath_);
-            ApplySettingsRead(read);
-            error = read.error;
-        }
-    } catch (...) {
-        ApplySelectorsAndStyles();
-        throw;
-    }
-    ApplySelectorsAndStyles();
-    if (error)
-        throw std::runtime_error(error->message);
-}
-
-void TForm1::ApplySelectorsAndStyles()
-{
-    ComboBox1->SetItemIndex(ZoneItemOfOffset(zoneOffset_));
-    ComboBox2->SetItemIndex(summerIndex_);
+    // A load that stops on an error has still read the lines before it: the controls
+    // take those, and the error is reported once the window is on screen.
+    const TSettingsRead read = SettingsFileExists(settingsPath_) ? LoadSettings(settingsPath_) : TSettingsRead();
+    const TObserverChoices start = ChoicesAfterLoad(read);
+    // Setting a different text runs the edit's change handling at once.
+    LabeledEdit1->setText(QString::fromStdString(start.degreesText));
+    LabeledEdit2->setText(QString::fromStdString(start.minutesText));
+    RadioGroup1->SetItemIndex(start.eastWestIndex);
+    ComboBox1->SetItemIndex(start.zoneIndex);
+    ComboBox2->SetItemIndex(start.summerIndex);
     CheckZoneGuard();
-
-    // The colours of Label3, Label6 and Label8 and the large font of Label6 and Label8
-    // are the window's style sheet's.
+    if (read.error)
+        pendingError_ = QString::fromStdString(read.error->message);
 }
 
 void TForm1::FormClose()

@@ -3,6 +3,19 @@
 // The clock's only window: the observer's choices on the left, the six texts of
 // every tick around them. It wires the controls to the computation and the settings
 // file and does nothing else.
+//
+// Names that stay as they are: the clock's design describes the window by them, and
+// the tests, the settings file's description and the manual follow it. Rename none:
+// - the unit Unit1, the class TForm1 and its instance Form1;
+// - the controls Label1 ... Label8, GroupBox1 ... GroupBox4, ComboBox1, ComboBox2,
+//   LabeledEdit1, LabeledEdit2, RadioGroup1 and Timer1 (also their object names,
+//   which the tests look up);
+// - the handlers Timer1Timer, LabeledEdit1Change, LabeledEdit2Change, FormCreate and
+//   FormClose;
+// - in core/, TObserverInputs (zoneIndex, summerIndex, degrees, minutes,
+//   eastWestIndex); in settings/, LoadSettings, SaveSettings and the file name
+//   "config_quorvel.txt".
+// Everything else here (Timer2, the night look, the sky tips) is ours to name.
 
 #include "ClockFields.h"
 #include "Settings.h"
@@ -99,7 +112,6 @@ private:
     void ReadLocaleForms();
     // The observer's choices as a tick reads them from the controls.
     TObserverInputs ObserverInputs() const;
-    void ApplySelectorsAndStyles();
     QString StyleSheet() const;
     // Sets the label when `text` differs from `shown`, its text as last set.
     void ShowText(QLabel* label, const std::string& text, std::string& shown);
@@ -107,9 +119,6 @@ private:
     // The change handling both longitude edits share: `value` takes what the edit's
     // text gives, and an invalid text is replaced by "0" (which runs it again, nested).
     void LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value);
-    // Applies the lines a settings load read, in file order, as the load would have
-    // set the controls itself.
-    void ApplySettingsRead(const TSettingsRead& read);
     // Connects a signal to a handler behind the error boundary: an exception leaving
     // the handler is reported, never carried into Qt's event loop.
     template <class Sender, class Signal, class Handler>
@@ -118,8 +127,6 @@ private:
     // State of the unit for the whole run.
     std::int32_t degrees_ = 0;
     std::int32_t minutes_ = 0;
-    std::int32_t zoneOffset_ = -12;
-    std::int32_t summerIndex_ = 0;
     std::string settingsPath_;
 
     TLocaleForms localeForms_;
