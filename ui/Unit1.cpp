@@ -102,13 +102,12 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
 
     // The sky of date in the tooltips of the sidereal time and the hour angle.
     auto* skyTips = new TSkyTips(this, [this] {
-        return TSkyTipInputs{clock_(), ObserverInputs(), localeForms_.decimalSeparator, shownTexts_.hourAngle};
+        return TSkyTipInputs{clock_(), ObserverInputs(), localeForms_.decimalSeparator, shownHourAngle_};
     });
     skyTips->Watch(GroupBox3, TSkyTipKind::SiderealTime);
     skyTips->Watch(Label6, TSkyTipKind::SiderealTime);
     skyTips->Watch(GroupBox4, TSkyTipKind::PoleStar);
     skyTips->Watch(Label8, TSkyTipKind::PoleStar);
-    connect(this, &TForm1::NightVisionChanged, skyTips, &TSkyTips::FollowLook);
 
     // The timer is armed while the window is built, before the creation handler.
     Timer1 = new QTimer(this);
@@ -157,7 +156,7 @@ void TForm1::BuildLayout()
     largePixelSize_ = FontWithCellHeight(font, 22).pixelSize();
     // The sheet works over this style, for the window and everything in it.
     setStyle(WindowStyle());
-    setStyleSheet(StyleSheet());
+    setStyleSheet(StyleSheet(false));
     setBackgroundRole(QPalette::Button); // the system's button-face colour
     setAutoFillBackground(true);
     resize(kMinimumClientWidth, kMinimumClientHeight);
@@ -218,24 +217,25 @@ void TForm1::BuildLayout()
     // Anywhere in the window, also while typing in an edit or a selector.
     auto* nightSwitch = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
     nightSwitch->setObjectName(QStringLiteral("NightVisionShortcut"));
-    connect(nightSwitch, &QShortcut::activated, this, [this] { SetNightVision(!nightVision_); });
+    connect(nightSwitch, &QShortcut::activated, this, [this] { SetNightVision(!NightVision()); });
 }
 
-QString TForm1::StyleSheet() const
+QString TForm1::StyleSheet(bool night) const
 {
-    return nightVision_ ? NightStyleSheet(fontFamilies_, fontPixelSize_, largePixelSize_)
-                        : DayStyleSheet(fontFamilies_, fontPixelSize_, largePixelSize_);
+    return night ? NightStyleSheet(fontFamilies_, fontPixelSize_, largePixelSize_)
+                 : DayStyleSheet(fontFamilies_, fontPixelSize_, largePixelSize_);
 }
 
 void TForm1::SetNightVision(bool on)
 {
-    if (on == nightVision_)
+    if (on == NightVision())
         return;
-    nightVision_ = on;
-    // The look first, so that an open error box finds it when the new sheet reaches it.
-    ApplyLook(this, on);
-    setStyleSheet(StyleSheet());
-    emit NightVisionChanged(on);
+    SwitchLook(this, on, StyleSheet(on));
+}
+
+bool TForm1::NightVision() const
+{
+    return IsNight(this);
 }
 
 void TForm1::SetClock(std::function<TClockReading()> clock)
@@ -296,13 +296,15 @@ void TForm1::Timer1Timer()
         zoneGuardMinute_ = reading.minute;
         CheckZoneGuard();
     }
-    const TTickTexts texts = ComputeTick(reading, localeForms_, ObserverInputs());
+    THourMinuteSecond hourAngle;
+    const TTickTexts texts = ComputeTick(reading, localeForms_, ObserverInputs(), &hourAngle);
     ShowText(Label1, texts.localTimeLine, shownTexts_.localTimeLine);
     ShowText(Label3, texts.universalTimeLine, shownTexts_.universalTimeLine);
     ShowText(Label2, texts.dateLine, shownTexts_.dateLine);
     ShowText(Label7, texts.julianDayLine, shownTexts_.julianDayLine);
     ShowText(Label6, texts.siderealTime, shownTexts_.siderealTime);
     ShowText(Label8, texts.hourAngle, shownTexts_.hourAngle);
+    shownHourAngle_ = hourAngle;
 }
 
 void TForm1::Timer2Timer()

@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QGroupBox;
@@ -56,7 +57,7 @@ public:
     // Night vision: the whole window, and all it opens, red on black for eyes adapted
     // to the dark. Ctrl+N switches it; it is not kept in the settings file.
     void SetNightVision(bool on);
-    bool NightVision() const { return nightVision_; }
+    bool NightVision() const;
 
     // Saves the choices once for the run, whichever way the run ends (the close box,
     // the end of the desktop session, a termination request), and again if choices
@@ -96,11 +97,6 @@ public:
     std::int32_t Degrees() const { return degrees_; }
     std::int32_t Minutes() const { return minutes_; }
 
-signals:
-    // After the look has changed: a widget of ours that paints from its palette
-    // follows it with ApplyLook (see Look.h).
-    void NightVisionChanged(bool on);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -112,7 +108,7 @@ private:
     void ReadLocaleForms();
     // The observer's choices as a tick reads them from the controls.
     TObserverInputs ObserverInputs() const;
-    QString StyleSheet() const;
+    QString StyleSheet(bool night) const; // the window's sheet, by day or by night
     // Sets the label when `text` differs from `shown`, its text as last set.
     void ShowText(QLabel* label, const std::string& text, std::string& shown);
 
@@ -130,7 +126,8 @@ private:
     std::string settingsPath_;
 
     TLocaleForms localeForms_;
-    TTickTexts shownTexts_; // what the six labels show, empty before the first tick
+    TTickTexts shownTexts_;                           // what the six labels show, empty before the first tick
+    std::optional<THourMinuteSecond> shownHourAngle_; // the hour angle Label8 shows, as numbers
     std::function<TClockReading()> clock_;
     std::function<std::int32_t()> utcOffset_;
     std::int32_t zoneGuardMinute_ = -1; // the clock's minute of the last check
@@ -138,7 +135,6 @@ private:
     QString pendingError_; // reported once the window is on screen
     bool settingsSaved_ = false;
     bool frameFitted_ = false;
-    bool nightVision_ = false;
     // The sheet's fonts: the window's, and the pixel size of the two large displays.
     QStringList fontFamilies_;
     int fontPixelSize_ = 0;
