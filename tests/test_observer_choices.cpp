@@ -108,6 +108,8 @@ TEST(ObserverChoices, AfterALoadTheControlsHoldWhatTheLinesSay)
         {"nothing selected", {-1, -1, "", "12a", -1}, {-1, -1, "", "12a", -1}, {-1, 0, 0, 0, -1}},
         // Items beyond the lists select nothing.
         {"out of range", {30, 5, "$1F", "7", 1}, {30, 5, "$1F", "7", 1}, {-1, -1, 31, 7, 1}},
+        // The east/west group brings any index into -1 .. 1, as the window's does.
+        {"side beyond the items", {13, 0, "2", "20", 7}, {13, 0, "2", "20", 7}, {13, 0, 2, 20, 1}},
         // A load stopped at line 5: the side stays "est".
         {"stopped at line 5", {24, 1, "179", "59", std::nullopt}, {24, 1, "179", "59", 0}, {24, 1, 179, 59, 0}},
         // Stopped after line 2 (a read error): the edits stay empty.
