@@ -5,7 +5,7 @@
 // With --of-date (or --latitude) six more lines follow: the exact local sidereal
 // time, mean and apparent, and the pole star of date on a polar scope's reticle.
 
-#include "CommandLineText.h"
+#include "CommandLineReader.h"
 #include "ErrorReportText.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "SkyTexts.h"
 #include "Tick.h"
+#include "ZoneGuard.h"
 
 #include "QuorvelVersion.h"
 
@@ -38,7 +39,6 @@ namespace {
 constexpr const char* kProgramName = "quorvel-tick";
 constexpr int kUsageError = 2;
 constexpr int kSettingsError = 2;
-constexpr int kOutputFailed = 1;
 
 // The window's five choices as the options give them; a choice left out is empty.
 struct TGivenChoices {
@@ -53,95 +53,12 @@ struct TGivenChoices {
     bool All() const { return zoneIndex && summerIndex && degreesText && minutesText && eastWestIndex; }
 };
 
-// One option of the tool, given as --name=value or --name value. A selector's option
-// takes one of its items (or "none", no item selected) into `index`; an edit's option
-// takes its text as typed into `text`; the instant, the locale and the latitude are
-// read apart. An option without a value name is a switch, given as --name alone.
-struct TOptionRow {
-    const char* name;
-    const char* valueName;
-    const char* description;
-    std::span<const std::string_view> items;
-    const char* label; // what a usage error calls a value that is not an item
-    std::optional<std::int32_t> TGivenChoices::*index;
-    std::optional<std::string> TGivenChoices::*text;
-    bool TGivenChoices::*automatic = nullptr; // a selector that also takes "auto"
-};
-
-const TOptionRow kOptions[] = {
-    {"at",
-     "AAAA-MM-JJTHH:MM:SS",
-     "instant local, à la seconde (par défaut : maintenant)",
-     {},
-     "instant",
-     nullptr,
-     nullptr},
-    {"locale",
-     "NOM",
-     "paramètres régionaux, par exemple fr_FR (par défaut : ceux du système)",
-     {},
-     "paramètres régionaux",
-     nullptr,
-     nullptr},
-    {"zone", "Z", "fuseau horaire -12 ... +12, none, ou auto : celui du système à l'instant (par défaut -12)",
-     kZoneItems, "fuseau horaire", &TGivenChoices::zoneIndex, nullptr, &TGivenChoices::zoneAuto},
-    {"summer", "S", "heure d'été +0, +1, none, ou auto : celle du système à l'instant (par défaut +0)", kSummerItems,
-     "heure d'été", &TGivenChoices::summerIndex, nullptr, &TGivenChoices::summerAuto},
-    {"degrees",
-     "TEXTE",
-     "degrés de longitude, tels que tapés dans la fenêtre (par défaut 0)",
-     {},
-     "degrés",
-     nullptr,
-     &TGivenChoices::degreesText},
-    {"minutes",
-     "TEXTE",
-     "minutes de longitude, telles que tapées dans la fenêtre (par défaut 0)",
-     {},
-     "minutes",
-     nullptr,
-     &TGivenChoices::minutesText},
-    {"side", "CÔTÉ", "est, ouest, ou none (par défaut est)", kEastWestItems, "côté", &TGivenChoices::eastWestIndex,
-     nullptr},
-    {"of-date",
-     nullptr,
-     "ajoute six lignes : le temps sidéral local exact et la Polaire de la date sur le réticule",
-     {},
-     "",
-     nullptr,
-     nullptr},
-    {"latitude",
-     "DEG",
-     "latitude du site en degrés décimaux, strictement entre -90 et 90, nord positif : réfraction, "
-     "σ Octantis au sud ; implique --of-date",
-     {},
-     "latitude",
-     nullptr,
-     nullptr},
-};
-
-// The options that answer a question and end the run.
-enum class TQuestion { Help, HelpAll, Version };
-
-struct TQuestionRow {
-    TQuestion question;
-    const char* name;      // with its dashes
-    const char* shortName; // nullptr when none
-    const char* description;
-};
-
-const TQuestionRow kQuestions[] = {
-    {TQuestion::Help, "--help", "-h", "affiche cette aide et s'arrête"},
-    {TQuestion::HelpAll, "--help-all", nullptr, "affiche aussi le fichier de réglages et les codes de sortie"},
-    {TQuestion::Version, "--version", nullptr, "affiche la version et s'arrête"},
-};
-
 // Item index of a selector text; "none" is no item selected (-1).
-std::optional<std::int32_t> ItemIndex(std::span<const std::string_view> items, const QString& text)
+std::optional<std::int32_t> ItemIndex(std::span<const std::string_view> items, const std::string& text)
 {
-    if (text == QLatin1String("none"))
+    if (text == "none")
         return -1;
-    const std::int32_t index = ItemOfText(items, text.toStdString());
+    const std::int32_t index = ItemOfText(items, text);
     if (index < 0)
         return std::nullopt;
     return index;
@@ -163,26 +80,19 @@ std::optional<double> ParseLatitude(const QString& text)
 
 // The observer's choices as the window stands after creating itself with the settings
 // file beside the tool (when there is one and a choice is left to it), then with the
-// given choices set as the observer would set them. Throws the load's error.
-TObserverInputs InputsFrom(const TGivenChoices& given, const std::string& settingsPath)
+// given choices set as the observer would set them. The load's error, if any, in
+// `error`.
+TObserverInputs InputsFrom(const TGivenChoices& given, const std::string& settingsPath,
+                           std::optional<TSettingsError>& error)
 {
-    // Without a file: zone "-12", summer "+0", 0 deg 0' east.
-    TObserverInputs inputs;
     // The file is read only when it supplies something: with every choice given, a
     // broken file beside the program does not stand in the way.
+    TSettingsRead read;
     if (!given.All() && SettingsFileExists(settingsPath)) {
-        const TSettingsRead read = LoadSettings(settingsPath);
-        if (read.error)
-            throw std::runtime_error(read.error->message);
-        // The zone selector starts with no item selected, the summer one on "+0".
-        inputs.zoneIndex = SelectorIndexAfterSetting(-1, ZoneItemOfOffset(*read.zoneOffset),
-                                                     static_cast<std::int32_t>(kZoneItems.size()));
-        inputs.summerIndex =
-            SelectorIndexAfterSetting(0, *read.summerIndex, static_cast<std::int32_t>(kSummerItems.size()));
-        inputs.degrees = EditValue(*read.degreesText);
-        inputs.minutes = EditValue(*read.minutesText);
-        inputs.eastWestIndex = *read.eastWestIndex;
+        read = LoadSettings(settingsPath);
+        error = read.error;
     }
+    TObserverInputs inputs = InputsAfterSetting(ChoicesAfterLoad(read));
     if (given.zoneIndex)
         inputs.zoneIndex = *given.zoneIndex;
     if (given.summerIndex)
@@ -237,9 +147,9 @@ bool ChooseFromSystemZone(const TClockReading& reading, TGivenChoices& given, QS
     if (given.summerAuto)
         given.summerIndex = offsets->daylightSeconds == kSecondsPerHour ? 1 : 0;
     if (given.zoneAuto) {
-        const std::int32_t rest = offsets->utcOffsetSeconds - given.summerIndex.value_or(0) * kSecondsPerHour;
-        const std::int32_t zoneItem = ZoneItemOfOffset(rest / kSecondsPerHour);
-        if (rest % kSecondsPerHour != 0 || zoneItem < 0 || zoneItem >= static_cast<std::int32_t>(kZoneItems.size())) {
+        const std::optional<std::int32_t> zoneItem =
+            ZoneItemGiving(offsets->utcOffsetSeconds, given.summerIndex.value_or(0));
+        if (!zoneItem) {
             problem = QStringLiteral("le fuseau %1 est à %2 s de UTC le %3 : aucun fuseau de -12 à +12 heures entières "
                                      "ne le donne")
                           .arg(QString::fromUtf8(zone.id()))
@@ -252,22 +162,17 @@ bool ChooseFromSystemZone(const TClockReading& reading, TGivenChoices& given, QS
     return true;
 }
 
-std::string Quoted(const QString& text)
-{
-    return ::Quoted(text.toStdString());
-}
-
 // What a selector's option takes, for a usage error: "-12 ... +12, none ou auto",
 // "est, ouest ou none".
-std::string ValuesText(const TOptionRow& row)
+std::string ValuesText(std::span<const std::string_view> items, bool automatic)
 {
     std::vector<std::string> values;
-    if (row.items.size() > 3)
-        values.push_back(std::string(row.items.front()) + " ... " + std::string(row.items.back()));
+    if (items.size() > 3)
+        values.push_back(std::string(items.front()) + " ... " + std::string(items.back()));
     else
-        values.assign(row.items.begin(), row.items.end());
+        values.assign(items.begin(), items.end());
     values.emplace_back("none");
-    if (row.automatic)
+    if (automatic)
         values.emplace_back("auto");
     std::string text = values.front();
     for (std::size_t i = 1; i < values.size(); ++i)
@@ -277,7 +182,6 @@ std::string ValuesText(const TOptionRow& row)
 
 // What the command line asks for, every value already checked.
 struct TCommandLine {
-    std::optional<TQuestion> question; // the first asked
     std::optional<TClockReading> instant;
     std::optional<QLocale> locale;
     TGivenChoices given;
@@ -285,152 +189,105 @@ struct TCommandLine {
     std::optional<double> latitude; // --latitude, degrees
 };
 
-// Checks one option's value and keeps it; the problem, or empty.
-std::string TakeValue(const TOptionRow& row, const QString& value, TCommandLine& line)
+// A selector's option: one of its items into `index`, "none" (no item selected), or
+// "auto" when the selector can follow the system (`automatic` not null).
+TOptionRow SelectorRow(std::string_view name, std::string_view valueName, std::string_view help,
+                       std::span<const std::string_view> items, std::string_view label,
+                       std::optional<std::int32_t>& index, bool* automatic)
 {
-    const std::string name = row.name;
-    if (name == "at") {
-        line.instant = ParseInstant(value);
-        if (!line.instant)
-            return "instant invalide " + Quoted(value) + " (attendu " + row.valueName + ")";
-    } else if (name == "locale") {
-        line.locale = QLocale(value);
-        if (line.locale->language() == QLocale::C && value != QLatin1String("C"))
-            return std::string(row.label) + " inconnus " + Quoted(value);
-    } else if (name == "latitude") {
-        line.latitude = ParseLatitude(value);
-        if (!line.latitude)
-            return std::string(row.label) + " invalide " + Quoted(value)
-                   + " (attendu des degrés décimaux avec un point, strictement entre -90 et 90, nord positif)";
-        line.ofDate = true;
-    } else if (row.automatic && value == QLatin1String("auto")) {
-        line.given.*row.automatic = true;
-    } else if (row.index) {
-        const std::optional<std::int32_t> index = ItemIndex(row.items, value);
-        if (!index)
-            return std::string(row.label) + " invalide " + Quoted(value) + " (attendu " + ValuesText(row) + ")";
-        line.given.*row.index = index;
-    } else if (row.text) {
-        line.given.*row.text = value.toStdString();
-    }
-    return {};
+    return {name, valueName, help, [items, label, &index, automatic](const std::string& value) -> std::string {
+                if (automatic != nullptr && value == "auto") {
+                    *automatic = true;
+                    return {};
+                }
+                index = ItemIndex(items, value);
+                if (!index)
+                    return InvalidValueProblem(label, value, ValuesText(items, automatic != nullptr));
+                return {};
+            }};
 }
 
-// Reads the arguments after the program's name into `line`; the first problem, or
-// empty. Every problem counts, wherever it stands, also after a question.
-std::string ReadCommandLine(const QStringList& arguments, TCommandLine& line)
+// An edit's option: its text as typed into the window.
+TOptionRow EditRow(std::string_view name, std::string_view help, std::optional<std::string>& text)
 {
-    std::vector<std::string> given;
-    const auto once = [&given](const std::string& name) {
-        if (std::find(given.begin(), given.end(), name) != given.end())
-            return false;
-        given.push_back(name);
-        return true;
+    return {name, "TEXTE", help, [&text](const std::string& value) {
+                text = value;
+                return std::string();
+            }};
+}
+
+// The tool's options, each filling `line`.
+std::vector<TOptionRow> ToolOptions(TCommandLine& line)
+{
+    TGivenChoices& given = line.given;
+    return {
+        {"at", "AAAA-MM-JJTHH:MM:SS", "instant local, à la seconde (par défaut : maintenant)",
+         [&line](const std::string& value) {
+             line.instant = ParseInstant(QString::fromStdString(value));
+             return line.instant ? std::string() : InvalidValueProblem("instant", value, "AAAA-MM-JJTHH:MM:SS");
+         }},
+        {"locale", "NOM", "paramètres régionaux, par exemple fr_FR (par défaut : ceux du système)",
+         [&line](const std::string& value) {
+             line.locale = QLocale(QString::fromStdString(value));
+             if (line.locale->language() == QLocale::C && value != "C")
+                 return "paramètres régionaux inconnus " + Quoted(value);
+             return std::string();
+         }},
+        SelectorRow("zone", "Z",
+                    "fuseau horaire -12 ... +12, none, ou auto : celui du système à l'instant (par défaut -12)",
+                    kZoneItems, "fuseau horaire", given.zoneIndex, &given.zoneAuto),
+        SelectorRow("summer", "S", "heure d'été +0, +1, none, ou auto : celle du système à l'instant (par défaut +0)",
+                    kSummerItems, "heure d'été", given.summerIndex, &given.summerAuto),
+        EditRow("degrees", "degrés de longitude, tels que tapés dans la fenêtre (par défaut 0)", given.degreesText),
+        EditRow("minutes", "minutes de longitude, telles que tapées dans la fenêtre (par défaut 0)", given.minutesText),
+        SelectorRow("side", "CÔTÉ", "est, ouest, ou none (par défaut est)", kEastWestItems, "côté", given.eastWestIndex,
+                    nullptr),
+        {"of-date",
+         {},
+         "ajoute six lignes : le temps sidéral local exact et la Polaire de la date sur le réticule",
+         [&line](const std::string&) {
+             line.ofDate = true;
+             return std::string();
+         }},
+        {"latitude", "DEG",
+         "latitude du site en degrés décimaux, strictement entre -90 et 90, nord positif : réfraction, "
+         "σ Octantis au sud ; implique --of-date",
+         [&line](const std::string& value) {
+             line.latitude = ParseLatitude(QString::fromStdString(value));
+             line.ofDate = true;
+             return line.latitude ? std::string()
+                                  : InvalidValueProblem("latitude", value,
+                                                        "des degrés décimaux avec un point, strictement entre -90 "
+                                                        "et 90, nord positif");
+         }},
+        QuestionRow(TQuestion::Help),
+        QuestionRow(TQuestion::HelpAll, "affiche aussi le fichier de réglages et les codes de sortie"),
+        QuestionRow(TQuestion::Version),
     };
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        const std::string text = argument.toStdString();
-        if (optionsEnded)
-            return "argument inattendu " + Quoted(argument);
-        if (text == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const auto question = std::find_if(std::begin(kQuestions), std::end(kQuestions), [&](const TQuestionRow& q) {
-            return text == q.name || (q.shortName != nullptr && text == q.shortName);
-        });
-        if (question != std::end(kQuestions)) {
-            if (!once(question->name))
-                return "option donnée deux fois : " + Quoted(QString::fromLatin1(question->name));
-            if (!line.question)
-                line.question = question->question;
-            continue;
-        }
-        if (!argument.startsWith(QLatin1String("--")))
-            return (argument.startsWith(u'-') && argument.size() > 1 ? "option inconnue " : "argument inattendu ")
-                   + Quoted(argument);
-        const qsizetype equals = argument.indexOf(u'=');
-        const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
-        const std::string dashed = "--" + name.toStdString();
-        if (std::any_of(std::begin(kQuestions), std::end(kQuestions),
-                        [&](const TQuestionRow& q) { return dashed == q.name; }))
-            return "l'option " + Quoted("--" + name) + " ne prend pas de valeur";
-        const auto row = std::find_if(std::begin(kOptions), std::end(kOptions),
-                                      [&](const TOptionRow& r) { return name == QLatin1String(r.name); });
-        if (row == std::end(kOptions))
-            return "option inconnue " + Quoted(equals < 0 ? argument : argument.left(equals));
-        if (!once(dashed))
-            return "option donnée deux fois : " + Quoted("--" + name);
-        if (row->valueName == nullptr) { // a switch
-            if (equals >= 0)
-                return "l'option " + Quoted("--" + name) + " ne prend pas de valeur";
-            line.ofDate = true;
-            continue;
-        }
-        QString value;
-        if (equals >= 0) {
-            value = argument.mid(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else {
-            return "l'option " + Quoted("--" + name) + " attend une valeur (" + row->valueName + ")";
-        }
-        const std::string problem = TakeValue(*row, value, line);
-        if (!problem.empty())
-            return problem;
-    }
-    return {};
 }
 
-std::string HelpText(bool all)
-{
-    std::string text = std::string("Utilisation : ") + kProgramName
-                       + " [OPTION]...\n"
-                         "Affiche les six textes de l'horloge sidérale pour un instant, un par ligne :\n"
-                         "heure locale, heure TU, date, jour julien, heure sidérale locale et angle\n"
-                         "horaire de la Polaire ; avec --of-date, six de plus : le temps sidéral\n"
-                         "local exact et l'étoile polaire de la date sur le réticule d'un viseur polaire.\n"
-                         "Les choix qui ne sont pas donnés en options viennent de config_quorvel.txt,\n"
-                         "à côté du programme, tels que la fenêtre de l'horloge les montrerait ; sans\n"
-                         "ce fichier, les valeurs par défaut ci-dessous s'appliquent.\n"
-                         "\n"
-                         "Options (la valeur suit « = » ou vient en argument suivant) :\n";
-    for (const TOptionRow& row : kOptions) {
-        const std::string option =
-            std::string("--") + row.name + (row.valueName ? std::string("=") + row.valueName : "");
-        text += "  " + PadToColumn(option, 26) + row.description + "\n";
-    }
-    for (const TQuestionRow& row : kQuestions) {
-        const std::string names =
-            row.shortName != nullptr ? std::string(row.shortName) + ", " + row.name : std::string("    ") + row.name;
-        text += "  " + PadToColumn(names, 26) + row.description + "\n";
-    }
-    if (all)
-        text += "\n"
-                "Le fichier de réglages a cinq lignes : l'élément du fuseau horaire (0 pour -12\n"
-                "... 24 pour +12, -1 aucun), celui de l'heure d'été (0 pour +0, 1 pour +1),\n"
-                "les degrés et les minutes de longitude tels que tapés, et 0 pour est, 1 pour\n"
-                "ouest.\n"
-                "\n"
-                "Codes de sortie : 0 les lignes sont écrites ; 1 la sortie n'a pas pu être\n"
-                "écrite ; 2 mauvaise utilisation, ou fichier de réglages illisible.\n"
-                "\n"
-                "Exemple : quorvel-tick --at=2021-02-15T21:30:15 --zone=+1 --degrees=2 --minutes=20\n";
-    return text;
-}
-
-// Prints what was asked; a failed write (a full disk, a closed pipe) is an error,
-// never a success.
-int Print(const std::string& text)
-{
-    std::cout << text << std::flush;
-    if (!std::cout) {
-        std::cerr << OutputFailedLine(kProgramName);
-        return kOutputFailed;
-    }
-    return 0;
-}
+const THelpPage kHelpPage = {
+    .program = kProgramName,
+    .summary = "Affiche les six textes de l'horloge sidérale pour un instant, un par ligne :\n"
+               "heure locale, heure TU, date, jour julien, heure sidérale locale et angle\n"
+               "horaire de la Polaire ; avec --of-date, six de plus : le temps sidéral\n"
+               "local exact et l'étoile polaire de la date sur le réticule d'un viseur polaire.\n"
+               "Les choix qui ne sont pas donnés en options viennent de config_quorvel.txt,\n"
+               "à côté du programme, tels que la fenêtre de l'horloge les montrerait ; sans\n"
+               "ce fichier, les valeurs par défaut ci-dessous s'appliquent.\n",
+    .optionsHeading = "Options (la valeur suit « = » ou vient en argument suivant) :",
+    .column = 26,
+    .moreForAll = "\n"
+                  "Le fichier de réglages a cinq lignes : l'élément du fuseau horaire (0 pour -12\n"
+                  "... 24 pour +12, -1 aucun), celui de l'heure d'été (0 pour +0, 1 pour +1),\n"
+                  "les degrés et les minutes de longitude tels que tapés, et 0 pour est, 1 pour\n"
+                  "ouest.\n"
+                  "\n"
+                  "Codes de sortie : 0 les lignes sont écrites ; 1 la sortie n'a pas pu être\n"
+                  "écrite ; 2 mauvaise utilisation, ou fichier de réglages illisible.\n"
+                  "\n"
+                  "Exemple : quorvel-tick --at=2021-02-15T21:30:15 --zone=+1 --degrees=2 --minutes=20\n",
+};
 
 } // namespace
 
@@ -439,21 +296,18 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
 
     TCommandLine line;
-    const std::string problem = ReadCommandLine(QCoreApplication::arguments().mid(1), line);
-    if (!problem.empty()) {
-        std::cerr << UsageErrorLine(kProgramName, problem);
+    const std::vector<TOptionRow> options = ToolOptions(line);
+    // Qt's decoding of the arguments: a byte that is not UTF-8 reads as U+FFFD.
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        arguments.push_back(argument.toStdString());
+    const TCommandLineRead read = ReadCommandLine(options, arguments);
+    if (!read.problem.empty()) {
+        std::cerr << UsageErrorLine(kProgramName, read.problem);
         return kUsageError;
     }
-    if (line.question) {
-        switch (*line.question) {
-        case TQuestion::Help:
-            return Print(HelpText(false));
-        case TQuestion::HelpAll:
-            return Print(HelpText(true));
-        case TQuestion::Version:
-            return Print(std::string(kProgramName) + " " + kQuorvelVersion + "\n");
-        }
-    }
+    if (read.question)
+        return WriteAnswer(kProgramName, AnswerText(*read.question, kHelpPage, options, kQuorvelVersion));
 
     const TClockReading reading = line.instant ? *line.instant : ReadLocalClock();
     if (line.given.zoneAuto || line.given.summerAuto) {
@@ -466,11 +320,10 @@ int main(int argc, char* argv[])
 
     // Every option is checked before the settings file is read, so that a usage error
     // is reported as one whatever the file holds.
-    TObserverInputs inputs;
-    try {
-        inputs = InputsFrom(line.given, SettingsPath());
-    } catch (const std::exception& error) {
-        std::cerr << ErrorReportText(error.what()) << '\n';
+    std::optional<TSettingsError> loadError;
+    const TObserverInputs inputs = InputsFrom(line.given, SettingsPath(), loadError);
+    if (loadError) {
+        std::cerr << ErrorReportText(loadError->message) << '\n';
         return kSettingsError;
     }
 
@@ -492,5 +345,5 @@ int main(int argc, char* argv[])
             return kUsageError;
         }
     }
-    return Print(out);
+    return WriteAnswer(kProgramName, out);
 }

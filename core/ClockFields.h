@@ -17,6 +17,8 @@ struct TClockReading {
     std::int32_t hour = 0; // 0..23
     std::int32_t minute = 0;
     std::int32_t second = 0;
+
+    bool operator==(const TClockReading&) const = default;
 };
 
 // How the observer's locale writes a time of day, a date and a decimal number.

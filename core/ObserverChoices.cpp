@@ -46,3 +46,27 @@ std::int32_t EditValue(std::string_view text)
     const TEditRule rule = ApplyEditRule(text);
     return rule.replaceByZero ? ApplyEditRule(kEditReplacementText).value : rule.value;
 }
+
+TObserverChoices ChoicesAfterLoad(const TChoicesRead& read)
+{
+    TObserverChoices set;
+    set.zoneIndex = read.zoneIndex.value_or(0); // item 0 is "-12"
+    set.summerIndex = read.summerIndex.value_or(kSummerIndexAtCreation);
+    set.degreesText = read.degreesText.value_or(std::string());
+    set.minutesText = read.minutesText.value_or(std::string());
+    set.eastWestIndex = read.eastWestIndex.value_or(kEastWestIndexAtCreation);
+    return set;
+}
+
+TObserverInputs InputsAfterSetting(const TObserverChoices& set)
+{
+    TObserverInputs inputs;
+    inputs.zoneIndex =
+        SelectorIndexAfterSetting(kZoneIndexAtCreation, set.zoneIndex, static_cast<std::int32_t>(kZoneItems.size()));
+    inputs.summerIndex = SelectorIndexAfterSetting(kSummerIndexAtCreation, set.summerIndex,
+                                                   static_cast<std::int32_t>(kSummerItems.size()));
+    inputs.degrees = EditValue(set.degreesText);
+    inputs.minutes = EditValue(set.minutesText);
+    inputs.eastWestIndex = RadioIndexAfterSetting(set.eastWestIndex, static_cast<std::int32_t>(kEastWestItems.size()));
+    return inputs;
+}

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 // The observer's choices as one tick sees them (selector item indices, -1 = none).
@@ -18,6 +20,8 @@ struct TObserverInputs {
     std::int32_t degrees = 0;       // longitude, whole degrees, unbounded
     std::int32_t minutes = 0;       // longitude, arc minutes, unbounded
     std::int32_t eastWestIndex = 0; // 0 east, any other value west
+
+    bool operator==(const TObserverInputs&) const = default;
 };
 
 // Zone selector: item i stands for the offset from UTC of i - 12 hours, "-12" .. "+12".
@@ -64,3 +68,42 @@ TEditRule ApplyEditRule(std::string_view text);
 // The value an edit ends with once `text` has reached it: the text's value when it
 // parses, else 0.
 std::int32_t EditValue(std::string_view text);
+
+// The controls as the window creates them, before the settings file is read: the
+// zone selector with no item selected (its text "-12"), the summer one on "+0", the
+// longitude edits empty, "est" checked.
+inline constexpr std::int32_t kZoneIndexAtCreation = -1;
+inline constexpr std::int32_t kSummerIndexAtCreation = 0;
+inline constexpr std::int32_t kEastWestIndexAtCreation = 0;
+
+// The five choices as the observer sets the controls, and as the settings file keeps
+// them: the selectors' items (-1 none), the edits' texts as typed, the east/west item.
+struct TObserverChoices {
+    std::int32_t zoneIndex = 0;
+    std::int32_t summerIndex = 0;
+    std::string degreesText;
+    std::string minutesText;
+    std::int32_t eastWestIndex = 0;
+
+    bool operator==(const TObserverChoices&) const = default;
+};
+
+// What a read of the settings file gave, line by line: a field is set when its line
+// was read (a read stopped by an error has set the lines before that one).
+struct TChoicesRead {
+    std::optional<std::int32_t> zoneIndex;     // line 1: the zone selector's item
+    std::optional<std::int32_t> summerIndex;   // line 2: the summer selector's item
+    std::optional<std::string> degreesText;    // line 3: degrees edit text
+    std::optional<std::string> minutesText;    // line 4: minutes edit text
+    std::optional<std::int32_t> eastWestIndex; // line 5: east/west item, brought into -1..1
+};
+
+// What the window sets its controls to once created, from what the settings file
+// read (nothing read: no file, or one that could not be opened). A line not read
+// leaves its control as created, except the zone, which is set to "-12" then: the
+// clock opens on zone "-12", summer "+0", 0 deg 0' east without a file.
+TObserverChoices ChoicesAfterLoad(const TChoicesRead& read);
+
+// The choices a tick then reads: `set` applied to the controls as created, by the
+// controls' own rules (SelectorIndexAfterSetting, EditValue, RadioIndexAfterSetting).
+TObserverInputs InputsAfterSetting(const TObserverChoices& set);

@@ -10,6 +10,8 @@ struct THourMinuteSecond {
     std::int32_t hour = 0;
     std::int32_t minute = 0;
     std::int32_t second = 0;
+
+    bool operator==(const THourMinuteSecond&) const = default;
 };
 
 // Local mean sidereal time, whole hours, minutes and seconds (0..23, 0..59, 0..59).

@@ -3,7 +3,8 @@
 #include "JulianDay.h"
 #include "SiderealTime.h"
 
-TTickTexts ComputeTick(const TClockReading& reading, const TLocaleForms& forms, const TObserverInputs& inputs)
+TTickTexts ComputeTick(const TClockReading& reading, const TLocaleForms& forms, const TObserverInputs& inputs,
+                       THourMinuteSecond* hourAngle)
 {
     TClockFields fields = ReadClockFields(reading, forms);
     const std::int32_t universalHour = ComputeUniversalHour(fields.hour, inputs.zoneIndex, inputs.summerIndex);
@@ -18,6 +19,9 @@ TTickTexts ComputeTick(const TClockReading& reading, const TLocaleForms& forms, 
 
     const THourMinuteSecond siderealTime = ComputeSiderealTime(julianDay, inputs, fields, universalHour);
     texts.siderealTime = FormatClockText(siderealTime);
-    texts.hourAngle = FormatClockText(ComputeHourAngle(siderealTime));
+    const THourMinuteSecond angle = ComputeHourAngle(siderealTime);
+    texts.hourAngle = FormatClockText(angle);
+    if (hourAngle != nullptr)
+        *hourAngle = angle;
     return texts;
 }

@@ -4,6 +4,7 @@
 // choices to the six display texts, in the order the window shows them.
 
 #include "ClockFields.h"
+#include "SiderealTime.h"
 
 #include <string>
 
@@ -18,4 +19,7 @@ struct TTickTexts {
     bool operator==(const TTickTexts&) const = default;
 };
 
-TTickTexts ComputeTick(const TClockReading& reading, const TLocaleForms& forms, const TObserverInputs& inputs);
+// hourAngle, when given, receives the hour angle the text shows, as numbers: what reads
+// it further (the reticle's tip) never parses the text back.
+TTickTexts ComputeTick(const TClockReading& reading, const TLocaleForms& forms, const TObserverInputs& inputs,
+                       THourMinuteSecond* hourAngle = nullptr);

@@ -85,3 +85,11 @@ TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIn
                      + DurationText(chosen - systemOffsetSeconds) + ".";
     return guard;
 }
+
+std::optional<std::int32_t> ZoneItemGiving(std::int32_t offsetSeconds, std::int32_t summerIndex)
+{
+    for (std::int32_t zone = 0; zone < static_cast<std::int32_t>(kZoneItems.size()); ++zone)
+        if (ChoiceOffsetSeconds(zone, summerIndex) == offsetSeconds)
+            return zone;
+    return std::nullopt;
+}

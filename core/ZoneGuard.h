@@ -6,6 +6,7 @@
 // 15 degrees on the sky.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct TZoneGuard {
@@ -20,3 +21,8 @@ struct TZoneGuard {
 // +5 h 45, Newfoundland -3 h 30, Chatham +12 h 45, +14 h), the guard stays on and its
 // tooltip names the closest choice and the error that remains.
 TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIndex, std::int32_t summerIndex);
+
+// The zone item that gives exactly `offsetSeconds` (east positive) together with the
+// summer item `summerIndex` (-1, nothing selected, counts -1 h); nothing when no item
+// does (a zone of half or quarter hours, +14 h). The same arithmetic as the guard's.
+std::optional<std::int32_t> ZoneItemGiving(std::int32_t offsetSeconds, std::int32_t summerIndex);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,11 +53,19 @@ std::string DegreesStep(std::int32_t zoneOffset, std::int32_t summerIndex, const
     return "zone " + DecimalText(zoneOffset) + " summer " + DecimalText(summerIndex) + " degrees " + text;
 }
 
+// The zone offset of the item line 1 gave, as the computation takes it.
+std::optional<std::int32_t> ZoneOffsetRead(const TSettingsRead& read)
+{
+    if (!read.zoneIndex)
+        return std::nullopt;
+    return ZoneOffsetOfItem(*read.zoneIndex);
+}
+
 std::vector<std::string> Steps(const TSettingsRead& read)
 {
     std::vector<std::string> steps;
     if (read.degreesText)
-        steps.push_back(DegreesStep(read.zoneOffset.value_or(0), read.summerIndex.value_or(0), *read.degreesText));
+        steps.push_back(DegreesStep(ZoneOffsetRead(read).value_or(0), read.summerIndex.value_or(0), *read.degreesText));
     if (read.minutesText)
         steps.push_back("minutes " + *read.minutesText);
     if (read.eastWestIndex)
@@ -137,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read.error) {
         Require(expected.conversionError.empty(), "a fifth line that is not an integer stops the load", bytes);
         Require(steps == expected.steps, "a completed load reads what the five lines say", bytes);
-        Require(read.zoneOffset == expected.zoneOffset && read.summerIndex == expected.summerIndex,
+        Require(ZoneOffsetRead(read) == expected.zoneOffset && read.summerIndex == expected.summerIndex,
                 "a completed load reads the zone offset and summer index of lines 1 and 2", bytes);
     } else if (read.error->inOutCode == 0) {
         Require(!expected.conversionError.empty(), "only a fifth line that is not an integer stops the load", bytes);
@@ -145,14 +154,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(read.error->message == AsCString(expected.conversionError),
                 "the conversion error's message holds the fifth line", bytes);
         Require(steps == expected.steps, "a load stopped at line 5 has read what lines 1 to 4 say", bytes);
-        Require(read.zoneOffset == expected.zoneOffset && read.summerIndex == expected.summerIndex,
+        Require(ZoneOffsetRead(read) == expected.zoneOffset && read.summerIndex == expected.summerIndex,
                 "a load stopped at line 5 has read the zone offset and summer index of lines 1 and 2", bytes);
     } else {
         // A read error may stop the load anywhere; what it had read is still what the
         // lines before say.
         Require(IsPrefix(steps, expected.steps), "a load stopped by a read error has read only the lines before it",
                 bytes);
-        Require(!read.zoneOffset || *read.zoneOffset == expected.zoneOffset,
+        Require(!read.zoneIndex || *ZoneOffsetRead(read) == expected.zoneOffset,
                 "a load stopped by a read error has read only what line 1 says", bytes);
         Require(!read.summerIndex || *read.summerIndex == expected.summerIndex,
                 "a load stopped by a read error has read only what line 2 says", bytes);

@@ -5,6 +5,12 @@
 # start_xvfb_session <work folder> [screen]: sets and exports DISPLAY, sets XVFB_PID
 #     and OPENBOX_PID; returns non-zero when Xvfb does not start.
 # stop_xvfb_session: ends both.
+# begin_end_to_end [emulator words...]: the end-to-end scripts' common start: sets
+#     EMULATOR (the words after the script's own arguments, which start the build's
+#     programs; empty natively), PATIENCE (for wait_for_window) and SLOWER (how many
+#     times longer a timed check waits: Qt starts in seconds under an emulator), and
+#     WORK, a fresh folder of the script's own.
+# fail <message>: says why on the standard error and ends the script with status 1.
 # wait_for_window <caption>: prints the window's id once the window manager lists it;
 #     returns non-zero after ten seconds without it (PATIENCE tenths of a second
 #     when set, for a program started through an emulator).
@@ -42,4 +48,20 @@ wait_for_window() {
         sleep 0.1
     done
     return 1
+}
+
+begin_end_to_end() {
+    EMULATOR="$*"
+    PATIENCE=100 # tenths of a second
+    SLOWER=1
+    if [ -n "$EMULATOR" ]; then
+        PATIENCE=600
+        SLOWER=6
+    fi
+    WORK="$(mktemp -d)"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
 }

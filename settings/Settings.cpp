@@ -132,14 +132,6 @@ private:
     bool exhausted_ = false;
 };
 
-// Line 1 holds the zone selector's item index. A line that does not parse still gives
-// its partial value; the offset wraps like the 32-bit arithmetic it stands for (line
-// -2147483648 gives 2147483636).
-std::int32_t ZoneOffsetOfLine(const std::string& line)
-{
-    return ZoneOffsetOfItem(ParseIntLoose(line).value);
-}
-
 } // namespace
 
 EInOutError::EInOutError(int code)
@@ -208,7 +200,8 @@ TSettingsRead LoadSettings(const std::string& path)
     try {
         TLineReader file(path);
         line = 1;
-        read.zoneOffset = ZoneOffsetOfLine(file.ReadLine());
+        // A line that does not parse still gives its partial value.
+        read.zoneIndex = ParseIntLoose(file.ReadLine()).value;
         line = 2;
         read.summerIndex = ParseIntLoose(file.ReadLine()).value;
         line = 3;

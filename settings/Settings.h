@@ -8,6 +8,8 @@
 //   4  longitude minutes edit text, as typed
 //   5  east/west item index (0 est, 1 ouest, -1 none)
 
+#include "ObserverChoices.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,25 +43,14 @@ struct TSettingsError {
     int inOutCode = 0; // the EInOutError code; 0 for a fifth line that is not an integer
 };
 
-// What a load read, line by line: a field is set when its line was read. A load
-// stopped by an error has set exactly what the lines before that one said.
-struct TSettingsRead {
-    std::optional<std::int32_t> zoneOffset;    // line 1: item index - 12, in hours
-    std::optional<std::int32_t> summerIndex;   // line 2: summer selector's item
-    std::optional<std::string> degreesText;    // line 3: degrees edit text
-    std::optional<std::string> minutesText;    // line 4: minutes edit text
-    std::optional<std::int32_t> eastWestIndex; // line 5: east/west item, brought into -1..1
+// What a load read, line by line (TChoicesRead: line 1 is the zone selector's item,
+// as the save takes it), and why it stopped, when it did.
+struct TSettingsRead : TChoicesRead {
     std::optional<TSettingsError> error;
 };
 
 // The values the window writes at close.
-struct TSettingsValues {
-    std::int32_t zoneIndex = 0;
-    std::int32_t summerIndex = 0;
-    std::string degreesText;
-    std::string minutesText;
-    std::int32_t eastWestIndex = 0;
-};
+using TSettingsValues = TObserverChoices;
 
 // Folder of the running executable followed by the file name; the file name alone
 // (relative to the current folder) when that folder cannot be found.

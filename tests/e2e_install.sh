@@ -14,23 +14,15 @@ set -eu
 BUILD="$(cd "$1" && pwd)"
 SOURCE="$(cd "$2" && pwd)"
 shift 2
-EMULATOR="$*"
-PATIENCE=100 # tenths of a second
-[ -n "$EMULATOR" ] && PATIENCE=600
-WORK="$(mktemp -d)"
-APP=""
 . "$SOURCE/scripts/xvfb-session.sh"
+begin_end_to_end "$@"
+APP=""
 cleanup() {
     [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null || true
     stop_xvfb_session
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # The observer's home is a folder of ours: nothing reaches the real one.
 export HOME="$WORK/home"

@@ -9,12 +9,11 @@
 set -eu
 HERE="$(cd "$(dirname "$0")" && pwd)"
 . "$HERE/../scripts/xvfb-session.sh"
-WORK="$(mktemp -d)"
-trap 'kill "${APP:-}" 2>/dev/null || true; stop_xvfb_session; rm -rf "$WORK"' EXIT
-cp "$1" "$WORK/quorvel"
+QUORVEL="$1"
 shift
-EMULATOR="$*"
-[ -n "$EMULATOR" ] && PATIENCE=600 # tenths of a second, for wait_for_window
+begin_end_to_end "$@"
+trap 'kill "${APP:-}" 2>/dev/null || true; stop_xvfb_session; rm -rf "$WORK"' EXIT
+cp "$QUORVEL" "$WORK/quorvel"
 start_xvfb_session "$WORK" 1280x800x24
 # shellcheck disable=SC2086 # the emulator's words, split
 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 $EMULATOR "$WORK/quorvel" >"$WORK/quorvel.log" 2>&1 &

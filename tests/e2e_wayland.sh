@@ -16,10 +16,8 @@ set -eu
 
 QUORVEL="$1"
 shift
-EMULATOR="$*"
-PATIENCE=100 # tenths of a second
-[ -n "$EMULATOR" ] && PATIENCE=600
-WORK="$(mktemp -d)"
+. "$(dirname "$0")/../scripts/xvfb-session.sh"
+begin_end_to_end "$@"
 WESTON=""
 APP=""
 cleanup() {
@@ -29,11 +27,6 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # The program keeps its settings beside itself: run a copy in a folder of our own.
 cp "$QUORVEL" "$WORK/quorvel"

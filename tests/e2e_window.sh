@@ -18,47 +18,23 @@ set -eu
 QUORVEL="$1"
 STORM="$2"
 shift 2
-EMULATOR="$*"
-PATIENCE=100 # tenths of a second
-SLOWER=1      # how much longer the timed checks wait
-if [ -n "$EMULATOR" ]; then
-    PATIENCE=600
-    SLOWER=6
-fi
-WORK="$(mktemp -d)"
-XPID=""
-WMPID=""
+. "$(dirname "$0")/../scripts/xvfb-session.sh"
+begin_end_to_end "$@"
 APP=""
 OTHER=""
 cleanup() {
     [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null || true
     [ -n "$OTHER" ] && kill "$OTHER" 2>/dev/null || true
-    [ -n "$WMPID" ] && kill "$WMPID" 2>/dev/null || true
-    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
+    stop_xvfb_session
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # The program keeps its settings beside itself: run a copy in a folder of our own.
 cp "$QUORVEL" "$WORK/quorvel"
 SETTINGS="$WORK/config_quorvel.txt"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XPID=$!
-for _ in $(seq 100); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.1
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
-openbox >"$WORK/openbox.log" 2>&1 &
-WMPID=$!
-sleep 1
+start_xvfb_session "$WORK" || fail "Xvfb did not start"
 
 CAPTION="Heure Sidérale / Brannoc"
 export QT_QPA_PLATFORM=xcb LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8

@@ -98,6 +98,8 @@ TEST(QuorvelTick, RejectsBadUsageWithOneFrenchLineAndStatus2)
         {{"--at"}, "l'option « --at » attend une valeur (AAAA-MM-JJTHH:MM:SS)"},
         {{"--help=yes"}, "l'option « --help » ne prend pas de valeur"},
         {{"--version=2"}, "l'option « --version » ne prend pas de valeur"},
+        {{"-h=1"}, "option inconnue « -h=1 »"},
+        {{"--zone=+1", "--zone"}, "option donnée deux fois : « --zone »"},
         {{"--at=2021-02-30T25:00:00"}, "instant invalide « 2021-02-30T25:00:00 » (attendu AAAA-MM-JJTHH:MM:SS)"},
         {{"--at=2021-02-15 21:30:15"}, "instant invalide « 2021-02-15 21:30:15 » (attendu AAAA-MM-JJTHH:MM:SS)"},
         {{"--at=2021-02-15T21:30"}, "instant invalide « 2021-02-15T21:30 » (attendu AAAA-MM-JJTHH:MM:SS)"},
@@ -122,6 +124,40 @@ TEST(QuorvelTick, RejectsBadUsageWithOneFrenchLineAndStatus2)
         EXPECT_EQ(run.exitCode, 2) << row;
         EXPECT_EQ(run.out, "") << row;
         EXPECT_EQ(run.err, "quorvel-tick : " + c.problem + " ; essayez --help\n") << row;
+    }
+}
+
+// Arguments as the bytes a shell passes: a control character is shown escaped, so
+// the usage error stays one line and sends the terminal nothing; a byte that is not
+// UTF-8 reads as U+FFFD, as Qt decodes it.
+TEST(QuorvelTick, QuotesArgumentsAsBytesInOneLine)
+{
+    struct Case {
+        std::string argument;
+        std::string problem; // between "quorvel-tick : " and " ; essayez --help"
+    };
+    const Case cases[] = {
+        {"a\nb", "argument inattendu « a\\nb »"},
+        {"--zone=+1\n", "fuseau horaire invalide « +1\\n » (attendu -12 ... +12, none ou auto)"},
+        {"\x1b]0;titre\x07", "argument inattendu « \\x1b]0;titre\\x07 »"},
+        {"--side=\x1b[2J", "côté invalide « \\x1b[2J » (attendu est, ouest ou none)"},
+        {"--side=\xc2\x9b"
+         "2J",
+         "côté invalide « \\u009b2J » (attendu est, ouest ou none)"},
+        {"\xff", "argument inattendu « \xef\xbf\xbd »"},
+        {"caf\xe9", "argument inattendu « caf\xef\xbf\xbd »"},
+        {"--side=\xff\xfe", "côté invalide « \xef\xbf\xbd\xef\xbf\xbd » (attendu est, ouest ou none)"},
+        {"--\xff=1", "option inconnue « --\xef\xbf\xbd »"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command = EmulatorWords();
+        command.push_back(QUORVEL_TICK);
+        command.push_back(c.argument);
+        const TProcessResult run = RunProgram(command, std::chrono::seconds(30));
+        ASSERT_FALSE(run.timedOut) << c.problem;
+        EXPECT_EQ(run.exitCode, 2) << c.problem;
+        EXPECT_EQ(run.out, "") << c.problem;
+        EXPECT_EQ(run.err, "quorvel-tick : " + c.problem + " ; essayez --help\n");
     }
 }
 

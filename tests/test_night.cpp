@@ -586,11 +586,11 @@ protected:
     }
 };
 
-TEST_F(NightTest, PalettePaintedWidgetsFollowTheWindowThroughApplyLook)
+TEST_F(NightTest, PalettePaintedWidgetsFollowTheWindowThroughFollowLook)
 {
     // A widget of ours that paints from its palette (as the reticle's tooltip does),
     // wherever it stands: the window's sheet gives a child only the roles it names,
-    // so the widget follows the window's look with ApplyLook.
+    // so the widget follows the window's look through FollowLook, its one call.
     const auto form = ShownForm();
     struct Row {
         const char* name;
@@ -605,16 +605,21 @@ TEST_F(NightTest, PalettePaintedWidgetsFollowTheWindowThroughApplyLook)
     };
     for (const Row& r : rows) {
         auto widget = std::make_unique<PalettePainted>(r.parent, r.flags);
-        QObject::connect(form.get(), &TForm1::NightVisionChanged, widget.get(),
-                         [w = widget.get()](bool on) { ApplyLook(w, on); });
+        FollowLook(widget.get(), form.get());
         widget->show();
         const QImage day = Grab(widget.get());
         EXPECT_GT(FaultsOf(day).count, 0) << r.name << " by day";
         form->SetNightVision(true);
         const QImage night = Grab(widget.get());
         EXPECT_EQ(FaultsOf(night).count, 0) << r.name << ": " << Describe(FaultsOf(night));
+        // One made while the window is already in night vision takes it at once.
+        auto late = std::make_unique<PalettePainted>(r.parent, r.flags);
+        FollowLook(late.get(), form.get());
+        late->show();
+        EXPECT_EQ(FaultsOf(Grab(late.get())).count, 0) << r.name << ", made by night";
         form->SetNightVision(false);
         EXPECT_TRUE(Grab(widget.get()) == day) << r.name << ": the day look changed";
+        EXPECT_TRUE(Grab(late.get()) == day) << r.name << ", made by night: the day look changed";
     }
 }
 

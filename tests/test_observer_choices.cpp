@@ -91,4 +91,35 @@ TEST(ObserverChoices, AnEditKeepsWhatParsesAndZeroOtherwise)
     }
 }
 
+// What the clock opens on after a settings read, as both programs take it: the
+// window sets its controls to ChoicesAfterLoad, the tool computes with the inputs.
+TEST(ObserverChoices, AfterALoadTheControlsHoldWhatTheLinesSay)
+{
+    struct Case {
+        const char* name;
+        TChoicesRead read;
+        TObserverChoices set;
+        TObserverInputs inputs;
+    };
+    const Case cases[] = {
+        {"no file", {}, {0, 0, "", "", 0}, {0, 0, 0, 0, 0}},
+        {"worked example", {13, 0, "2", "20", 0}, {13, 0, "2", "20", 0}, {13, 0, 2, 20, 0}},
+        // -1 leaves the zone as created (none) and the summer selector on "+0".
+        {"nothing selected", {-1, -1, "", "12a", -1}, {-1, -1, "", "12a", -1}, {-1, 0, 0, 0, -1}},
+        // Items beyond the lists select nothing.
+        {"out of range", {30, 5, "$1F", "7", 1}, {30, 5, "$1F", "7", 1}, {-1, -1, 31, 7, 1}},
+        // The east/west group brings any index into -1 .. 1, as the window's does.
+        {"side beyond the items", {13, 0, "2", "20", 7}, {13, 0, "2", "20", 7}, {13, 0, 2, 20, 1}},
+        // A load stopped at line 5: the side stays "est".
+        {"stopped at line 5", {24, 1, "179", "59", std::nullopt}, {24, 1, "179", "59", 0}, {24, 1, 179, 59, 0}},
+        // Stopped after line 2 (a read error): the edits stay empty.
+        {"stopped at line 3", {12, 1, std::nullopt, std::nullopt, std::nullopt}, {12, 1, "", "", 0}, {12, 1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const TObserverChoices set = ChoicesAfterLoad(c.read);
+        EXPECT_EQ(set, c.set) << c.name;
+        EXPECT_EQ(InputsAfterSetting(set), c.inputs) << c.name;
+    }
+}
+
 } // namespace

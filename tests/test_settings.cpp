@@ -111,7 +111,7 @@ LoadOutcome Load(const std::string& path)
 {
     const TSettingsRead read = LoadSettings(path);
     LoadOutcome outcome;
-    outcome.zoneOffset = read.zoneOffset.value_or(kUnwrittenZone);
+    outcome.zoneOffset = read.zoneIndex ? ZoneOffsetOfItem(*read.zoneIndex) : kUnwrittenZone;
     outcome.summerIndex = read.summerIndex.value_or(kUnwrittenSummer);
     if (read.degreesText) {
         outcome.effects.push_back("zone " + DecimalText(outcome.zoneOffset));

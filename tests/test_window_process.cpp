@@ -192,6 +192,13 @@ TEST(WindowCommandLine, AnswersAndRefusesBeforeNeedingADisplay)
         {{"--version=2"}, 2, "", false, "quorvel : l'option « --version » ne prend pas de valeur" + tryHelp},
         {{"-platform"}, 2, "", false, "quorvel : l'option « -platform » attend une valeur (NOM[:RÉGLAGES])" + tryHelp},
         {{"--display"}, 2, "", false, "quorvel : l'option « --display » attend une valeur (AFFICHAGE)" + tryHelp},
+        {{"--bogus=3"}, 2, "", false, "quorvel : option inconnue « --bogus »" + tryHelp},
+        {{"--platform=xcb"}, 2, "", false, "quorvel : option inconnue « --platform=xcb »" + tryHelp},
+        {{"-h=1"}, 2, "", false, "quorvel : option inconnue « -h=1 »" + tryHelp},
+        // A control character is shown escaped: one line, nothing sent to the terminal.
+        {{"a\nb"}, 2, "", false, "quorvel : argument inattendu « a\\nb »" + tryHelp},
+        {{"--\x1b[2J"}, 2, "", false, "quorvel : option inconnue « --\\x1b[2J »" + tryHelp},
+        {{"-display", ":0", "\u009b2J"}, 2, "", false, "quorvel : argument inattendu « \\u009b2J »" + tryHelp},
         // A usage error counts wherever it stands, also after a question.
         {{"--help", "--bogus"}, 2, "", false, "quorvel : option inconnue « --bogus »" + tryHelp},
     };

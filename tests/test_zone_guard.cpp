@@ -92,4 +92,28 @@ TEST(ZoneGuard, WhereNoChoiceMatchesItNamesTheClosestAndTheErrorLeft)
         EXPECT_EQ(CheckZoneChoice(c.system, c.zoneIndex, c.summerIndex).tooltip, c.tooltip) << c.name;
 }
 
+TEST(ZoneGuard, TheZoneThatGivesAnOffsetExactly)
+{
+    struct Case {
+        std::int32_t offsetSeconds;
+        std::int32_t summerIndex;
+        std::optional<std::int32_t> zoneItem;
+    };
+    const Case cases[] = {
+        {7200, 1, 13}, // Paris in summer: +1 with summer time
+        {7200, 0, 14}, // the same offset without summer time: +2
+        {0, 0, 12},
+        {-43200, 0, 0},
+        {43200, 0, 24},
+        {46800, 1, 24},
+        {-46800, -1, 0},          // summer "none" counts -1 h
+        {46800, 0, std::nullopt}, // +13 without summer time: beyond the items
+        {19800, 0, std::nullopt}, // India, +5 h 30
+        {3601, 0, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZoneItemGiving(c.offsetSeconds, c.summerIndex), c.zoneItem)
+            << c.offsetSeconds << " s, summer " << c.summerIndex;
+}
+
 } // namespace

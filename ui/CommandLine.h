@@ -5,6 +5,8 @@
 // Qt's own options (-platform, -display, -style, ...) pass through to Qt, which
 // takes them out of the arguments when the application is built.
 
+#include "CommandLineReader.h"
+
 #include <string>
 #include <vector>
 
@@ -12,23 +14,24 @@ class TForm1;
 
 // What one start of the program asks for.
 struct TWindowCommandLine {
-    enum class TRequest { OpenWindow, ShowVersion, ShowHelp, ShowHelpAll, UsageError };
+    enum class TRequest { OpenWindow, Answer, UsageError };
     TRequest request = TRequest::OpenWindow;
-    std::string problem;        // the usage error, one line without the program's name
-    bool platformGiven = false; // Qt's -platform: the platform is chosen on the line
-    bool displayGiven = false;  // Qt's -display: the X server is named on the line
+    TQuestion question = TQuestion::Help; // what to answer (Answer)
+    std::string problem;                  // the usage error, one line without the program's name
+    bool platformGiven = false;           // Qt's -platform: the platform is chosen on the line
+    bool displayGiven = false;            // Qt's -display: the X server is named on the line
     // Options that change the running window; the window acts on them at start and
     // again when a second start hands its command line over.
     bool nightVision = false; // --nuit
 };
 
-// Reads the arguments after the program's name. Every usage error counts, wherever
-// it stands; otherwise the first of --help, --help-all and --version is answered.
+// Reads the arguments after the program's name (see ReadCommandLine). Every usage
+// error counts, wherever it stands; otherwise the first of --help, --help-all and
+// --version is answered.
 TWindowCommandLine ReadWindowCommandLine(const std::vector<std::string>& arguments);
 
 // The texts the program prints (UTF-8, French), each ending with a line end.
-std::string WindowVersionText();                              // "quorvel 0.1"
-std::string WindowHelpText(bool withQtOptions);               // --help, --help-all
+std::string WindowAnswerText(TQuestion question);             // the help, all of it, or "quorvel 0.1"
 std::string WindowUsageErrorText(const std::string& problem); // one line naming it, and "essayez --help"
 std::string NoDisplayText();                                  // why the window cannot open, and what to do
 

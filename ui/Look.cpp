@@ -241,6 +241,49 @@ void ApplyLook(QWidget* widget, bool night)
     widget->setPalette(night ? NightPalette() : QPalette());
 }
 
+namespace {
+
+// Sent to a window once its new look is complete (SwitchLook).
+const QEvent::Type kLookSwitched = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Follows a window's look for one widget.
+class TLookFollower : public QObject {
+public:
+    TLookFollower(QWidget* follower, QWidget* window)
+        : QObject(follower)
+        , follower_(follower)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == kLookSwitched)
+            ApplyLook(follower_, IsNight(static_cast<QWidget*>(watched)));
+        return false;
+    }
+
+private:
+    QWidget* follower_;
+};
+
+} // namespace
+
+void SwitchLook(QWidget* window, bool night, const QString& sheet)
+{
+    ApplyLook(window, night);
+    window->setStyleSheet(sheet);
+    QEvent switched(kLookSwitched);
+    QCoreApplication::sendEvent(window, &switched);
+}
+
+void FollowLook(QWidget* follower, QWidget* window)
+{
+    ApplyLook(follower, IsNight(window));
+    new TLookFollower(follower, window); // the follower's child: gone with it
+}
+
 void MarkZoneGuard(QWidget* caption, bool on)
 {
     caption->setProperty(kZoneGuardProperty, on);

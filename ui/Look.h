@@ -63,16 +63,34 @@ QStyle* WindowStyle();
 // Steady while the edit has the focus, as the program sets no blinking.
 void PaintCaretByNight(QLineEdit* edit);
 
+// Night vision through one door. The look is recorded once, on the window that
+// switches it (ApplyLook on itself, before it sets its sheet), and read by IsNight.
+// Qt needs three things for a widget to look right by night: the window's style sheet
+// (for the roles its rules name: text, background, selection), the night palette (for
+// the roles the sheet does not reach: Mid, Light, the tooltip roles) and, for our own
+// painting (the caret, the error box's sign), IsNight. A child widget gets the sheet
+// from the window; everything else comes through FollowLook.
+
 // Whether `widget` or a window above it is in night vision.
 bool IsNight(const QWidget* widget);
 
 // Gives a widget the night palette, or takes it back to the palette it inherits, and
-// records the look for IsNight. The window calls it on itself before it sets its
-// sheet. A widget of ours that paints from its palette (a tooltip-like widget, a tool
-// window), child of the window or not, follows the window with it on
-// TForm1::NightVisionChanged: the window's sheet gives a child only the colour roles
-// its rules name (text, background, selection), not Mid, Light or the tooltip roles.
+// records the look for IsNight.
 void ApplyLook(QWidget* widget, bool night);
+
+// Switches a window's look: records it and gives the window its palette (ApplyLook)
+// first, so that an open error box finds the look when the sheet reaches it, then
+// sets `sheet` on the window, then brings every follower along (FollowLook): a
+// follower's palette set before the sheet would be undone by it.
+void SwitchLook(QWidget* window, bool night, const QString& sheet);
+
+// The one call a widget of ours makes to follow the window's look: a tooltip-like
+// widget, a tool window, a second top-level view, child of the window or not. Call it
+// once, right after making `follower`: it takes `window`'s look at once, and again
+// each time the window switches it, until either is destroyed. A top-level follower
+// that has no parent does not get the window's sheet: its own texts and frames need
+// a sheet of its own for the night (NightStyleSheet).
+void FollowLook(QWidget* follower, QWidget* window);
 
 // Marks a caption as the zone guard's warning (its property zoneGuard), or clears the
 // mark, and polishes it again: the sheets paint it red by day, bright red and

@@ -23,24 +23,6 @@ constexpr int kRefreshMilliseconds = 100; // the window's own tick
 constexpr int kMargin = 4;                // around the tip's contents, pixels
 const QPoint kOffsetFromPointer(2, 16);   // where Qt's own tooltips open
 
-bool SameReading(const TClockReading& a, const TClockReading& b)
-{
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute
-           && a.second == b.second;
-}
-
-bool SameObserver(const TObserverInputs& a, const TObserverInputs& b)
-{
-    return a.zoneIndex == b.zoneIndex && a.summerIndex == b.summerIndex && a.degrees == b.degrees
-           && a.minutes == b.minutes && a.eastWestIndex == b.eastWestIndex;
-}
-
-bool SameInputs(const TSkyTipInputs& a, const TSkyTipInputs& b)
-{
-    return SameReading(a.reading, b.reading) && SameObserver(a.observer, b.observer)
-           && a.decimalSeparator == b.decimalSeparator && a.displayedHourAngle == b.displayedHourAngle;
-}
-
 QString Lines(std::initializer_list<const std::string*> lines)
 {
     QString text;
@@ -60,7 +42,7 @@ TSkyTip::TSkyTip(TSkyTipKind kind, QWidget* owner)
 {
     // The window's style sheet reaches the tips as it reaches the window's controls
     // (its font, its text and background colours); the palette the reticle draws
-    // with follows the window's look through ApplyLook (TSkyTips::FollowLook).
+    // with follows the window's look through FollowLook.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setBackgroundRole(QPalette::ToolTipBase);
     setForegroundRole(QPalette::ToolTipText);
@@ -101,8 +83,9 @@ void TSkyTip::ShowSky(const TSkyTipInputs& inputs)
         const TPoleStarLines lines = PoleStarLines(star, inputs.decimalSeparator);
         Text->setText(Lines({&lines.star, &lines.hourAngle, &lines.dial, &lines.polarDistance}));
         std::optional<double> displayedDial;
-        if (const std::optional<double> hourAngle = HoursOfClockText(inputs.displayedHourAngle))
-            displayedDial = ReticleDialHours(*hourAngle, star.star->south);
+        if (const std::optional<THourMinuteSecond>& shown = inputs.displayedHourAngle)
+            displayedDial =
+                ReticleDialHours(shown->hour + shown->minute / 60.0 + shown->second / 3600.0, star.star->south);
         Reticle->SetStar(star.dialHours, star.polarDistanceArcmin, displayedDial);
     } catch (const std::exception& error) {
         // Only a clock set far outside the calendar gets here; the tip says so.
@@ -169,7 +152,7 @@ void TSkyTips::Show(TSkyTipKind kind, const QPoint& globalPosition)
     QPointer<TSkyTip>& tip = kind == TSkyTipKind::SiderealTime ? siderealTip_ : poleStarTip_;
     if (!tip) {
         tip = new TSkyTip(kind, window_); // built on first use: nothing of it exists before
-        ApplyLook(tip, IsNight(window_));
+        FollowLook(tip, window_);
     }
     if (shown_ && shown_ != tip)
         Hide();
@@ -193,13 +176,6 @@ void TSkyTips::Show(TSkyTipKind kind, const QPoint& globalPosition)
     refresh_->start();
 }
 
-void TSkyTips::FollowLook(bool night)
-{
-    for (TSkyTip* tip : {siderealTip_.data(), poleStarTip_.data()})
-        if (tip)
-            ApplyLook(tip, night);
-}
-
 void TSkyTips::Hide()
 {
     refresh_->stop();
@@ -213,7 +189,7 @@ void TSkyTips::Refresh(bool always)
     if (!shown_)
         return;
     TSkyTipInputs inputs = inputs_();
-    if (!always && SameInputs(inputs, last_))
+    if (!always && inputs == last_)
         return;
     shown_->ShowSky(inputs);
     last_ = std::move(inputs);

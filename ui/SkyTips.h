@@ -12,12 +12,14 @@
 // and no timer runs, while no tip is shown.
 
 #include "ClockFields.h"
+#include "SiderealTime.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -26,10 +28,12 @@ class TReticle;
 
 // What a tip needs from the window to show the sky of the same instant.
 struct TSkyTipInputs {
-    TClockReading reading;          // the clock reading of the window's tick
-    TObserverInputs observer;       // the observer's choices, as the tick reads them
-    std::string decimalSeparator;   // the locale's, as the Julian day line uses it
-    std::string displayedHourAngle; // the hour-angle display's text, "hh:mm:ss"
+    TClockReading reading;                               // the clock reading of the window's tick
+    TObserverInputs observer;                            // the observer's choices, as the tick reads them
+    std::string decimalSeparator;                        // the locale's, as the Julian day line uses it
+    std::optional<THourMinuteSecond> displayedHourAngle; // the hour angle the display shows; none before a tick
+
+    bool operator==(const TSkyTipInputs&) const = default;
 };
 
 enum class TSkyTipKind { SiderealTime, PoleStar };
@@ -63,10 +67,6 @@ public:
     void Watch(QWidget* widget, TSkyTipKind kind);
 
     TSkyTip* Tip(TSkyTipKind kind) const;
-
-    // The window's look changed (night vision on or off): the tips, which paint from
-    // their palette, follow it.
-    void FollowLook(bool night);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

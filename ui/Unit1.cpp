@@ -102,13 +102,12 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
 
     // The sky of date in the tooltips of the sidereal time and the hour angle.
     auto* skyTips = new TSkyTips(this, [this] {
-        return TSkyTipInputs{clock_(), ObserverInputs(), localeForms_.decimalSeparator, shownTexts_.hourAngle};
+        return TSkyTipInputs{clock_(), ObserverInputs(), localeForms_.decimalSeparator, shownHourAngle_};
     });
     skyTips->Watch(GroupBox3, TSkyTipKind::SiderealTime);
     skyTips->Watch(Label6, TSkyTipKind::SiderealTime);
     skyTips->Watch(GroupBox4, TSkyTipKind::PoleStar);
     skyTips->Watch(Label8, TSkyTipKind::PoleStar);
-    connect(this, &TForm1::NightVisionChanged, skyTips, &TSkyTips::FollowLook);
 
     // The timer is armed while the window is built, before the creation handler.
     Timer1 = new QTimer(this);
@@ -131,11 +130,7 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     connect(LabeledEdit2, &TLabeledEdit::Chosen, Timer2, restart);
     connect(RadioGroup1, &TRadioGroup::Chosen, Timer2, restart);
 
-    try {
-        FormCreate();
-    } catch (const std::exception& e) {
-        pendingError_ = QString::fromUtf8(e.what());
-    }
+    FormCreate();
 }
 
 TForm1::~TForm1()
@@ -161,7 +156,7 @@ void TForm1::BuildLayout()
     largePixelSize_ = FontWithCellHeight(font, 22).pixelSize();
     // The sheet works over this style, for the window and everything in it.
     setStyle(WindowStyle());
-    setStyleSheet(StyleSheet());
+    setStyleSheet(StyleSheet(false));
     setBackgroundRole(QPalette::Button); // the system's button-face colour
     setAutoFillBackground(true);
     resize(kMinimumClientWidth, kMinimumClientHeight);
@@ -186,7 +181,7 @@ void TForm1::BuildLayout()
     ComboBox1->SetUnselectedText(QStringLiteral("-12"));
     ComboBox2 = Named(new TComboBox(kSummerItems, GroupBox2), "ComboBox2");
     ComboBox2->setGeometry(88, 26, 65, 21);
-    ComboBox2->SetItemIndex(0);
+    ComboBox2->SetItemIndex(kSummerIndexAtCreation);
 
     LabeledEdit1 = Named(new TLabeledEdit(QStringLiteral("°"), GroupBox2), "LabeledEdit1");
     LabeledEdit1->Place(8, 64, 33, 21);
@@ -204,7 +199,7 @@ void TForm1::BuildLayout()
 
     RadioGroup1 = Named(new TRadioGroup(QStringLiteral("est/ouest"), kEastWestItems, GroupBox2), "RadioGroup1");
     RadioGroup1->setGeometry(88, 56, 65, 45);
-    RadioGroup1->SetItemIndex(0);
+    RadioGroup1->SetItemIndex(kEastWestIndexAtCreation);
 
     GroupBox3 = Named(new QGroupBox(QStringLiteral("Heure Sidérale locale"), this), "GroupBox3");
     GroupBox3->setGeometry(312, 0, 161, 49);
@@ -222,24 +217,25 @@ void TForm1::BuildLayout()
     // Anywhere in the window, also while typing in an edit or a selector.
     auto* nightSwitch = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
     nightSwitch->setObjectName(QStringLiteral("NightVisionShortcut"));
-    connect(nightSwitch, &QShortcut::activated, this, [this] { SetNightVision(!nightVision_); });
+    connect(nightSwitch, &QShortcut::activated, this, [this] { SetNightVision(!NightVision()); });
 }
 
-QString TForm1::StyleSheet() const
+QString TForm1::StyleSheet(bool night) const
 {
-    return nightVision_ ? NightStyleSheet(fontFamilies_, fontPixelSize_, largePixelSize_)
-                        : DayStyleSheet(fontFamilies_, fontPixelSize_, largePixelSize_);
+    return night ? NightStyleSheet(fontFamilies_, fontPixelSize_, largePixelSize_)
+                 : DayStyleSheet(fontFamilies_, fontPixelSize_, largePixelSize_);
 }
 
 void TForm1::SetNightVision(bool on)
 {
-    if (on == nightVision_)
+    if (on == NightVision())
         return;
-    nightVision_ = on;
-    // The look first, so that an open error box finds it when the new sheet reaches it.
-    ApplyLook(this, on);
-    setStyleSheet(StyleSheet());
-    emit NightVisionChanged(on);
+    SwitchLook(this, on, StyleSheet(on));
+}
+
+bool TForm1::NightVision() const
+{
+    return IsNight(this);
 }
 
 void TForm1::SetClock(std::function<TClockReading()> clock)
@@ -300,13 +296,15 @@ void TForm1::Timer1Timer()
         zoneGuardMinute_ = reading.minute;
         CheckZoneGuard();
     }
-    const TTickTexts texts = ComputeTick(reading, localeForms_, ObserverInputs());
+    THourMinuteSecond hourAngle;
+    const TTickTexts texts = ComputeTick(reading, localeForms_, ObserverInputs(), &hourAngle);
     ShowText(Label1, texts.localTimeLine, shownTexts_.localTimeLine);
     ShowText(Label3, texts.universalTimeLine, shownTexts_.universalTimeLine);
     ShowText(Label2, texts.dateLine, shownTexts_.dateLine);
     ShowText(Label7, texts.julianDayLine, shownTexts_.julianDayLine);
     ShowText(Label6, texts.siderealTime, shownTexts_.siderealTime);
     ShowText(Label8, texts.hourAngle, shownTexts_.hourAngle);
+    shownHourAngle_ = hourAngle;
 }
 
 void TForm1::Timer2Timer()
@@ -332,51 +330,21 @@ void TForm1::LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value)
         edit->setText(QString::fromUtf8(kEditReplacementText.data(), kEditReplacementText.size()));
 }
 
-void TForm1::ApplySettingsRead(const TSettingsRead& read)
-{
-    if (read.zoneOffset)
-        zoneOffset_ = *read.zoneOffset;
-    if (read.summerIndex)
-        summerIndex_ = *read.summerIndex;
-    // Setting a different text runs the edit's change handling at once.
-    if (read.degreesText)
-        LabeledEdit1->setText(QString::fromStdString(*read.degreesText));
-    if (read.minutesText)
-        LabeledEdit2->setText(QString::fromStdString(*read.minutesText));
-    if (read.eastWestIndex)
-        RadioGroup1->SetItemIndex(*read.eastWestIndex);
-}
-
 void TForm1::FormCreate()
 {
-    zoneOffset_ = -12;
-    summerIndex_ = 0;
-    // A load that stops on an error still leaves the selectors set from what it read
-    // and the displays styled; the error is then reported.
-    std::optional<TSettingsError> error;
-    try {
-        if (SettingsFileExists(settingsPath_)) {
-            const TSettingsRead read = LoadSettings(settingsPath_);
-            ApplySettingsRead(read);
-            error = read.error;
-        }
-    } catch (...) {
-        ApplySelectorsAndStyles();
-        throw;
-    }
-    ApplySelectorsAndStyles();
-    if (error)
-        throw std::runtime_error(error->message);
-}
-
-void TForm1::ApplySelectorsAndStyles()
-{
-    ComboBox1->SetItemIndex(ZoneItemOfOffset(zoneOffset_));
-    ComboBox2->SetItemIndex(summerIndex_);
+    // A load that stops on an error has still read the lines before it: the controls
+    // take those, and the error is reported once the window is on screen.
+    const TSettingsRead read = SettingsFileExists(settingsPath_) ? LoadSettings(settingsPath_) : TSettingsRead();
+    const TObserverChoices start = ChoicesAfterLoad(read);
+    // Setting a different text runs the edit's change handling at once.
+    LabeledEdit1->setText(QString::fromStdString(start.degreesText));
+    LabeledEdit2->setText(QString::fromStdString(start.minutesText));
+    RadioGroup1->SetItemIndex(start.eastWestIndex);
+    ComboBox1->SetItemIndex(start.zoneIndex);
+    ComboBox2->SetItemIndex(start.summerIndex);
     CheckZoneGuard();
-
-    // The colours of Label3, Label6 and Label8 and the large font of Label6 and Label8
-    // are the window's style sheet's.
+    if (read.error)
+        pendingError_ = QString::fromStdString(read.error->message);
 }
 
 void TForm1::FormClose()

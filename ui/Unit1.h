@@ -3,6 +3,19 @@
 // The clock's only window: the observer's choices on the left, the six texts of
 // every tick around them. It wires the controls to the computation and the settings
 // file and does nothing else.
+//
+// Names that stay as they are: the clock's design describes the window by them, and
+// the tests, the settings file's description and the manual follow it. Rename none:
+// - the unit Unit1, the class TForm1 and its instance Form1;
+// - the controls Label1 ... Label8, GroupBox1 ... GroupBox4, ComboBox1, ComboBox2,
+//   LabeledEdit1, LabeledEdit2, RadioGroup1 and Timer1 (also their object names,
+//   which the tests look up);
+// - the handlers Timer1Timer, LabeledEdit1Change, LabeledEdit2Change, FormCreate and
+//   FormClose;
+// - in core/, TObserverInputs (zoneIndex, summerIndex, degrees, minutes,
+//   eastWestIndex); in settings/, LoadSettings, SaveSettings and the file name
+//   "config_quorvel.txt".
+// Everything else here (Timer2, the night look, the sky tips) is ours to name.
 
 #include "ClockFields.h"
 #include "Settings.h"
@@ -11,6 +24,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QGroupBox;
@@ -43,7 +57,7 @@ public:
     // Night vision: the whole window, and all it opens, red on black for eyes adapted
     // to the dark. Ctrl+N switches it; it is not kept in the settings file.
     void SetNightVision(bool on);
-    bool NightVision() const { return nightVision_; }
+    bool NightVision() const;
 
     // Saves the choices once for the run, whichever way the run ends (the close box,
     // the end of the desktop session, a termination request), and again if choices
@@ -83,11 +97,6 @@ public:
     std::int32_t Degrees() const { return degrees_; }
     std::int32_t Minutes() const { return minutes_; }
 
-signals:
-    // After the look has changed: a widget of ours that paints from its palette
-    // follows it with ApplyLook (see Look.h).
-    void NightVisionChanged(bool on);
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -99,17 +108,13 @@ private:
     void ReadLocaleForms();
     // The observer's choices as a tick reads them from the controls.
     TObserverInputs ObserverInputs() const;
-    void ApplySelectorsAndStyles();
-    QString StyleSheet() const;
+    QString StyleSheet(bool night) const; // the window's sheet, by day or by night
     // Sets the label when `text` differs from `shown`, its text as last set.
     void ShowText(QLabel* label, const std::string& text, std::string& shown);
 
     // The change handling both longitude edits share: `value` takes what the edit's
     // text gives, and an invalid text is replaced by "0" (which runs it again, nested).
     void LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value);
-    // Applies the lines a settings load read, in file order, as the load would have
-    // set the controls itself.
-    void ApplySettingsRead(const TSettingsRead& read);
     // Connects a signal to a handler behind the error boundary: an exception leaving
     // the handler is reported, never carried into Qt's event loop.
     template <class Sender, class Signal, class Handler>
@@ -118,12 +123,11 @@ private:
     // State of the unit for the whole run.
     std::int32_t degrees_ = 0;
     std::int32_t minutes_ = 0;
-    std::int32_t zoneOffset_ = -12;
-    std::int32_t summerIndex_ = 0;
     std::string settingsPath_;
 
     TLocaleForms localeForms_;
-    TTickTexts shownTexts_; // what the six labels show, empty before the first tick
+    TTickTexts shownTexts_;                           // what the six labels show, empty before the first tick
+    std::optional<THourMinuteSecond> shownHourAngle_; // the hour angle Label8 shows, as numbers
     std::function<TClockReading()> clock_;
     std::function<std::int32_t()> utcOffset_;
     std::int32_t zoneGuardMinute_ = -1; // the clock's minute of the last check
@@ -131,7 +135,6 @@ private:
     QString pendingError_; // reported once the window is on screen
     bool settingsSaved_ = false;
     bool frameFitted_ = false;
-    bool nightVision_ = false;
     // The sheet's fonts: the window's, and the pixel size of the two large displays.
     QStringList fontFamilies_;
     int fontPixelSize_ = 0;

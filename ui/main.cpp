@@ -6,7 +6,6 @@
 // settings file.
 
 #include "CommandLine.h"
-#include "CommandLineText.h"
 #include "PlatformChoice.h"
 #include "Settings.h"
 #include "SingleInstance.h"
@@ -30,7 +29,6 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kNoDisplay = 2;
-constexpr int kOutputFailed = 1;
 
 // A termination request (the desktop session ending, a shutdown, Ctrl+C in a
 // terminal) ends the run through Qt's event loop, so that the choices are saved as
@@ -87,18 +85,6 @@ void QuitOnTerminationSignals(QApplication& app)
     });
 }
 
-// Prints a text the user asked for; a failed write (a full disk, a closed pipe) is
-// an error, never a success.
-int Answer(std::ostream& stream, const std::string& text, int status)
-{
-    stream << text << std::flush;
-    if (!stream) {
-        std::cerr << OutputFailedLine("quorvel");
-        return kOutputFailed;
-    }
-    return status;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -106,12 +92,8 @@ int main(int argc, char* argv[])
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const TWindowCommandLine commandLine = ReadWindowCommandLine(arguments);
     switch (commandLine.request) {
-    case TWindowCommandLine::TRequest::ShowVersion:
-        return Answer(std::cout, WindowVersionText(), 0);
-    case TWindowCommandLine::TRequest::ShowHelp:
-        return Answer(std::cout, WindowHelpText(false), 0);
-    case TWindowCommandLine::TRequest::ShowHelpAll:
-        return Answer(std::cout, WindowHelpText(true), 0);
+    case TWindowCommandLine::TRequest::Answer:
+        return WriteAnswer("quorvel", WindowAnswerText(commandLine.question));
     case TWindowCommandLine::TRequest::UsageError:
         std::cerr << WindowUsageErrorText(commandLine.problem);
         return kUsageError;
