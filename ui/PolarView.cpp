@@ -125,7 +125,7 @@ QString LatitudeText(double latitude)
     return QStringLiteral("%1° %2′ %3")
         .arg(parts.degrees)
         .arg(parts.minutes, 2, 10, QLatin1Char('0'))
-        .arg(parts.south ? u'S' : u'N');
+        .arg(parts.south ? QStringLiteral("S") : QStringLiteral("N"));
 }
 
 } // namespace
