@@ -261,8 +261,9 @@ TEST_F(PolarViewTest, ChoicesAreSavedASecondAfterTheChangeAndAtClose)
     QTest::keyClick(view->Drawing, Qt::Key_Right);
     EXPECT_EQ(view->Options().rotationDegrees, 1);
     EXPECT_FALSE(view->Note->text().contains(QStringLiteral("« rotation »")));
+    QTest::qWait(400);
     EXPECT_EQ(Read("options_quorvel.txt"), "futur=garde\nrotation=999\n"); // not yet
-    QTest::qWait(1300);
+    QTest::qWait(900);
     const std::string saved = Read("options_quorvel.txt");
     EXPECT_NE(saved.find("\nrotation=1\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nfutur=garde\n"), std::string::npos) << saved;
