@@ -51,14 +51,14 @@ const TCatalogueStar kUpsilonOct = {
 const TReticleStar kNorthStars[] = {
     {&kPolaris, 11767, 1.98, "Polaris"},
     {&kDeltaUmi, 85822, 4.36, "δ UMi"},
-    {&k51Cep, 32439, 5.21, "51 Cep"},
+    {&k51Cep, 32439, 5.21, "51 Cep"}, // HIP number as remembered, to be checked with the place
 };
 
 const TReticleStar kSouthStars[] = {
     {&kSigmaOctantis, 104382, 5.47, "σ Oct"},
     {&kTauOct, 115836, 5.50, "τ Oct"},
     {&kChiOct, 92824, 5.28, "χ Oct"},
-    {&kUpsilonOct, 0, 5.77, "υ Oct"},
+    {&kUpsilonOct, 0, 5.77, "υ Oct"}, // 0: HIP number not yet looked up
 };
 
 double IntoTurn(double degrees)
