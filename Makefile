@@ -9,7 +9,7 @@
 #                 programs in PREFIX/lib/quorvel, links in PREFIX/bin, menu entry,
 #                 icon, manual pages
 # make uninstall  removes what install put under PREFIX, keeps the observer's settings
-#                 file unless PURGE=1
+#                 and polar-scope view options files unless PURGE=1
 # make screenshots  builds, remakes the window's pictures in docs/ under Xvfb
 # make test-aarch64  installs the cross compiler and qemu-user, cross-builds for 64-bit
 #            ARM (build-aarch64/, against an arm64 root cached outside the clone), runs

@@ -187,6 +187,13 @@ std::string SettingsPath()
     }
 }
 
+std::string ViewOptionsPath(const std::string& settingsPath)
+{
+    const std::size_t slash = settingsPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : settingsPath.substr(0, slash + 1);
+    return folder + "options_quorvel.txt";
+}
+
 bool SettingsFileExists(const std::string& path)
 {
     struct stat status { };

@@ -56,6 +56,10 @@ using TSettingsValues = TObserverChoices;
 // (relative to the current folder) when that folder cannot be found.
 std::string SettingsPath();
 
+// The polar-scope view's options file, "options_quorvel.txt", in the folder of the
+// settings file at `settingsPath` (beside the executable for SettingsPath()).
+std::string ViewOptionsPath(const std::string& settingsPath);
+
 // True only for a file; a folder of that name does not count.
 bool SettingsFileExists(const std::string& path);
 
@@ -68,6 +72,11 @@ TSettingsRead LoadSettings(const std::string& path);
 // Writes the five lines. Never throws and reports nothing; the previous file stays
 // whole until the new one is complete.
 void SaveSettings(const std::string& path, const TSettingsValues& values) noexcept;
+
+// Replaces the file at `path` by `text` in one step (both files of the program are
+// saved this way): never throws and reports nothing; the previous file stays whole
+// until the new one is complete.
+void SaveTextAtomically(const std::string& path, const std::string& text) noexcept;
 
 // Test seam: from now on the save's writes fail, as on a full disk, once this many
 // bytes of the new text are written; std::nullopt restores normal writing.

@@ -269,15 +269,24 @@ void ReplaceFile(const std::string& file, const std::optional<struct stat>& old,
 void SaveSettings(const std::string& path, const TSettingsValues& values) noexcept
 {
     try {
+        SaveTextAtomically(path, SettingsText(values));
+    } catch (...) {
+        // Only building the text can throw (out of memory); the old file is untouched.
+    }
+}
+
+void SaveTextAtomically(const std::string& path, const std::string& text) noexcept
+{
+    try {
         const std::string file = FileBehindLinks(path);
         std::optional<struct stat> old;
         if (!ReadOldStatus(file, old) || !MayReplace(file, old))
             return;
         const std::size_t slash = file.rfind('/');
         RemoveLeftoversOfDeadSaves(FolderOf(file), slash == std::string::npos ? file : file.substr(slash + 1));
-        ReplaceFile(file, old, SettingsText(values));
+        ReplaceFile(file, old, text);
     } catch (...) {
-        // Only building the text can throw (out of memory); the old file is untouched.
+        // Out of memory: the old file is untouched.
     }
 }
 

@@ -217,3 +217,31 @@ double ReticleDialHours(double hourAngleHours, bool south)
         dial -= 12.0;
     return dial;
 }
+
+TStarOfDate StarOfDate(const TCatalogueStar& star, const TUtcInstant& instant, double eastLongitudeDegrees,
+                       std::optional<double> latitudeDegrees)
+{
+    if (latitudeDegrees && !(*latitudeDegrees > -90.0 && *latitudeDegrees < 90.0))
+        throw std::invalid_argument("latitude hors de ]-90 ; 90[");
+    const TJulianDates dates = JulianDatesOf(instant);
+    const double longitude = DegreesToRadians(NormalisedLongitudeDegrees(eastLongitudeDegrees));
+    const TErfaStar s = ErfaStar(star);
+    TStarOfDate result;
+    if (!latitudeDegrees) {
+        double ri = 0, di = 0, eo = 0;
+        eraAtci13(s.rc, s.dc, s.pr, s.pd, s.px, s.rv, dates.tt1, dates.tt2, &ri, &di, &eo);
+        result.place = PlaceFrom(star, eraEra00(dates.ut11, dates.ut12) + longitude - ri, di, false);
+        return result;
+    }
+    double azimuth = 0, zenithDistance = 0, hourAngle = 0, declination = 0, rightAscension = 0, eo = 0;
+    const int status = eraAtco13(s.rc, s.dc, s.pr, s.pd, s.px, s.rv, dates.utc1, dates.utc2, 0.0, longitude,
+                                 DegreesToRadians(*latitudeDegrees), kSiteHeightMetres, 0.0, 0.0, kPressureHpa,
+                                 kTemperatureCelsius, kRelativeHumidity, kWavelengthMicrometres, &azimuth,
+                                 &zenithDistance, &hourAngle, &declination, &rightAscension, &eo);
+    if (status < 0)
+        throw TSkyDateError("date refusée par le calcul du ciel");
+    result.place = PlaceFrom(star, hourAngle, declination, true);
+    result.hasAltitude = true;
+    result.altitudeDegrees = 90.0 - zenithDistance / ERFA_DD2R;
+    return result;
+}

@@ -24,6 +24,7 @@
 //   Polar motion (a few tenths of an arc second) is left out.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -156,3 +157,16 @@ TPoleStarPlace ObservedPoleStar(const TUtcInstant& instant, double eastLongitude
 // inverted view puts at the bottom, 6 h). South: 6 h + HA / 2, the southern sky
 // turning the other way around its pole. Result in 0 <= h < 12.
 double ReticleDialHours(double hourAngleHours, bool south);
+
+// Any catalogue star where the reticle must show it: without a latitude at its
+// apparent place of date, unrefracted (the chain of PoleStarOfDate); with one at its
+// observed place, refracted (the chain and atmosphere of ObservedPoleStar), with its
+// observed altitude. The dial reading counts the star's own hemisphere's way
+// (TCatalogueStar::south). Raises as those two routines do.
+struct TStarOfDate {
+    TPoleStarPlace place;
+    bool hasAltitude = false;   // true with a latitude
+    double altitudeDegrees = 0; // observed altitude above the horizon, degrees
+};
+TStarOfDate StarOfDate(const TCatalogueStar& star, const TUtcInstant& instant, double eastLongitudeDegrees,
+                       std::optional<double> latitudeDegrees);

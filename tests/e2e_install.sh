@@ -174,9 +174,14 @@ APP=""
     fail "settings written beside the link or in the current folder"
 
 # ------------------------------------------------------------ uninstall
+# The polar-scope view's options, beside the settings, are the observer's too.
+OPTIONS="$PREFIX/lib/quorvel/options_quorvel.txt"
+printf 'reticule=octant\nrotation=5\n' >"$OPTIONS"
 "$SOURCE/scripts/uninstall-prefix" "$PREFIX" 0 >"$WORK/uninstall.log" 2>&1 || { cat "$WORK/uninstall.log" >&2; fail "uninstall failed"; }
-[ "$(contents "$PREFIX")" = "lib/quorvel/config_quorvel.txt" ] || fail "left after uninstall:
+[ "$(contents "$PREFIX")" = "lib/quorvel/config_quorvel.txt
+lib/quorvel/options_quorvel.txt" ] || fail "left after uninstall:
 $(contents "$PREFIX")"
+[ "$(cat "$OPTIONS")" = "$(printf 'reticule=octant\nrotation=5')" ] || fail "uninstall changed $OPTIONS"
 # The other prefix is untouched.
 [ -x "$HOME_PREFIX/lib/quorvel/quorvel" ] && [ -f "$HOME_PREFIX/lib/quorvel/install_manifest.txt" ] ||
     fail "uninstalling one prefix touched another"
@@ -188,8 +193,9 @@ $(contents "$PREFIX")"
 [ -z "$(contents "$PREFIX")" ] || fail "left after purge: $(contents "$PREFIX")"
 [ ! -e "$PREFIX/lib/quorvel" ] || fail "the program folder is left after purge"
 
-# Purge straight away, with the settings file there.
+# Purge straight away, with both of the observer's files there.
 printf '13\r\n1\r\n2\r\n20\r\n0\r\n' >"$HOME_PREFIX/lib/quorvel/config_quorvel.txt"
+printf 'vue=miroir\n' >"$HOME_PREFIX/lib/quorvel/options_quorvel.txt"
 "$SOURCE/scripts/uninstall-prefix" "$HOME_PREFIX" 1 >/dev/null 2>&1 || fail "uninstall with purge failed"
 [ -z "$(contents "$HOME_PREFIX")" ] || fail "left after uninstall with purge: $(contents "$HOME_PREFIX")"
 

@@ -29,4 +29,34 @@ TEST(Placement, KeepsTheLayoutsPlaceOrMovesTheLeastIntoTheScreen)
         EXPECT_EQ(PlaceInside(c.window, c.available), c.at) << c.name;
 }
 
+TEST(Placement, TheViewOpensBesideWhatItMustNotCover)
+{
+    const QRect clock(643, 229, 486, 146); // the clock's frame at its layout's place
+    const QSize view(362, 382);            // 360 x 360 in a frame
+    struct Case {
+        const char* name;
+        QRect avoid, available;
+        std::optional<QPoint> at;
+    };
+    const Case cases[] = {
+        {"room on the right", clock, QRect(0, 0, 1920, 1080), QPoint(1129, 229)},
+        {"no room on the right: on the left", clock, QRect(0, 0, 1280, 1024), QPoint(281, 229)},
+        {"on the left, slid up to fit", clock, QRect(0, 0, 1280, 500), QPoint(281, 118)},
+        {"a wide clock: below it", QRect(100, 0, 1080, 146), QRect(0, 0, 1280, 1024), QPoint(100, 146)},
+        {"a low screen: above it", QRect(100, 500, 1080, 146), QRect(0, 0, 1280, 646), QPoint(100, 118)},
+        // Scale 2 on 1280 x 800: no side of the clock has room, beside its two displays
+        // (the sidereal time and the hour angle, right of the clock's middle) there is.
+        {"scale 2: beside the displays", QRect(466, 229, 161, 105), QRect(0, 0, 640, 400), QPoint(104, 18)},
+        {"no room anywhere", QRect(0, 0, 640, 400), QRect(0, 0, 640, 400), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QPoint> at = PlaceBeside(view, c.avoid, c.available);
+        EXPECT_EQ(at, c.at) << c.name;
+        if (at) {
+            EXPECT_TRUE(c.available.contains(QRect(*at, view))) << c.name;
+            EXPECT_FALSE(QRect(*at, view).intersects(c.avoid)) << c.name;
+        }
+    }
+}
+
 } // namespace

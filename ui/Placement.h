@@ -5,6 +5,9 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
+
+#include <optional>
 
 // The top-left corner of `outer` (the frame's rectangle at its layout's place) moved
 // the least distance that brings it wholly inside `available`; unchanged when it is
@@ -12,3 +15,9 @@
 // takes the area's first pixel (the top-left corner for a window larger both ways),
 // so that its caption and menu stay reachable.
 QPoint PlaceInside(const QRect& outer, const QRect& available);
+
+// Where a second window of `size` (its frame) opens beside `avoid` (a rectangle it must
+// not cover): right of it, else left, else below, else above, each wholly inside
+// `available` and level with `avoid`'s top (or left) edge as far as the area allows;
+// none when no side has room.
+std::optional<QPoint> PlaceBeside(const QSize& size, const QRect& avoid, const QRect& available);

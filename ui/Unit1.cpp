@@ -7,6 +7,7 @@
 #include "Look.h"
 #include "ObserverChoices.h"
 #include "Placement.h"
+#include "PolarView.h"
 #include "SkyTips.h"
 #include "Tick.h"
 #include "ZoneGuard.h"
@@ -218,6 +219,50 @@ void TForm1::BuildLayout()
     auto* nightSwitch = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
     nightSwitch->setObjectName(QStringLiteral("NightVisionShortcut"));
     connect(nightSwitch, &QShortcut::activated, this, [this] { SetNightVision(!NightVision()); });
+
+    // The polar-scope view: Ctrl+R anywhere in the window, or a double click on the
+    // hour angle it enlarges.
+    auto* viewOpener = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+    viewOpener->setObjectName(QStringLiteral("PolarViewShortcut"));
+    connect(viewOpener, &QShortcut::activated, this, [this] { OpenPolarView(); });
+    Label8->installEventFilter(this);
+    GroupBox4->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && (watched == Label8 || watched == GroupBox4)) {
+        OpenPolarView();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::OpenPolarView()
+{
+    if (!polarView_) {
+        polarView_ = new TPolarView(
+            this,
+            [this] {
+                return TPolarViewInputs{clock_(), ObserverInputs(), localeForms_.decimalSeparator};
+            },
+            ViewOptionsPath(settingsPath_));
+        polarView_->SetGpsLatitude(gpsLatitude_);
+        FollowLook(polarView_, this);
+        const QRect displays(GroupBox3->mapToGlobal(QPoint(0, 0)),
+                             GroupBox4->mapToGlobal(QPoint(GroupBox4->width(), GroupBox4->height())));
+        polarView_->PlaceBesideClock(this, displays);
+    }
+    polarView_->show();
+    polarView_->raise();
+    polarView_->activateWindow();
+}
+
+void TForm1::SetGpsLatitude(std::optional<double> latitudeDegrees)
+{
+    gpsLatitude_ = latitudeDegrees;
+    if (polarView_)
+        polarView_->SetGpsLatitude(latitudeDegrees);
 }
 
 QString TForm1::StyleSheet(bool night) const
@@ -356,6 +401,9 @@ void TForm1::FormClose()
 
 void TForm1::SaveSettingsOnce()
 {
+    // The view's choices waiting for their save go to their own file.
+    if (polarView_)
+        polarView_->SaveOptionsIfPending();
     // Again only for choices made since (after the end of a session that went on).
     if (settingsSaved_ && !Timer2->isActive())
         return;

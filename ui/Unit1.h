@@ -32,6 +32,7 @@ class QLabel;
 class QTimer;
 class TComboBox;
 class TLabeledEdit;
+class TPolarView;
 class TRadioGroup;
 
 class TForm1 : public QWidget {
@@ -58,6 +59,14 @@ public:
     // to the dark. Ctrl+N switches it; it is not kept in the settings file.
     void SetNightVision(bool on);
     bool NightVision() const;
+
+    // Opens the polar-scope view ("Viseur polaire"), built on first use, beside the
+    // clock: Ctrl+R, a double click on the hour angle. Closing it leaves the clock
+    // running.
+    void OpenPolarView();
+    TPolarView* PolarView() const { return polarView_; }
+    // A latitude from outside (the GPS), or none; the view uses it while it is set.
+    void SetGpsLatitude(std::optional<double> latitudeDegrees);
 
     // Saves the choices once for the run, whichever way the run ends (the close box,
     // the end of the desktop session, a termination request), and again if choices
@@ -101,6 +110,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
@@ -135,6 +145,8 @@ private:
     QString pendingError_; // reported once the window is on screen
     bool settingsSaved_ = false;
     bool frameFitted_ = false;
+    TPolarView* polarView_ = nullptr; // none until first opened
+    std::optional<double> gpsLatitude_;
     // The sheet's fonts: the window's, and the pixel size of the two large displays.
     QStringList fontFamilies_;
     int fontPixelSize_ = 0;

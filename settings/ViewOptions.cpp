@@ -1,0 +1,277 @@
+#include "ViewOptions.h"
+
+#include "Settings.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, TReticleChoice>, 4> kReticleWords = {{
+    {"horloge", TReticleChoice::Clock},
+    {"horloge-annees", TReticleChoice::ClockAndYears},
+    {"trois-etoiles", TReticleChoice::ThreeStars},
+    {"octant", TReticleChoice::Octant},
+}};
+
+constexpr std::array<std::pair<std::string_view, TViewChoice>, 3> kViewWords = {{
+    {"renversee", TViewChoice::Inverted},
+    {"droite", TViewChoice::Straight},
+    {"miroir", TViewChoice::Mirror},
+}};
+
+constexpr std::array<int, 5> kNightSteps = {100, 70, 50, 35, 25};
+constexpr int kDegreesPerTurn = 360;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+template <class Value, std::size_t N>
+std::optional<Value> WordValue(const std::array<std::pair<std::string_view, Value>, N>& words, std::string_view text)
+{
+    for (const auto& [word, value] : words)
+        if (word == text)
+            return value;
+    return std::nullopt;
+}
+
+template <class Value, std::size_t N>
+std::string_view ValueWord(const std::array<std::pair<std::string_view, Value>, N>& words, Value value)
+{
+    for (const auto& [word, v] : words)
+        if (v == value)
+            return word;
+    return words.front().first;
+}
+
+// Digits only, the whole text.
+std::optional<int> WholeNumber(std::string_view text)
+{
+    int value = 0;
+    if (text.empty() || text.size() > 4
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// A decimal number with a point, optionally signed, no exponent, the whole text.
+std::optional<double> DecimalNumber(std::string_view text)
+{
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
+        digits.remove_prefix(1);
+    if (digits.empty() || digits.front() == '.' || digits.back() == '.'
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; })
+        || std::count(digits.begin(), digits.end(), '.') > 1)
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return text.front() == '-' ? -value : value;
+}
+
+std::vector<std::string_view> Lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r')
+            continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+// Applies one known key; false when the value is refused (the default then stands).
+bool Apply(TViewOptions& options, std::string_view key, std::string_view value)
+{
+    const TViewOptions defaults;
+    if (key == "reticule") {
+        const auto choice = WordValue(kReticleWords, value);
+        options.reticle = choice.value_or(defaults.reticle);
+        return choice.has_value();
+    }
+    if (key == "vue") {
+        const auto choice = WordValue(kViewWords, value);
+        options.view = choice.value_or(defaults.view);
+        return choice.has_value();
+    }
+    if (key == "rotation") {
+        const auto degrees = WholeNumber(value);
+        const bool good = degrees && *degrees < kDegreesPerTurn;
+        options.rotationDegrees = good ? *degrees : defaults.rotationDegrees;
+        return good;
+    }
+    if (key == "latitude") {
+        const auto degrees = DecimalNumber(value);
+        const bool good = degrees && *degrees > -90.0 && *degrees < 90.0;
+        options.latitudeDegrees = good ? degrees : defaults.latitudeDegrees;
+        return good;
+    }
+    // nuit-eclat
+    const auto percent = WholeNumber(value);
+    const bool good = percent && std::find(kNightSteps.begin(), kNightSteps.end(), *percent) != kNightSteps.end();
+    options.nightBrightnessPercent = good ? *percent : defaults.nightBrightnessPercent;
+    return good;
+}
+
+bool KnownKey(std::string_view key)
+{
+    return key == "reticule" || key == "vue" || key == "rotation" || key == "latitude" || key == "nuit-eclat";
+}
+
+void NoteRefused(TViewOptions& options, std::string_view key, bool refused)
+{
+    auto& list = options.refused;
+    const auto at = std::find(list.begin(), list.end(), key);
+    if (refused && at == list.end())
+        list.emplace_back(key);
+    if (!refused && at != list.end())
+        list.erase(at); // a later line of the same key counts
+}
+
+std::string NumberText(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+} // namespace
+
+TViewOptions ParseViewOptions(std::string_view text)
+{
+    if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark)
+        text.remove_prefix(kUtf8Mark.size());
+    TViewOptions options;
+    for (const std::string_view raw : Lines(text)) {
+        const std::string_view line = Trimmed(raw);
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue; // neither a choice nor a key we could write back
+        const std::string_view key = Trimmed(line.substr(0, equals));
+        const std::string_view value = Trimmed(line.substr(equals + 1));
+        if (KnownKey(key)) {
+            NoteRefused(options, key, !Apply(options, key, value));
+            continue;
+        }
+        auto& unknown = options.unknown;
+        const auto same = std::find_if(unknown.begin(), unknown.end(), [&](const auto& kv) { return kv.first == key; });
+        if (same != unknown.end())
+            same->second = std::string(value);
+        else
+            unknown.emplace_back(std::string(key), std::string(value));
+    }
+    return options;
+}
+
+std::string ViewOptionsText(const TViewOptions& options)
+{
+    std::string text = "# quorvel : options du viseur polaire\n";
+    text += "reticule=" + std::string(ValueWord(kReticleWords, options.reticle)) + '\n';
+    text += "vue=" + std::string(ValueWord(kViewWords, options.view)) + '\n';
+    text += "rotation=" + std::to_string(options.rotationDegrees) + '\n';
+    if (options.latitudeDegrees)
+        text += "latitude=" + NumberText(*options.latitudeDegrees) + '\n';
+    text += "nuit-eclat=" + std::to_string(options.nightBrightnessPercent) + '\n';
+    for (const auto& [key, value] : options.unknown)
+        text += key + '=' + value + '\n';
+    return text;
+}
+
+TViewOptions LoadViewOptions(const std::string& path)
+{
+    if (!SettingsFileExists(path))
+        return {};
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return {};
+    return ParseViewOptions(text);
+}
+
+void SaveViewOptions(const std::string& path, const TViewOptions& options) noexcept
+{
+    try {
+        SaveTextAtomically(path, ViewOptionsText(options));
+    } catch (...) {
+        // Out of memory while building the text: the old file stays.
+    }
+}
+
+std::vector<int> NightBrightnessSteps()
+{
+    return {kNightSteps.begin(), kNightSteps.end()};
+}
+
+TLatitudeParts LatitudePartsOf(double latitudeDegrees)
+{
+    constexpr int kMinutesPerDegree = 60;
+    TLatitudeParts parts;
+    parts.south = latitudeDegrees < 0.0;
+    const long totalMinutes = std::lround(std::fabs(latitudeDegrees) * kMinutesPerDegree);
+    parts.degrees = static_cast<int>(std::min<long>(totalMinutes / kMinutesPerDegree, 89));
+    parts.minutes = static_cast<int>(totalMinutes - static_cast<long>(parts.degrees) * kMinutesPerDegree);
+    parts.minutes = std::min(parts.minutes, kMinutesPerDegree - 1);
+    return parts;
+}
+
+std::optional<double> LatitudeOfParts(std::string_view degreesText, std::string_view minutesText, bool south)
+{
+    const auto degrees = WholeNumber(Trimmed(degreesText));
+    const auto minutes = WholeNumber(Trimmed(minutesText));
+    if (!degrees || !minutes || *degrees > 89 || *minutes > 59)
+        return std::nullopt;
+    const double value = *degrees + *minutes / 60.0;
+    return south ? -value : value;
+}
+
+int TurnedRotation(int rotationDegrees, int stepDegrees)
+{
+    const int turned = (rotationDegrees + stepDegrees) % kDegreesPerTurn;
+    return turned < 0 ? turned + kDegreesPerTurn : turned;
+}
+
+TViewChoice NextView(TViewChoice view)
+{
+    switch (view) {
+    case TViewChoice::Inverted:
+        return TViewChoice::Straight;
+    case TViewChoice::Straight:
+        return TViewChoice::Mirror;
+    case TViewChoice::Mirror:
+        break;
+    }
+    return TViewChoice::Inverted;
+}
+
+TReticleChoice ReticleForHemisphere(TReticleChoice choice, bool south)
+{
+    if (south && choice == TReticleChoice::ThreeStars)
+        return TReticleChoice::Octant;
+    if (!south && choice == TReticleChoice::Octant)
+        return TReticleChoice::ThreeStars;
+    return choice;
+}

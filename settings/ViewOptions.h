@@ -1,0 +1,79 @@
+#pragma once
+
+// The polar-scope view's choices kept between runs: "options_quorvel.txt" beside the
+// five-line settings file (ViewOptionsPath), which it never touches. UTF-8, one
+// "clé=valeur" line each, any line end (LF, CR LF, CR); a line whose first character
+// is "#" is a comment, and blank lines are skipped:
+//   reticule    horloge | horloge-annees | trois-etoiles | octant   (horloge)
+//   vue         renversee | droite | miroir                        (renversee)
+//   rotation    whole degrees 0..359                               (0)
+//   latitude    decimal degrees with a point, -90 < phi < 90       (none)
+//   nuit-eclat  100 | 70 | 50 | 35 | 25, per cent of night red    (100)
+// Read leniently: a key we do not know is kept and written back by the save (a newer
+// version's choices survive an older one); a bad value falls back to its default and
+// its key is reported, so that the view names it once. The same key twice: the last
+// line counts.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+enum class TReticleChoice { Clock, ClockAndYears, ThreeStars, Octant };
+enum class TViewChoice { Inverted, Straight, Mirror };
+
+struct TViewOptions {
+    TReticleChoice reticle = TReticleChoice::Clock;
+    TViewChoice view = TViewChoice::Inverted;
+    int rotationDegrees = 0; // 0..359, clockwise
+    std::optional<double> latitudeDegrees;
+    int nightBrightnessPercent = 100;
+    // Lines of keys we do not know, key and value as read, in file order.
+    std::vector<std::pair<std::string, std::string>> unknown;
+    // Keys whose value was refused, in file order, each once.
+    std::vector<std::string> refused;
+
+    bool operator==(const TViewOptions&) const = default;
+};
+
+// The choices a text gives.
+TViewOptions ParseViewOptions(std::string_view text);
+
+// The text a save writes: a comment line, the five keys (latitude only when there is
+// one), then the unknown keys as read; LF line ends.
+std::string ViewOptionsText(const TViewOptions& options);
+
+// The file at `path`; the defaults when there is none or it cannot be read.
+TViewOptions LoadViewOptions(const std::string& path);
+
+// Writes the file at `path` in one step (SaveTextAtomically). Never throws.
+void SaveViewOptions(const std::string& path, const TViewOptions& options) noexcept;
+
+// The night look's steps, brightest first: 100, 70, 50, 35, 25 per cent.
+std::vector<int> NightBrightnessSteps();
+
+// The latitude as the view's three fields show it: whole degrees, whole arc minutes
+// (rounded to the nearest; 59.5' and over carry into the degree) and the side.
+struct TLatitudeParts {
+    int degrees = 0; // 0..89
+    int minutes = 0; // 0..59
+    bool south = false;
+};
+TLatitudeParts LatitudePartsOf(double latitudeDegrees);
+
+// The latitude the three fields give: degrees 0..89 and minutes 0..59 as decimal
+// digits (spaces around allowed), `south` for "S"; none when a text is not such a
+// number or the result is not strictly between -90 and 90.
+std::optional<double> LatitudeOfParts(std::string_view degreesText, std::string_view minutesText, bool south);
+
+// The rotation turned by `stepDegrees` (any sign), brought back into 0..359.
+int TurnedRotation(int rotationDegrees, int stepDegrees);
+
+// The orientation after `view` in the order renversée, droite, miroir, and round.
+TViewChoice NextView(TViewChoice view);
+
+// The reticle shown for a choice in a hemisphere: the star-pattern reticles belong to
+// their hemisphere, so "trois étoiles" south of the equator shows the Octant's and the
+// Octant north of it shows the three stars; the clock reticles serve both.
+TReticleChoice ReticleForHemisphere(TReticleChoice choice, bool south);

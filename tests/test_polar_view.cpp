@@ -1,0 +1,296 @@
+// The polar-scope view as the observer meets it: opened by Ctrl+R and by a double
+// click on the hour angle, beside the clock; the pole star's dot where the test's own
+// ERFA computation puts it in each orientation (pixels of a grab); the four stars of
+// the Octant south of the equator; the large reading; its choices kept in
+// options_quorvel.txt a second after a change and at close; by night, no green or blue.
+
+#include "PolarView.h"
+#include "ReticleStars.h"
+#include "SkyOfDate.h"
+#include "Unit1.h"
+#include "ViewReference.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+const char kSettings[] = "13\r\n0\r\n2\r\n20\r\n0\r\n"; // zone +1, summer +0, 2° 20' east
+const TClockReading kLocal{2026, 12, 16, 21, 15, 0};    // 20:15:00 UTC
+constexpr double kEastLongitude = 2.0 + 20.0 / 60.0;
+
+const ViewReferenceStar kPolaris = {37.95456067, 89.26410897, 44.48, -11.85, 7.54, -16.42};
+const ViewReferenceStar kSigmaOct = {
+    15 * (21 + 8 / 60.0 + 46.86357 / 3600), -(88 + 57 / 60.0 + 23.3983 / 3600), 26.323, 4.721, 11.1005, 11.9};
+
+class PolarViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_polar_view";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    void Open(const std::string& options = {})
+    {
+        std::ofstream(Path("config_quorvel.txt"), std::ios::binary) << kSettings;
+        if (!options.empty())
+            std::ofstream(Path("options_quorvel.txt"), std::ios::binary) << options;
+        form_ = std::make_unique<TForm1>(QString::fromStdString(Path("config_quorvel.txt")));
+        form_->SetClock([] { return kLocal; });
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    TPolarView* OpenView()
+    {
+        form_->OpenPolarView();
+        TPolarView* view = form_->PolarView();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        return view;
+    }
+
+    std::string Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)).toStdString(); }
+
+    std::string Read(const char* name) const
+    {
+        std::ifstream file(Path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TForm1> form_;
+};
+
+bool IsInk(const QImage& image, int x, int y, const QColor& ink)
+{
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        return false;
+    const QColor c = image.pixelColor(x, y);
+    return std::abs(c.red() - ink.red()) < 40 && std::abs(c.green() - ink.green()) < 40
+           && std::abs(c.blue() - ink.blue()) < 40;
+}
+
+struct Dot {
+    int pixels = 0;
+    double angleDegrees = 0; // clockwise from the top
+};
+
+// The filled dot on the circle of `radius` about the drawing's centre: the pixels whose
+// 3 x 3 neighbourhood is all ink (the reticle's lines are one pixel wide).
+Dot FindDot(TPolarDrawing* drawing, double radius)
+{
+    const QImage image = drawing->grab().toImage();
+    const QColor ink = drawing->palette().color(QPalette::WindowText);
+    const QPointF centre = drawing->Centre();
+    Dot dot;
+    double sx = 0, sy = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double r = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+            if (std::abs(r - radius) > 5)
+                continue;
+            bool full = true;
+            for (int dy = -1; dy <= 1 && full; ++dy)
+                for (int dx = -1; dx <= 1 && full; ++dx)
+                    full = IsInk(image, x + dx, y + dy, ink);
+            if (!full)
+                continue;
+            ++dot.pixels;
+            sx += x + 0.5 - centre.x();
+            sy += y + 0.5 - centre.y();
+        }
+    if (dot.pixels > 0) {
+        dot.angleDegrees = std::atan2(sx, -sy) * 180 / std::numbers::pi;
+        if (dot.angleDegrees < 0)
+            dot.angleDegrees += 360;
+    }
+    return dot;
+}
+
+TEST_F(PolarViewTest, NothingOfItUntilCtrlROpensItBesideTheClock)
+{
+    Open();
+    EXPECT_EQ(form_->PolarView(), nullptr);
+    QTest::keyClick(form_.get(), Qt::Key_R, Qt::ControlModifier);
+    TPolarView* view = form_->PolarView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("Viseur polaire"));
+    EXPECT_TRUE(view->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(view->width(), 360);
+    EXPECT_EQ(view->height(), 360);
+    // Never over the sidereal time and the hour angle.
+    for (const QWidget* display : {static_cast<QWidget*>(form_->GroupBox3), static_cast<QWidget*>(form_->GroupBox4)}) {
+        const QRect global(display->mapToGlobal(QPoint(0, 0)), display->size());
+        EXPECT_FALSE(view->frameGeometry().intersects(global));
+    }
+    // Closing it leaves the clock running.
+    view->close();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_TRUE(form_->Timer1->isActive());
+}
+
+TEST_F(PolarViewTest, ADoubleClickOnTheHourAngleOpensIt)
+{
+    Open();
+    QTest::mouseDClick(form_->Label8, Qt::LeftButton);
+    ASSERT_NE(form_->PolarView(), nullptr);
+    EXPECT_TRUE(form_->PolarView()->isVisible());
+}
+
+struct DotCase {
+    const char* name;
+    double latitude;
+    TViewChoice view;
+    int orientation; // as OrientedAngle counts: 0 inverted, 1 straight, 2 mirror
+    int rotation;
+};
+
+const DotCase kDotCases[] = {
+    {"north, inverted", 48.85, TViewChoice::Inverted, 0, 0},
+    {"north, straight", 48.85, TViewChoice::Straight, 1, 0},
+    {"north, mirror", 48.85, TViewChoice::Mirror, 2, 0},
+    {"north, inverted, reticle turned 40 deg", 48.85, TViewChoice::Inverted, 0, 40},
+    {"south, inverted", -33.87, TViewChoice::Inverted, 0, 0},
+    {"south, straight", -33.87, TViewChoice::Straight, 1, 0},
+    {"south, mirror, reticle turned 300 deg", -33.87, TViewChoice::Mirror, 2, 300},
+};
+
+TEST_F(PolarViewTest, ThePoleStarsDotStandsWithinTwoDegreesOfItsComputedAngle)
+{
+    Open();
+    TPolarView* view = OpenView();
+    for (const DotCase& c : kDotCases) {
+        form_->SetGpsLatitude(c.latitude);
+        view->SetView(c.view);
+        view->SetRotation(c.rotation);
+        view->Refresh();
+        const ViewReferencePlace reference =
+            ViewReferenceOf(c.latitude < 0 ? kSigmaOct : kPolaris, 2026, 12, 16, 20, 15, 0, kEastLongitude, c.latitude);
+        const double expected = OrientedAngle(reference.straightAngleDegrees, c.orientation);
+        const Dot dot = FindDot(view->Drawing, reference.poleDistanceArcmin * view->Drawing->PixelsPerArcmin());
+        ASSERT_GT(dot.pixels, 10) << c.name;
+        EXPECT_LE(std::abs(std::remainder(dot.angleDegrees - expected, 360.0)), 2.0)
+            << c.name << ": dot at " << dot.angleDegrees << ", computed " << expected;
+        // The large reading is the star's place on the turned reticle.
+        const double reading = std::fmod(std::fmod(expected - c.rotation, 360.0) + 360.0, 360.0) / 30.0;
+        EXPECT_EQ(view->Reading->text().toStdString(), ReadingText(reading)) << c.name;
+        EXPECT_TRUE(view->Orientation->text().contains(c.view == TViewChoice::Inverted ? QStringLiteral("vue renversée")
+                                                       : c.view == TViewChoice::Straight
+                                                           ? QStringLiteral("vue droite")
+                                                           : QStringLiteral("vue en miroir")))
+            << c.name;
+    }
+}
+
+TEST_F(PolarViewTest, TheReadingIsLargeAndMatchesTheTooltipsDial)
+{
+    Open();
+    TPolarView* view = OpenView();
+    // Without a latitude: Polaris unrefracted, as the tooltip shows it.
+    const TPoleStarPlace polaris = PoleStarOfDate({2026, 12, 16, 20, 15, 0}, kEastLongitude);
+    EXPECT_EQ(view->Reading->text().toStdString(), ReadingText(polaris.dialHours));
+    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("sans latitude : pôle nord, sans réfraction")));
+    const QImage image = view->Reading->grab().toImage();
+    const QColor ink = view->Reading->palette().color(QPalette::WindowText);
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (IsInk(image, x, y, ink)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GE(bottom - top + 1, 28) << "the reading's figures are " << bottom - top + 1 << " px high";
+}
+
+TEST_F(PolarViewTest, TheOctantSouthOfTheEquatorShowsItsFourStars)
+{
+    Open("latitude=-33.87\n");
+    TPolarView* view = OpenView();
+    view->SetReticle(TReticleChoice::Octant);
+    EXPECT_TRUE(view->Orientation->text().contains(QStringLiteral("Octant")));
+    const auto& stars = view->Drawing->Picture().stars;
+    ASSERT_EQ(stars.size(), 4u);
+    const QImage image = view->Drawing->grab().toImage();
+    const QColor ink = view->Drawing->palette().color(QPalette::WindowText);
+    const char* const names[] = {"σ Oct", "τ Oct", "χ Oct", "υ Oct"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(stars[i].label.toStdString(), names[i]);
+        EXPECT_EQ(stars[i].chosen, i == 0) << names[i];
+        const double radians = stars[i].angleDegrees * std::numbers::pi / 180;
+        const double r = stars[i].distanceArcmin * view->Drawing->PixelsPerArcmin();
+        const QPointF at = view->Drawing->Centre() + QPointF(std::sin(radians), -std::cos(radians)) * r;
+        EXPECT_TRUE(IsInk(image, static_cast<int>(at.x()), static_cast<int>(at.y()), ink)) << names[i];
+    }
+    // Back north, the same choice shows the three northern stars.
+    form_->SetGpsLatitude(45.0);
+    view->Refresh();
+    EXPECT_EQ(view->Drawing->Picture().stars.size(), 3u);
+    EXPECT_TRUE(view->Orientation->text().contains(QStringLiteral("trois étoiles")));
+    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("du GPS")));
+}
+
+TEST_F(PolarViewTest, ChoicesAreSavedASecondAfterTheChangeAndAtClose)
+{
+    Open("futur=garde\nrotation=999\n");
+    TPolarView* view = OpenView();
+    // The refused value is named once.
+    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("« rotation »"))) << view->Note->text().toStdString();
+    view->Drawing->setFocus();
+    QTest::keyClick(view->Drawing, Qt::Key_Right);
+    EXPECT_EQ(view->Options().rotationDegrees, 1);
+    EXPECT_FALSE(view->Note->text().contains(QStringLiteral("« rotation »")));
+    QTest::qWait(400);
+    EXPECT_EQ(Read("options_quorvel.txt"), "futur=garde\nrotation=999\n"); // not yet
+    QTest::qWait(900);
+    const std::string saved = Read("options_quorvel.txt");
+    EXPECT_NE(saved.find("\nrotation=1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nfutur=garde\n"), std::string::npos) << saved;
+
+    QTest::keyClick(view->Drawing, Qt::Key_V);
+    form_->close();
+    EXPECT_NE(Read("options_quorvel.txt").find("\nvue=droite\n"), std::string::npos);
+    EXPECT_EQ(Read("config_quorvel.txt"), kSettings);
+}
+
+TEST_F(PolarViewTest, ByNightNoPixelOfTheViewHasGreenOrBlue)
+{
+    Open("latitude=48.85\nreticule=horloge-annees\n");
+    TPolarView* view = OpenView();
+    form_->SetNightVision(true);
+    view->Refresh();
+    QTest::qWait(50);
+    const QImage image = view->grab().toImage();
+    int coloured = 0, red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            coloured += c.green() > 0 || c.blue() > 0;
+            red += c.red() > 100;
+        }
+    EXPECT_EQ(coloured, 0);
+    EXPECT_GT(red, 500); // the drawing and its texts are there, in red
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// The polar-scope view's options file: a table of files (missing, empty, unknown keys,
+// bad values, other line ends) and the choices they give; a save read back byte for
+// byte that keeps the unknown keys; the latitude's three fields.
+
+#include "Settings.h"
+#include "ViewOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OptionsCase {
+    const char* name;
+    std::optional<std::string> file; // none: no file at all
+    TReticleChoice reticle;
+    TViewChoice view;
+    int rotation;
+    std::optional<double> latitude;
+    int nightBrightness;
+    std::vector<std::pair<std::string, std::string>> unknown;
+    std::vector<std::string> refused;
+};
+
+using R = TReticleChoice;
+using V = TViewChoice;
+
+const OptionsCase kCases[] = {
+    {"no file", std::nullopt, R::Clock, V::Inverted, 0, std::nullopt, 100, {}, {}},
+    {"empty file", "", R::Clock, V::Inverted, 0, std::nullopt, 100, {}, {}},
+    {"every key, LF",
+     "reticule=octant\nvue=miroir\nrotation=359\nlatitude=-33.87\nnuit-eclat=25\n",
+     R::Octant,
+     V::Mirror,
+     359,
+     -33.87,
+     25,
+     {},
+     {}},
+    {"CR LF, spaces, a comment, a blank line",
+     "# mes choix\r\n\r\n reticule = trois-etoiles \r\nvue=droite\r\nrotation=7\r\n",
+     R::ThreeStars,
+     V::Straight,
+     7,
+     std::nullopt,
+     100,
+     {},
+     {}},
+    {"lone CR line ends, no final end",
+     "reticule=horloge-annees\rlatitude=48.85\rnuit-eclat=50",
+     R::ClockAndYears,
+     V::Inverted,
+     0,
+     48.85,
+     50,
+     {},
+     {}},
+    {"UTF-8 mark first", "\xEF\xBB\xBFvue=droite\n", R::Clock, V::Straight, 0, std::nullopt, 100, {}, {}},
+    {"unknown keys kept in file order",
+     "futur=1\nreticule=octant\naffichage=grand écran\n",
+     R::Octant,
+     V::Inverted,
+     0,
+     std::nullopt,
+     100,
+     {{"futur", "1"}, {"affichage", "grand écran"}},
+     {}},
+    {"bad values fall back, each named once",
+     "reticule=spirale\nvue=Droite\nrotation=360\nrotation=-5\nlatitude=48,85\nnuit-eclat=60\n",
+     R::Clock,
+     V::Inverted,
+     0,
+     std::nullopt,
+     100,
+     {},
+     {"reticule", "vue", "rotation", "latitude", "nuit-eclat"}},
+    {"latitude at the poles refused", "latitude=90\n", R::Clock, V::Inverted, 0, std::nullopt, 100, {}, {"latitude"}},
+    {"latitude not a number",
+     "latitude=nan\nrotation=1e2\n",
+     R::Clock,
+     V::Inverted,
+     0,
+     std::nullopt,
+     100,
+     {},
+     {"latitude", "rotation"}},
+    {"the last line of a key counts",
+     "rotation=abc\nrotation=12\nvue=miroir\nvue=droite\n",
+     R::Clock,
+     V::Straight,
+     12,
+     std::nullopt,
+     100,
+     {},
+     {}},
+    {"a line without '=' is skipped", "reticule\nrotation=3\n", R::Clock, V::Inverted, 3, std::nullopt, 100, {}, {}},
+};
+
+class ViewOptionsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("quorvel-options-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string Path() const { return (folder_ / "options_quorvel.txt").string(); }
+    void Write(const std::string& text) const { std::ofstream(Path(), std::ios::binary) << text; }
+    std::string Read() const
+    {
+        std::ifstream file(Path(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(ViewOptionsFile, TableOfFiles)
+{
+    for (const OptionsCase& c : kCases) {
+        fs::remove(Path());
+        if (c.file)
+            Write(*c.file);
+        const TViewOptions options = LoadViewOptions(Path());
+        EXPECT_EQ(options.reticle, c.reticle) << c.name;
+        EXPECT_EQ(options.view, c.view) << c.name;
+        EXPECT_EQ(options.rotationDegrees, c.rotation) << c.name;
+        EXPECT_EQ(options.latitudeDegrees, c.latitude) << c.name;
+        EXPECT_EQ(options.nightBrightnessPercent, c.nightBrightness) << c.name;
+        EXPECT_EQ(options.unknown, c.unknown) << c.name;
+        EXPECT_EQ(options.refused, c.refused) << c.name;
+    }
+}
+
+TEST_F(ViewOptionsFile, SaveKeepsUnknownKeysAndReadsBackTheSame)
+{
+    Write("reticule=trois-etoiles\r\nfutur=1\r\nrotation=abc\r\nlatitude=-12.5\r\n");
+    TViewOptions options = LoadViewOptions(Path());
+    options.view = TViewChoice::Mirror;
+    SaveViewOptions(Path(), options);
+    EXPECT_EQ(Read(), "# quorvel : options du viseur polaire\n"
+                      "reticule=trois-etoiles\n"
+                      "vue=miroir\n"
+                      "rotation=0\n"
+                      "latitude=-12.5\n"
+                      "nuit-eclat=100\n"
+                      "futur=1\n");
+    TViewOptions again = LoadViewOptions(Path());
+    options.refused.clear(); // the bad rotation was saved as its default
+    EXPECT_EQ(again, options);
+}
+
+TEST_F(ViewOptionsFile, NeverTouchesTheFiveLineFile)
+{
+    const std::string settings = (folder_ / "config_quorvel.txt").string();
+    std::ofstream(settings, std::ios::binary) << "13\r\n0\r\n2\r\n20\r\n0\r\n";
+    EXPECT_EQ(ViewOptionsPath(settings), Path());
+    SaveViewOptions(ViewOptionsPath(settings), TViewOptions{});
+    std::ifstream file(settings, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "13\r\n0\r\n2\r\n20\r\n0\r\n");
+    EXPECT_EQ(ViewOptionsPath("config_quorvel.txt"), "options_quorvel.txt");
+}
+
+TEST(ViewOptions, LatitudeFields)
+{
+    struct Case {
+        const char* degrees;
+        const char* minutes;
+        bool south;
+        std::optional<double> latitude;
+    };
+    const Case cases[] = {
+        {"48", "51", false, 48.85},       {"33", "52", true, -(33 + 52 / 60.0)},
+        {" 0", "0 ", false, 0.0},         {"89", "59", true, -(89 + 59 / 60.0)},
+        {"90", "0", false, std::nullopt}, {"45", "60", false, std::nullopt},
+        {"", "10", false, std::nullopt},  {"4a", "0", false, std::nullopt},
+        {"-4", "0", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> latitude = LatitudeOfParts(c.degrees, c.minutes, c.south);
+        ASSERT_EQ(latitude.has_value(), c.latitude.has_value()) << c.degrees << " " << c.minutes;
+        if (latitude) {
+            EXPECT_NEAR(*latitude, *c.latitude, 1e-12) << c.degrees << " " << c.minutes;
+        }
+    }
+    const TLatitudeParts paris = LatitudePartsOf(48.85);
+    EXPECT_EQ(paris.degrees, 48);
+    EXPECT_EQ(paris.minutes, 51);
+    EXPECT_FALSE(paris.south);
+    const TLatitudeParts carry = LatitudePartsOf(-33.9999);
+    EXPECT_EQ(carry.degrees, 34);
+    EXPECT_EQ(carry.minutes, 0);
+    EXPECT_TRUE(carry.south);
+    EXPECT_EQ(TurnedRotation(359, 1), 0);
+    EXPECT_EQ(TurnedRotation(0, -1), 359);
+    EXPECT_EQ(TurnedRotation(5, -370), 355);
+    EXPECT_EQ(NextView(TViewChoice::Mirror), TViewChoice::Inverted);
+    EXPECT_EQ(ReticleForHemisphere(TReticleChoice::ThreeStars, true), TReticleChoice::Octant);
+    EXPECT_EQ(ReticleForHemisphere(TReticleChoice::Octant, false), TReticleChoice::ThreeStars);
+    EXPECT_EQ(ReticleForHemisphere(TReticleChoice::ClockAndYears, true), TReticleChoice::ClockAndYears);
+}
+
+} // namespace

@@ -1,0 +1,630 @@
+#include "PolarView.h"
+
+#include "Look.h"
+#include "ObserverSky.h"
+#include "Placement.h"
+#include "ReticleStars.h"
+#include "SkyTexts.h"
+
+#include <QActionGroup>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <numbers>
+
+namespace {
+
+constexpr int kRefreshMilliseconds = 250; // finds the clock's new second within a quarter
+constexpr int kStillMilliseconds = 1000;  // the choices are saved once still this long
+constexpr int kSide = 360;                // the window's first side, pixels
+constexpr int kSmallestSide = 240;
+constexpr int kDrawingSide = 200;         // the drawing's preferred side
+constexpr int kReadingPixels = 40;        // the reading's font: its digits stand 28 px and more
+constexpr double kNumeralMargin = 18.0;   // room for the numerals outside the ring
+constexpr double kClockRingArcmin = 45.0; // what a clock reticle's ring stands for, at least
+constexpr double kClockSpare = 1.2;       // ring over the farthest circle, clock reticles
+constexpr double kPatternSpare = 1.15;    // ring over the farthest star, star reticles
+constexpr double kFaintShare = 0.5;       // of the ink in faint lines
+constexpr double kChosenRadius = 5.0;     // the chosen star's dot, pixels
+constexpr double kChosenRing = 9.0;       // the ring around it
+constexpr double kCrossArm = 8.0;
+constexpr int kDialHours = 12;
+constexpr int kLargeRotationStep = 10;
+
+QColor Blend(const QColor& from, const QColor& to, double share)
+{
+    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * share),
+                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * share),
+                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * share));
+}
+
+// Unit vector of an angle on the view: 0 up, clockwise.
+QPointF Direction(double degrees)
+{
+    const double radians = degrees * std::numbers::pi / 180.0;
+    return {std::sin(radians), -std::cos(radians)};
+}
+
+// A dot's radius from the star's magnitude: Polaris (2) 5 px, a fifth-magnitude star 2.
+double DotRadius(double magnitude)
+{
+    return std::clamp(7.0 - magnitude, 2.0, 5.0);
+}
+
+TViewOrientation OrientationOf(TViewChoice view)
+{
+    switch (view) {
+    case TViewChoice::Straight:
+        return TViewOrientation::Straight;
+    case TViewChoice::Mirror:
+        return TViewOrientation::Mirror;
+    case TViewChoice::Inverted:
+        break;
+    }
+    return TViewOrientation::Inverted;
+}
+
+QString ViewName(TViewChoice view)
+{
+    switch (view) {
+    case TViewChoice::Straight:
+        return QStringLiteral("vue droite");
+    case TViewChoice::Mirror:
+        return QStringLiteral("vue en miroir");
+    case TViewChoice::Inverted:
+        break;
+    }
+    return QStringLiteral("vue renversée");
+}
+
+QString ReticleName(TReticleChoice reticle)
+{
+    switch (reticle) {
+    case TReticleChoice::ClockAndYears:
+        return QStringLiteral("horloge et années");
+    case TReticleChoice::ThreeStars:
+        return QStringLiteral("trois étoiles");
+    case TReticleChoice::Octant:
+        return QStringLiteral("Octant");
+    case TReticleChoice::Clock:
+        break;
+    }
+    return QStringLiteral("horloge");
+}
+
+bool SameReading(const TClockReading& a, const TClockReading& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute
+           && a.second == b.second;
+}
+
+bool SameObserver(const TObserverInputs& a, const TObserverInputs& b)
+{
+    return a.zoneIndex == b.zoneIndex && a.summerIndex == b.summerIndex && a.degrees == b.degrees
+           && a.minutes == b.minutes && a.eastWestIndex == b.eastWestIndex;
+}
+
+QString LatitudeText(double latitude)
+{
+    const TLatitudeParts parts = LatitudePartsOf(latitude);
+    return QStringLiteral("%1° %2′ %3")
+        .arg(parts.degrees)
+        .arg(parts.minutes, 2, 10, QLatin1Char('0'))
+        .arg(parts.south ? QStringLiteral("S") : QStringLiteral("N"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------
+
+TPolarDrawing::TPolarDrawing(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PolarDrawing"));
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TPolarDrawing::SetPicture(TPicture picture)
+{
+    picture_ = std::move(picture);
+    update();
+}
+
+QSize TPolarDrawing::sizeHint() const
+{
+    return {kDrawingSide, kDrawingSide};
+}
+
+QSize TPolarDrawing::minimumSizeHint() const
+{
+    return {kDrawingSide / 2, kDrawingSide / 2};
+}
+
+QPointF TPolarDrawing::Centre() const
+{
+    return {width() / 2.0, height() / 2.0};
+}
+
+double TPolarDrawing::RingRadius() const
+{
+    return std::max(1.0, std::min(width(), height()) / 2.0 - kNumeralMargin);
+}
+
+double TPolarDrawing::PixelsPerArcmin() const
+{
+    const bool pattern = picture_.reticle == TReticleChoice::ThreeStars || picture_.reticle == TReticleChoice::Octant;
+    double farthest = 0;
+    for (const TStarDot& star : picture_.stars)
+        farthest = std::max(farthest, star.distanceArcmin);
+    for (const TYearCircle& circle : picture_.yearCircles)
+        farthest = std::max(farthest, circle.distanceArcmin);
+    const double extent = pattern ? farthest * kPatternSpare : std::max(kClockRingArcmin, farthest * kClockSpare);
+    return RingRadius() / std::max(extent, 1.0);
+}
+
+void TPolarDrawing::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette().color(foregroundRole());
+    const QColor background = palette().color(backgroundRole());
+    const QColor faint = Blend(background, ink, kFaintShare);
+    painter.fillRect(rect(), background);
+
+    const QPointF centre = Centre();
+    const double ring = RingRadius();
+    const double scale = PixelsPerArcmin();
+    const double top = picture_.rotationDegrees; // where the reticle's 12 stands
+    const bool pattern = picture_.reticle == TReticleChoice::ThreeStars || picture_.reticle == TReticleChoice::Octant;
+
+    // The engraved reticle, turned by the rotation: its ring, a tick every hour (the
+    // quarters longer), the quarter numerals outside, the pole's cross.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(pattern ? faint : ink, 1.0));
+    painter.drawEllipse(centre, ring, ring);
+    for (int hour = 0; hour < kDialHours; ++hour) {
+        const QPointF direction = Direction(top + hour * 30.0);
+        const double tick = hour % 3 == 0 ? 10.0 : 5.0;
+        if (pattern && hour % 3 != 0)
+            continue;
+        painter.drawLine(centre + direction * ring, centre + direction * (ring - tick));
+    }
+    painter.setPen(QPen(ink, 1.0));
+    const QFontMetricsF metrics(font());
+    for (int hour = 0; hour < kDialHours; hour += 3) {
+        const QString numeral = QString::number(hour == 0 ? kDialHours : hour);
+        const QPointF at = centre + Direction(top + hour * 30.0) * (ring + kNumeralMargin / 2.0);
+        const double w = metrics.horizontalAdvance(numeral);
+        painter.drawText(QRectF(at.x() - w / 2.0, at.y() - metrics.height() / 2.0, w, metrics.height()),
+                         Qt::AlignCenter, numeral);
+    }
+    const QPointF up = Direction(top) * kCrossArm;
+    const QPointF right = Direction(top + 90.0) * kCrossArm;
+    painter.drawLine(centre - up, centre + up);
+    painter.drawLine(centre - right, centre + right);
+
+    // Year circles, each labelled a little further round so the labels stand apart.
+    painter.setPen(QPen(faint, 1.0));
+    for (std::size_t i = 0; i < picture_.yearCircles.size(); ++i) {
+        const TYearCircle& circle = picture_.yearCircles[i];
+        const double radius = circle.distanceArcmin * scale;
+        painter.setPen(QPen(faint, 1.0));
+        painter.drawEllipse(centre, radius, radius);
+        const QPointF at = centre + Direction(top + 35.0 + 22.0 * static_cast<double>(i)) * radius;
+        painter.setPen(QPen(ink, 1.0));
+        painter.drawText(at + QPointF(2.0, -2.0), QString::number(circle.year));
+    }
+
+    // The chosen star's circle on the clock reticles, dotted.
+    const auto chosen =
+        std::find_if(picture_.stars.begin(), picture_.stars.end(), [](const TStarDot& star) { return star.chosen; });
+    if (!pattern && chosen != picture_.stars.end()) {
+        const double radius = chosen->distanceArcmin * scale;
+        painter.setPen(QPen(ink, 1.0, Qt::DotLine));
+        painter.drawEllipse(centre, radius, radius);
+    }
+
+    // The Octant's trapezoid: sigma, tau, upsilon, chi and back (the stars come as
+    // sigma, tau, chi, upsilon).
+    auto place = [&](const TStarDot& star) {
+        return centre + Direction(star.angleDegrees) * star.distanceArcmin * scale;
+    };
+    if (picture_.reticle == TReticleChoice::Octant && picture_.stars.size() == 4) {
+        painter.setPen(QPen(faint, 1.0));
+        const QPointF corners[] = {place(picture_.stars[0]), place(picture_.stars[1]), place(picture_.stars[3]),
+                                   place(picture_.stars[2])};
+        painter.drawPolygon(corners, 4);
+    }
+
+    // The stars: a disc sized by magnitude, named on the star reticles; the chosen one
+    // largest, ringed, with a rim of the background to keep it apart from the lines.
+    for (const TStarDot& star : picture_.stars) {
+        const QPointF at = place(star);
+        const double radius = star.chosen ? kChosenRadius : DotRadius(star.magnitude);
+        painter.setPen(QPen(background, 1.0));
+        painter.setBrush(ink);
+        painter.drawEllipse(at, radius, radius);
+        painter.setBrush(Qt::NoBrush);
+        if (star.chosen) {
+            painter.setPen(QPen(ink, 1.0));
+            painter.drawEllipse(at, kChosenRing, kChosenRing);
+        }
+        if (pattern) {
+            painter.setPen(QPen(ink, 1.0));
+            painter.drawText(at + QPointF(kChosenRing + 2.0, metrics.ascent() / 2.0), star.label);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------
+
+TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs, std::string optionsPath)
+    : QWidget(clock, Qt::Window | Qt::WindowStaysOnTopHint)
+    , inputs_(std::move(inputs))
+    , optionsPath_(std::move(optionsPath))
+{
+    setObjectName(QStringLiteral("PolarView"));
+    setWindowTitle(QStringLiteral("Viseur polaire"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMinimumSize(kSmallestSide, kSmallestSide);
+    resize(kSide, kSide);
+    // The reading is read from a metre away; the clock's sheet sets every control's
+    // font size, so the large one is a rule of the view's own sheet.
+    setStyleSheet(QStringLiteral("QLabel#Reading { font-size: %1px; font-weight: bold; }").arg(kReadingPixels));
+
+    Reading = new QLabel(this);
+    Reading->setObjectName(QStringLiteral("Reading"));
+    Details = new QLabel(this);
+    Details->setObjectName(QStringLiteral("Details"));
+    Details->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Drawing = new TPolarDrawing(this);
+    Orientation = new QLabel(this);
+    Orientation->setObjectName(QStringLiteral("Orientation"));
+    Note = new QLabel(this);
+    Note->setObjectName(QStringLiteral("Note"));
+    Note->setWordWrap(true);
+
+    auto* latitudeCaption = new QLabel(QStringLiteral("latitude :"), this);
+    LatitudeDegrees = new QLineEdit(this);
+    LatitudeDegrees->setObjectName(QStringLiteral("LatitudeDegrees"));
+    LatitudeDegrees->setMaxLength(2);
+    LatitudeDegrees->setFixedWidth(28);
+    LatitudeMinutes = new QLineEdit(this);
+    LatitudeMinutes->setObjectName(QStringLiteral("LatitudeMinutes"));
+    LatitudeMinutes->setMaxLength(2);
+    LatitudeMinutes->setFixedWidth(28);
+    LatitudeSide = new QComboBox(this);
+    LatitudeSide->setObjectName(QStringLiteral("LatitudeSide"));
+    LatitudeSide->addItems({QStringLiteral("aucune"), QStringLiteral("N"), QStringLiteral("S")});
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(Reading);
+    header->addStretch(1);
+    header->addWidget(Details);
+    auto* latitudeRow = new QHBoxLayout;
+    latitudeRow->addWidget(latitudeCaption);
+    latitudeRow->addWidget(LatitudeDegrees);
+    latitudeRow->addWidget(new QLabel(QStringLiteral("°"), this));
+    latitudeRow->addWidget(LatitudeMinutes);
+    latitudeRow->addWidget(new QLabel(QStringLiteral("′"), this));
+    latitudeRow->addWidget(LatitudeSide);
+    latitudeRow->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(2);
+    layout->addLayout(header);
+    layout->addWidget(Drawing, 1);
+    layout->addWidget(Orientation);
+    layout->addWidget(Note);
+    layout->addLayout(latitudeRow);
+    Drawing->setFocus();
+
+    options_ = LoadViewOptions(optionsPath_);
+    if (!options_.refused.empty()) {
+        QStringList keys;
+        for (const std::string& key : options_.refused)
+            keys << QStringLiteral("« %1 »").arg(QString::fromStdString(key));
+        refusedNote_ = QStringLiteral("options_quorvel.txt : valeur refusée pour %1, remise par défaut")
+                           .arg(keys.join(QStringLiteral(", ")));
+    }
+    ShowLatitudeFields();
+
+    connect(LatitudeDegrees, &QLineEdit::textEdited, this, &TPolarView::LatitudeTyped);
+    connect(LatitudeMinutes, &QLineEdit::textEdited, this, &TPolarView::LatitudeTyped);
+    connect(LatitudeSide, &QComboBox::activated, this, &TPolarView::LatitudeTyped);
+
+    refresh_ = new QTimer(this);
+    refresh_->setInterval(kRefreshMilliseconds);
+    connect(refresh_, &QTimer::timeout, this, &TPolarView::Tick);
+    save_ = new QTimer(this);
+    save_->setSingleShot(true);
+    save_->setInterval(kStillMilliseconds);
+    connect(save_, &QTimer::timeout, this, [this] { SaveViewOptions(optionsPath_, options_); });
+}
+
+std::optional<double> TPolarView::Latitude() const
+{
+    return gpsLatitude_ ? gpsLatitude_ : options_.latitudeDegrees;
+}
+
+void TPolarView::SetGpsLatitude(std::optional<double> latitudeDegrees)
+{
+    if (latitudeDegrees == gpsLatitude_)
+        return;
+    gpsLatitude_ = latitudeDegrees;
+    ShowLatitudeFields();
+    dirty_ = true;
+    if (isVisible())
+        Refresh();
+}
+
+void TPolarView::ShowLatitudeFields()
+{
+    const std::optional<double> latitude = Latitude();
+    for (QWidget* field : std::initializer_list<QWidget*>{LatitudeDegrees, LatitudeMinutes, LatitudeSide})
+        field->setEnabled(!gpsLatitude_);
+    if (!latitude) {
+        LatitudeSide->setCurrentIndex(0);
+        return;
+    }
+    const TLatitudeParts parts = LatitudePartsOf(*latitude);
+    LatitudeDegrees->setText(QString::number(parts.degrees));
+    LatitudeMinutes->setText(QString::number(parts.minutes));
+    LatitudeSide->setCurrentIndex(parts.south ? 2 : 1);
+}
+
+void TPolarView::LatitudeTyped()
+{
+    if (gpsLatitude_)
+        return;
+    std::optional<double> latitude;
+    if (LatitudeSide->currentIndex() > 0) {
+        latitude = LatitudeOfParts(LatitudeDegrees->text().toStdString(), LatitudeMinutes->text().toStdString(),
+                                   LatitudeSide->currentIndex() == 2);
+        if (!latitude)
+            return; // half typed: the last whole latitude stands
+    }
+    if (latitude == options_.latitudeDegrees)
+        return;
+    options_.latitudeDegrees = latitude;
+    ObserverChanged();
+}
+
+void TPolarView::SetReticle(TReticleChoice reticle)
+{
+    if (reticle == options_.reticle)
+        return;
+    options_.reticle = reticle;
+    ObserverChanged();
+}
+
+void TPolarView::SetView(TViewChoice view)
+{
+    if (view == options_.view)
+        return;
+    options_.view = view;
+    ObserverChanged();
+}
+
+void TPolarView::SetRotation(int rotationDegrees)
+{
+    const int rotation = TurnedRotation(rotationDegrees, 0);
+    if (rotation == options_.rotationDegrees)
+        return;
+    options_.rotationDegrees = rotation;
+    ObserverChanged();
+}
+
+void TPolarView::ObserverChanged()
+{
+    refusedNote_.clear();
+    options_.refused.clear();
+    save_->start();
+    dirty_ = true;
+    Refresh();
+}
+
+void TPolarView::SaveOptionsIfPending()
+{
+    if (!save_->isActive())
+        return;
+    save_->stop();
+    SaveViewOptions(optionsPath_, options_);
+}
+
+void TPolarView::PlaceBesideClock(const QWidget* clock, const QRect& displays)
+{
+    const QScreen* screen = clock->screen();
+    if (screen == nullptr)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The frame's extent, taken from the clock's: the same window manager frames both.
+    const QSize frame(clock->frameGeometry().width() - clock->width(),
+                      clock->frameGeometry().height() - clock->height());
+    const int side = std::clamp(std::min(available.height() - frame.height(), available.width() - frame.width()),
+                                kSmallestSide, kSide);
+    resize(side, side);
+    const QSize outer(side + frame.width(), side + frame.height());
+    std::optional<QPoint> at = PlaceBeside(outer, clock->frameGeometry(), available);
+    if (!at)
+        at = PlaceBeside(outer, displays, available);
+    move(at ? *at : PlaceInside(QRect(clock->frameGeometry().topLeft(), outer), available));
+}
+
+void TPolarView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    dirty_ = true;
+    Refresh();
+    refresh_->start();
+}
+
+void TPolarView::hideEvent(QHideEvent* event)
+{
+    refresh_->stop();
+    QWidget::hideEvent(event);
+}
+
+void TPolarView::closeEvent(QCloseEvent* event)
+{
+    SaveOptionsIfPending();
+    QWidget::closeEvent(event);
+}
+
+void TPolarView::keyPressEvent(QKeyEvent* event)
+{
+    const int step = event->modifiers() & Qt::ShiftModifier ? kLargeRotationStep : 1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        SetRotation(TurnedRotation(options_.rotationDegrees, -step));
+        return;
+    case Qt::Key_Right:
+        SetRotation(TurnedRotation(options_.rotationDegrees, step));
+        return;
+    case Qt::Key_1:
+        SetReticle(TReticleChoice::Clock);
+        return;
+    case Qt::Key_2:
+        SetReticle(TReticleChoice::ClockAndYears);
+        return;
+    case Qt::Key_3:
+        SetReticle(SouthernHemisphere(Latitude()) ? TReticleChoice::Octant : TReticleChoice::ThreeStars);
+        return;
+    case Qt::Key_V:
+        SetView(NextView(options_.view));
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TPolarView::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier) || event->angleDelta().y() == 0) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    SetRotation(TurnedRotation(options_.rotationDegrees, event->angleDelta().y() > 0 ? 1 : -1));
+    event->accept();
+}
+
+void TPolarView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    const bool south = SouthernHemisphere(Latitude());
+    auto* reticles = new QActionGroup(&menu);
+    const TReticleChoice shown = ReticleForHemisphere(options_.reticle, south);
+    for (const TReticleChoice reticle : {TReticleChoice::Clock, TReticleChoice::ClockAndYears,
+                                         south ? TReticleChoice::Octant : TReticleChoice::ThreeStars}) {
+        QAction* action = menu.addAction(QStringLiteral("réticule %1").arg(ReticleName(reticle)), this,
+                                         [this, reticle] { SetReticle(reticle); });
+        action->setCheckable(true);
+        action->setChecked(reticle == shown);
+        reticles->addAction(action);
+    }
+    menu.addSeparator();
+    auto* views = new QActionGroup(&menu);
+    for (const TViewChoice view : {TViewChoice::Inverted, TViewChoice::Straight, TViewChoice::Mirror}) {
+        QAction* action = menu.addAction(ViewName(view), this, [this, view] { SetView(view); });
+        action->setCheckable(true);
+        action->setChecked(view == options_.view);
+        views->addAction(action);
+    }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("rotation : remettre à 0°"), this, [this] { SetRotation(0); });
+    menu.exec(event->globalPos());
+}
+
+void TPolarView::Tick()
+{
+    const TPolarViewInputs inputs = inputs_();
+    if (!dirty_ && SameReading(inputs.reading, lastReading_) && SameObserver(inputs.observer, lastObserver_))
+        return;
+    Refresh();
+}
+
+void TPolarView::Refresh()
+{
+    const TPolarViewInputs inputs = inputs_();
+    lastReading_ = inputs.reading;
+    lastObserver_ = inputs.observer;
+    dirty_ = false;
+
+    const std::optional<double> latitude = Latitude();
+    const bool south = SouthernHemisphere(latitude);
+    const TReticleChoice reticle = ReticleForHemisphere(options_.reticle, south);
+    const TViewOrientation orientation = OrientationOf(options_.view);
+    Orientation->setText(QStringLiteral("réticule %1 · %2 · rotation %3°")
+                             .arg(ReticleName(reticle), ViewName(options_.view))
+                             .arg(options_.rotationDegrees));
+    QStringList notes;
+    if (!latitude)
+        notes << QStringLiteral("sans latitude : pôle nord, sans réfraction");
+    else
+        notes << QStringLiteral("latitude %1 %2, réfraction comprise")
+                     .arg(gpsLatitude_ ? QStringLiteral("du GPS :") : QStringLiteral("saisie :"),
+                          LatitudeText(*latitude));
+    if (!refusedNote_.isEmpty())
+        notes << refusedNote_;
+    Note->setText(notes.join(u'\n'));
+
+    try {
+        const TUtcInstant instant = UniversalInstant(WallClockOf(inputs.reading, inputs.observer));
+        const std::vector<TReticleStarPlace> places =
+            ReticleStarsOfDate(instant, EastLongitudeOf(inputs.observer), latitude);
+        TPolarDrawing::TPicture picture;
+        picture.reticle = reticle;
+        picture.rotationDegrees = options_.rotationDegrees;
+        const bool pattern = reticle == TReticleChoice::ThreeStars || reticle == TReticleChoice::Octant;
+        for (const TReticleStarPlace& place : places) {
+            const bool chosen = &place == &places.front();
+            if (!pattern && !chosen)
+                continue;
+            const TPoleStarPlace& at = place.ofDate.place;
+            picture.stars.push_back({QString::fromUtf8(place.star->label),
+                                     ViewAngleDegrees(at.hourAngleHours, place.star->star->south, orientation),
+                                     at.polarDistanceArcmin, place.star->magnitude, chosen});
+        }
+        const TReticleStar& poleStar = *places.front().star;
+        if (reticle == TReticleChoice::ClockAndYears) {
+            // The engraved circles do not change with the night: computed once per star.
+            if (yearCircleStar_ != &poleStar) {
+                yearCircles_.clear();
+                for (const int year : YearCircleYears())
+                    yearCircles_.push_back({year, PolarDistanceOnNewYear(*poleStar.star, year)});
+                yearCircleStar_ = &poleStar;
+            }
+            picture.yearCircles = yearCircles_;
+        }
+        const TPoleStarPlace& pole = places.front().ofDate.place;
+        Reading->setText(QString::fromStdString(
+            ReadingText(ReticleReadingHours(picture.stars.front().angleDegrees, options_.rotationDegrees))));
+        Details->setText(
+            QStringLiteral("%1\nangle horaire : %2\ndistance polaire : %3")
+                .arg(QString::fromUtf8(poleStar.label), QString::fromStdString(HourAngleText(pole.hourAngleHours)),
+                     QString::fromStdString(PolarDistanceText(pole.polarDistanceArcmin, inputs.decimalSeparator))));
+        Drawing->SetPicture(std::move(picture));
+    } catch (const std::exception& error) {
+        Reading->clear();
+        Details->setText(QString::fromUtf8(error.what()));
+        Drawing->SetPicture({});
+    }
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+// The polar-scope view ("Viseur polaire"): a second window, kept on top like the clock,
+// that draws the observer's own reticle large, centred on the true celestial pole, with
+// tonight's stars on it, and says in large figures where the pole star goes on it.
+//
+// It computes only while it is shown: a 250 ms timer runs from its show to its hide and
+// asks the sky again only when the clock's second, the observer's choices or the
+// view's own choices changed. Nothing of it exists before it is first opened.
+//
+// Its choices (reticle, orientation, rotation, typed latitude) live in
+// options_quorvel.txt (ViewOptions.h): saved a second after the observer's last change
+// and when the view or the clock closes. A latitude from outside (the GPS) takes the
+// place of the typed one while it is set.
+
+#include "ClockFields.h"
+#include "ViewOptions.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+// What the view needs from the clock for one refresh.
+struct TPolarViewInputs {
+    TClockReading reading;        // the clock reading of the window's tick
+    TObserverInputs observer;     // zone, summer time, longitude
+    std::string decimalSeparator; // the locale's
+};
+
+// The reticle and the stars, drawn square in the middle of the widget. Colours come
+// from the palette's WindowText (ink) and Window (background) roles, so the window's
+// looks (night vision: red on black) recolour the whole drawing.
+class TPolarDrawing : public QWidget {
+    Q_OBJECT
+public:
+    struct TStarDot {
+        QString label;
+        double angleDegrees = 0;   // on the view, clockwise from the top
+        double distanceArcmin = 0; // from the pole
+        double magnitude = 0;
+        bool chosen = false; // the star the observer places: drawn largest, ringed
+    };
+    struct TYearCircle {
+        int year = 0;
+        double distanceArcmin = 0;
+    };
+    struct TPicture {
+        TReticleChoice reticle = TReticleChoice::Clock; // as shown (ReticleForHemisphere)
+        int rotationDegrees = 0;
+        std::vector<TStarDot> stars;
+        std::vector<TYearCircle> yearCircles;
+    };
+
+    explicit TPolarDrawing(QWidget* parent);
+    void SetPicture(TPicture picture);
+    const TPicture& Picture() const { return picture_; }
+
+    // The pole on the widget, and the drawing's scale.
+    QPointF Centre() const;
+    double PixelsPerArcmin() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double RingRadius() const;
+    TPicture picture_;
+};
+
+class TPolarView : public QWidget {
+    Q_OBJECT
+public:
+    // `clock`: the clock's window (the view is its child window: its look and style
+    // sheet reach the view). `optionsPath`: the options file.
+    TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs, std::string optionsPath);
+
+    // A latitude from outside (the GPS, decimal degrees north positive), or none: the
+    // typed one then counts again.
+    void SetGpsLatitude(std::optional<double> latitudeDegrees);
+
+    // The observer's choices, as from the context menu and the keys.
+    void SetReticle(TReticleChoice reticle);
+    void SetView(TViewChoice view);
+    void SetRotation(int rotationDegrees);
+
+    const TViewOptions& Options() const { return options_; }
+    // The latitude in use: the GPS's, else the typed one, else none.
+    std::optional<double> Latitude() const;
+
+    // Saves the options now if a change waits for its save.
+    void SaveOptionsIfPending();
+
+    // Opens beside the clock window: square, 360 pixels a side or less where the
+    // screen is smaller, never under 240; never over the clock when a side has room,
+    // never over its sidereal time and hour angle (`displays`, global coordinates).
+    void PlaceBesideClock(const QWidget* clock, const QRect& displays);
+
+    // Recomputes at once (the timer otherwise does it when something changed).
+    void Refresh();
+
+    TPolarDrawing* Drawing = nullptr;
+    QLabel* Reading = nullptr;     // the pole star's reading, large: "4 h 22"
+    QLabel* Details = nullptr;     // its name, hour angle and distance
+    QLabel* Orientation = nullptr; // reticle, orientation and rotation
+    QLabel* Note = nullptr;        // where the latitude comes from, refused options
+    QLineEdit* LatitudeDegrees = nullptr;
+    QLineEdit* LatitudeMinutes = nullptr;
+    QComboBox* LatitudeSide = nullptr; // "aucune", "N", "S"
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void ObserverChanged(); // a choice to save in a second
+    void LatitudeTyped();
+    void ShowLatitudeFields();
+    void Tick();
+
+    std::function<TPolarViewInputs()> inputs_;
+    std::string optionsPath_;
+    TViewOptions options_;
+    std::optional<double> gpsLatitude_;
+    QTimer* refresh_ = nullptr;
+    QTimer* save_ = nullptr;
+    QString refusedNote_; // named once: until the observer's first change
+    bool dirty_ = true;
+    TClockReading lastReading_;
+    TObserverInputs lastObserver_;
+    // Year circles of the pole star last computed, and for which star.
+    const void* yearCircleStar_ = nullptr;
+    std::vector<TPolarDrawing::TYearCircle> yearCircles_;
+};
