@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -30,6 +31,8 @@ struct TSkyTipInputs {
     TObserverInputs observer;       // the observer's choices, as the tick reads them
     std::string decimalSeparator;   // the locale's, as the Julian day line uses it
     std::string displayedHourAngle; // the hour-angle display's text, "hh:mm:ss"
+    std::optional<double> latitude; // the GPS's, degrees north, when it has a fix
+    std::string clockNote;          // where the time comes from and what it is worth, French
 };
 
 enum class TSkyTipKind { SiderealTime, PoleStar };
