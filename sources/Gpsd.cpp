@@ -1,5 +1,6 @@
 #include "Gpsd.h"
 
+#include "ClockVerdict.h"
 #include "KernelClock.h"
 
 #include <QDateTime>
@@ -228,4 +229,18 @@ std::optional<TGpsFix> AskGpsdOnce(const TGpsdAddress& address, int timeoutMs)
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+TClockJudgement JudgeSystemClock(const std::optional<TGpsdAddress>& gpsd, int timeoutMs)
+{
+    TClockWitnesses witnesses;
+    witnesses.kernel = ReadKernelClock();
+    if (gpsd) {
+        witnesses.gpsdAddress = GpsdAddressText(*gpsd);
+        if (const std::optional<TGpsFix> fix = AskGpsdOnce(*gpsd, timeoutMs))
+            witnesses.gpsAheadSeconds = fix->gpsAheadSeconds;
+    }
+    witnesses.systemSeconds = SystemClockMilliseconds() / 1000;
+    witnesses.sourcesDateSeconds = SourcesDateSeconds();
+    return JudgeClock(witnesses);
 }

@@ -91,6 +91,12 @@ private:
     std::optional<double> timeOffset_; // from the last TOFF, which a TPV's own measure yields to
 };
 
+// The tool's whole question (quorvel-tick --clock): the kernel's view and, unless
+// gpsd is turned off (nothing), a fix asked of gpsd for at most `timeoutMs`; the
+// system clock and the sources' date. Judged as the window judges.
+struct TClockJudgement;
+TClockJudgement JudgeSystemClock(const std::optional<TGpsdAddress>& gpsd, int timeoutMs = 3000);
+
 // For the command-line tool: connects to gpsd and waits at most `timeoutMs` for a
 // fix, blocking. Nothing when none came in time.
 std::optional<TGpsFix> AskGpsdOnce(const TGpsdAddress& address, int timeoutMs = 3000);

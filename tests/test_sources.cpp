@@ -377,9 +377,15 @@ TEST_F(GpsdClientTest, TheToolWaitsAtMostItsTimeForAFix)
             ::close(peer);
         }
     });
-    const std::optional<TGpsFix> answered = AskGpsdOnce(where, 3000);
-    ASSERT_TRUE(answered);
-    EXPECT_NEAR(answered->gpsAheadSeconds, 600, 1.0);
+    // Through the tool's whole question: the fix 10 minutes ahead is judged with
+    // the kernel's own view (a synchronised kernel keeps it sûre).
+    const TClockJudgement judged = JudgeSystemClock(where, 3000);
+    const bool synchronised = KernelSynchronised(ReadKernelClock());
+    EXPECT_EQ(judged.verdict, synchronised ? TClockVerdict::Sure : TClockVerdict::Wrong) << judged.reason;
+    if (!synchronised) {
+        EXPECT_EQ(judged.reason.rfind("d'après le GPS, l'horloge de l'ordinateur retarde de 10 min", 0), 0u)
+            << judged.reason;
+    }
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(AskGpsdOnce(where, 300));
