@@ -9,6 +9,7 @@
 #include "WindowSources.h"
 
 #include "Controls.h"
+#include "SkyTips.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -241,6 +242,24 @@ TEST_F(WindowChecksTest, AGpsTenMinutesAheadOfAnUnsynchronisedClockTurnsTheLocal
     auto form = MakeForm(Sources(Unsynchronised(), std::nullopt));
     EXPECT_EQ(RedPixels(form->Label1->grab().toImage()), 0);
     EXPECT_TRUE(form->Label1->toolTip().startsWith(QStringLiteral("heure non vérifiée : ")));
+}
+
+TEST_F(WindowChecksTest, TheGpsLatitudeGivesThePoleStarTipItsAltitude)
+{
+    FakeGpsd gpsd(0, 48.85, 2.35);
+    auto form = MakeForm(Sources(Unsynchronised(), gpsd.Address()));
+    ASSERT_TRUE(WaitUntil([&] { return form->Gpsd()->Fix().has_value(); }));
+    QTest::mouseMove(form->Label8, form->Label8->rect().center() - QPoint(1, 0));
+    QTest::mouseMove(form->Label8, form->Label8->rect().center());
+    const auto tip = [&] { return form->findChild<TSkyTip*>(QStringLiteral("PoleStarTip")); };
+    ASSERT_TRUE(WaitUntil([&] { return tip() && tip()->isVisible(); }));
+    // Polaris stands about as high as the site's latitude, refraction added.
+    const QString text = tip()->Text->text();
+    const qsizetype at = text.indexOf(QStringLiteral("hauteur : "));
+    ASSERT_GE(at, 0) << text.toStdString();
+    const double altitude = text.mid(at + 10, 4).replace(u',', u'.').toDouble();
+    EXPECT_NEAR(altitude, 48.85, 1.0) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("étoile polaire : Polaris")));
 }
 
 // ---------------------------------------------------------------- the longitude
