@@ -5,8 +5,10 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -139,12 +141,19 @@ void TGpsdClient::Connect()
     if (!address_)
         return;
     socket_ = new QTcpSocket(this);
+    // gpsd is the observer's own, on their machine or network: never through a
+    // proxy, and Qt's proxy lookup (environment, system settings) is not woken.
+    socket_->setProxy(QNetworkProxy::NoProxy);
     connect(socket_, &QTcpSocket::connected, this, [this] { socket_->write(kWatch); });
     connect(socket_, &QTcpSocket::readyRead, this, &TGpsdClient::ReadLines);
     connect(socket_, &QTcpSocket::disconnected, this, &TGpsdClient::Lost);
     connect(socket_, &QTcpSocket::errorOccurred, this, &TGpsdClient::Lost);
-    // Asynchronous: the name lookup and the connection run in the event loop.
-    socket_->connectToHost(address_->host, address_->port);
+    // Asynchronous: the connection runs in the event loop. The loopback by its
+    // address: a name would start Qt's lookup thread in the idle window for nothing.
+    if (address_->host == QStringLiteral("localhost"))
+        socket_->connectToHost(QHostAddress(QHostAddress::LocalHost), address_->port);
+    else
+        socket_->connectToHost(address_->host, address_->port);
 }
 
 void TGpsdClient::Lost()
@@ -208,6 +217,7 @@ std::optional<TGpsFix> AskGpsdOnce(const TGpsdAddress& address, int timeoutMs)
     elapsed.start();
     const auto left = [&] { return std::max<qint64>(0, timeoutMs - elapsed.elapsed()); };
     QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(address.host, address.port);
     if (!socket.waitForConnected(static_cast<int>(left())))
         return std::nullopt;
