@@ -340,6 +340,8 @@ int main(int argc, char* argv[])
             const TSkyOfDateLines lines = SkyOfDateLines(sky.sidereal, sky.star, forms.decimalSeparator);
             out += lines.meanSiderealTime + '\n' + lines.apparentSiderealTime + '\n' + lines.poleStar + '\n'
                    + lines.hourAngle + '\n' + lines.dial + '\n' + lines.polarDistance + '\n';
+            if (!lines.altitude.empty())
+                out += lines.altitude + '\n';
         } catch (const std::exception& error) {
             std::cerr << UsageErrorLine(kProgramName, error.what());
             return kUsageError;

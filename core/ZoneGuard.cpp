@@ -10,15 +10,9 @@ namespace {
 constexpr std::int64_t kSecondsPerHour = 3600;
 constexpr std::int64_t kSecondsPerMinute = 60;
 
-// "UTC+5 h 30", "UTC-3 h 30", "UTC+1 h", "UTC+0 h"; whole minutes.
 std::string UtcText(std::int64_t offsetSeconds)
 {
-    const std::int64_t magnitude = std::llabs(offsetSeconds) / kSecondsPerMinute;
-    std::string text = offsetSeconds < 0 ? "UTC-" : "UTC+";
-    text += std::to_string(magnitude / 60) + " h";
-    if (magnitude % 60 != 0)
-        text += " " + std::string(magnitude % 60 < 10 ? "0" : "") + std::to_string(magnitude % 60);
-    return text;
+    return UtcOffsetText(offsetSeconds);
 }
 
 // "1 h", "30 min", "1 h 30 min".
@@ -61,6 +55,27 @@ TClosest ClosestChoice(std::int64_t systemOffsetSeconds)
 }
 
 } // namespace
+
+std::string UtcOffsetText(std::int64_t offsetSeconds)
+{
+    const std::int64_t magnitude = std::llabs(offsetSeconds) / kSecondsPerMinute;
+    std::string text = offsetSeconds < 0 ? "UTC-" : "UTC+";
+    text += std::to_string(magnitude / 60) + " h";
+    if (magnitude % 60 != 0)
+        text += " " + std::string(magnitude % 60 < 10 ? "0" : "") + std::to_string(magnitude % 60);
+    return text;
+}
+
+TZoneChoice ZoneChoiceOf(std::int32_t utcOffsetSeconds, std::int32_t summerSeconds)
+{
+    const std::int32_t summer = summerSeconds == kSecondsPerHour ? 1 : 0;
+    const std::int64_t rest = static_cast<std::int64_t>(utcOffsetSeconds) - summer * kSecondsPerHour;
+    const std::int64_t zoneItem = rest / kSecondsPerHour + kUtcZoneItem;
+    if (rest % kSecondsPerHour == 0 && zoneItem >= 0 && zoneItem < static_cast<std::int64_t>(kZoneItems.size()))
+        return TZoneChoice{static_cast<std::int32_t>(zoneItem), summer, true};
+    const TClosest closest = ClosestChoice(utcOffsetSeconds);
+    return TZoneChoice{closest.zoneIndex, closest.summerIndex, false};
+}
 
 TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIndex, std::int32_t summerIndex)
 {

@@ -5,6 +5,8 @@
 // the universal time, and with it the Julian day and the sidereal time, an hour off:
 // 15 degrees on the sky.
 
+#include "ObserverChoices.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,3 +28,19 @@ TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIn
 // summer item `summerIndex` (-1, nothing selected, counts -1 h); nothing when no item
 // does (a zone of half or quarter hours, +14 h). The same arithmetic as the guard's.
 std::optional<std::int32_t> ZoneItemGiving(std::int32_t offsetSeconds, std::int32_t summerIndex);
+
+// An offset from UTC as the observer reads it: "UTC+5 h 30", "UTC-3 h 30", "UTC+1 h",
+// "UTC+0 h"; whole minutes.
+std::string UtcOffsetText(std::int64_t offsetSeconds);
+
+// The selectors' choice for the computer's zone at an instant: its offset from UTC
+// and the part of it that is summer time (seconds, east positive). Summer "+1"
+// exactly when the summer part is +1 h, the zone the rest; where no whole-hour choice
+// gives the offset (India, Nepal, +14 h), the closest choice, as the guard names it,
+// and `exact` false: the guard then stays on.
+struct TZoneChoice {
+    std::int32_t zoneIndex = kUtcZoneItem;
+    std::int32_t summerIndex = 0;
+    bool exact = true;
+};
+TZoneChoice ZoneChoiceOf(std::int32_t utcOffsetSeconds, std::int32_t summerSeconds);

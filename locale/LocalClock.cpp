@@ -37,3 +37,10 @@ std::optional<TZoneOffsets> ZoneOffsetsAt(const QTimeZone& zone, const TClockRea
     }
     return found;
 }
+
+TZoneOffsets LocalZoneOffsetsNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    return TZoneOffsets{now.offsetFromUtc(), zone.daylightTimeOffset(now)};
+}

@@ -26,3 +26,6 @@ struct TZoneOffsets {
 // when summer time starts). A reading that exists twice (the hour repeated when
 // summer time ends) is taken at its first occurrence, still in summer time.
 std::optional<TZoneOffsets> ZoneOffsetsAt(const QTimeZone& zone, const TClockReading& reading);
+
+// The computer's zone now: its offset from UTC and the summer-time part of it.
+TZoneOffsets LocalZoneOffsetsNow();

@@ -75,8 +75,13 @@ TJulianDates JulianDatesOf(const TUtcInstant& instant)
     if (eraUtctai(dates.utc1, dates.utc2, &tai1, &tai2) < 0)
         throw TSkyDateError("date refusée par le calcul du ciel");
     eraTaitt(tai1, tai2, &dates.tt1, &dates.tt2);
-    dates.ut11 = dates.utc1;
-    dates.ut12 = dates.utc2;
+    // UT1 = UTC: the same clock reading on a day of 86,400 s. Any scale name other
+    // than "UTC" gives that day; ERFA's UTC day is longer by a leap second where one
+    // ends it, and taken as UT1 it would lag by up to that second by 23:59:59.
+    if (eraDtf2d("UT1", instant.year, instant.month, instant.day, instant.hour, instant.minute,
+                 static_cast<double>(instant.second), &dates.ut11, &dates.ut12)
+        < 0)
+        throw TSkyDateError("date refusée par le calcul du ciel");
     return dates;
 }
 
@@ -204,7 +209,9 @@ TPoleStarPlace ObservedPoleStar(const TUtcInstant& instant, double eastLongitude
         throw TSkyDateError("date refusée par le calcul du ciel");
     // The observed hour angle and declination: the refracted star's place about the
     // true pole, which is what the reticle, centred on that pole, must show.
-    return PlaceFrom(star, hourAngle, declination, true);
+    TPoleStarPlace place = PlaceFrom(star, hourAngle, declination, true);
+    place.altitudeDegrees = 90.0 - zenithDistance / ERFA_DD2R;
+    return place;
 }
 
 double ReticleDialHours(double hourAngleHours, bool south)

@@ -20,7 +20,10 @@
 //   UT1 is taken equal to UTC. The two never differ by more than 0.9 s, so the
 //   sidereal times and the hour angles below may be off by as much as 0.9 s of time
 //   (the dial by 0.45 s of its own hour, far below its minute). Everything else is
-//   far more precise than that.
+//   far more precise than that. UT1 = UTC means the clock's reading taken on a plain
+//   86,400-s day: ERFA's UTC quasi Julian date stretches a day that ends with a leap
+//   second to 86,401 s, and read as UT1 it would put the sidereal times 1 s behind
+//   by the end of such a day (2016-12-31 and the 27 others back to 1959-12-31).
 //   Polar motion (a few tenths of an arc second) is left out.
 
 #include <cstdint>
@@ -114,6 +117,7 @@ struct TPoleStarPlace {
     double polarDistanceArcmin = 0; // 90 deg - |declination|, arc minutes
     double dialHours = 0;           // reading of a polar scope's 12-hour dial, 0 <= h < 12, 0 at the top
     bool refracted = false;         // true when a latitude was given and refraction applied
+    double altitudeDegrees = 0;     // observed (refracted) altitude above the horizon, when refracted
 };
 
 // Polaris's geocentric apparent place of date, without refraction, for an observer
@@ -149,6 +153,11 @@ TPoleStarPlace PoleStarOfDate(const TUtcInstant& instant, double eastLongitudeDe
 // Raises TSkyDateError when ERFA refuses the date, std::invalid_argument when the
 // latitude is not strictly between -90 and 90.
 TPoleStarPlace ObservedPoleStar(const TUtcInstant& instant, double eastLongitudeDegrees, double latitudeDegrees);
+
+// Below this observed altitude ERFA's refraction model (which caps its zenith
+// distance near the horizon) drifts from a real atmosphere's: at latitude 0.5 deg the
+// polar distance it gives is 11' from a realistic one.
+inline constexpr double kRefractionReliableAltitudeDegrees = 5.0;
 
 // Reading of a polar scope's 12-hour dial (12 at the top) for a pole star at
 // `hourAngleHours`. The scope shows the sky upside down; the star turns once a

@@ -53,14 +53,28 @@ std::string HourAngleText(double hours)
 std::string DialText(double dialHours)
 {
     const std::int64_t minutes = RoundedUnits(dialHours, 60.0, kMinutesPerDialTurn);
-    return std::to_string(minutes / 60) + " h " + TwoDigits(minutes % 60);
+    const std::int64_t hour = minutes / 60;
+    return std::to_string(hour == 0 ? 12 : hour) + " h " + TwoDigits(minutes % 60);
 }
 
 std::string PolarDistanceText(double arcminutes, std::string_view decimalSeparator)
 {
     const std::int64_t hundredths = std::llround(arcminutes * 100.0);
     const std::int64_t whole = hundredths / 100;
-    return std::to_string(whole) + std::string(decimalSeparator) + TwoDigits(hundredths % 100) + "'";
+    return std::to_string(whole) + std::string(decimalSeparator) + TwoDigits(hundredths % 100) + "′";
+}
+
+std::string AltitudeText(double degrees, std::string_view decimalSeparator)
+{
+    const std::int64_t tenths = std::llround(degrees * 10.0);
+    const std::int64_t magnitude = tenths < 0 ? -tenths : tenths;
+    std::string text = (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + std::string(decimalSeparator)
+                       + std::to_string(magnitude % 10) + "°";
+    if (degrees < 0.0)
+        text += " (sous l'horizon)";
+    else if (degrees < kRefractionReliableAltitudeDegrees)
+        text += " (réfraction incertaine)";
+    return text;
 }
 
 TSiderealLines SiderealLines(const TSiderealTimes& times, std::string_view decimalSeparator)
@@ -73,7 +87,8 @@ TPoleStarLines PoleStarLines(const TPoleStarPlace& star, std::string_view decima
 {
     return {std::string("étoile polaire : ") + (star.star ? star.star->name : ""),
             "angle horaire du jour : " + HourAngleText(star.hourAngleHours), "réticule : " + DialText(star.dialHours),
-            "distance polaire : " + PolarDistanceText(star.polarDistanceArcmin, decimalSeparator)};
+            "distance polaire : " + PolarDistanceText(star.polarDistanceArcmin, decimalSeparator),
+            star.refracted ? "hauteur : " + AltitudeText(star.altitudeDegrees, decimalSeparator) : std::string()};
 }
 
 TSkyOfDateLines SkyOfDateLines(const TSiderealTimes& times, const TPoleStarPlace& star,
@@ -81,8 +96,8 @@ TSkyOfDateLines SkyOfDateLines(const TSiderealTimes& times, const TPoleStarPlace
 {
     TSiderealLines sidereal = SiderealLines(times, decimalSeparator);
     TPoleStarLines pole = PoleStarLines(star, decimalSeparator);
-    return {std::move(sidereal.mean),  std::move(sidereal.apparent), std::move(pole.star),
-            std::move(pole.hourAngle), std::move(pole.dial),         std::move(pole.polarDistance)};
+    return {std::move(sidereal.mean), std::move(sidereal.apparent),  std::move(pole.star),    std::move(pole.hourAngle),
+            std::move(pole.dial),     std::move(pole.polarDistance), std::move(pole.altitude)};
 }
 
 std::optional<double> HoursOfClockText(std::string_view text)

@@ -79,7 +79,8 @@ struct ReferenceSky {
     double hourAngleHours;           // of the star, 0..24
     double declinationDegrees;
     double polarDistanceArcmin;
-    double dialHours; // an inverted polar scope's 12-hour dial, 0 at the top, 0..12
+    double dialHours;           // an inverted polar scope's 12-hour dial, 0 at the top, 0..12
+    double altitudeDegrees = 0; // observed (refracted), with a latitude only
 };
 
 // Geocentric apparent place of date on the true equator and equinox, as a unit vector.
@@ -148,6 +149,7 @@ inline ReferenceSky ReferenceSkyOf(const ReferenceStar& star, const ReferenceClo
     double alpha = 0, delta = 0;
     eraC2s(p, &alpha, &delta);
     double hourAngle = localApparent - alpha;
+    double observedAltitude = 0;
 
     if (latitudeDegrees) {
         const double phi = *latitudeDegrees * ERFA_DD2R;
@@ -165,7 +167,8 @@ inline ReferenceSky ReferenceSkyOf(const ReferenceStar& star, const ReferenceClo
             const double df = 1 + (refa + 3 * refb * tz * tz) * (1 + tz * tz);
             zo -= f / df;
         }
-        eraAe2hd(azimuth, ERFA_DPI / 2 - zo, phi, &hourAngle, &delta);
+        observedAltitude = ERFA_DPI / 2 - zo;
+        eraAe2hd(azimuth, observedAltitude, phi, &hourAngle, &delta);
     }
 
     ReferenceSky sky;
@@ -174,6 +177,7 @@ inline ReferenceSky ReferenceSkyOf(const ReferenceStar& star, const ReferenceClo
     sky.hourAngleHours = eraAnp(hourAngle) * 12 / ERFA_DPI;
     sky.declinationDegrees = delta / ERFA_DD2R;
     sky.polarDistanceArcmin = (90 - std::fabs(sky.declinationDegrees)) * 60;
+    sky.altitudeDegrees = observedAltitude / ERFA_DD2R;
     // At hour angle 0 the star stands above the pole, at the bottom of the inverted
     // view (6 h); the dial turns half as fast as the hour angle, each hemisphere its way.
     const double half = sky.hourAngleHours / 2;

@@ -155,7 +155,8 @@ start_xvfb_session "$WORK" || fail "no X server"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 CAPTION="Heure Sidérale / Brannoc"
 # shellcheck disable=SC2086 # the emulator's words, split
-(cd "$WORK" && exec env LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 $EMULATOR "$(entry_value "Desktop Entry" Exec)") >"$WORK/quorvel.log" 2>&1 &
+# Under UTC: a first start opens on the computer's zone, here "+0" (item 12).
+(cd "$WORK" && exec env LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 TZ=UTC $EMULATOR "$(entry_value "Desktop Entry" Exec)") >"$WORK/quorvel.log" 2>&1 &
 APP=$!
 wait_for_window "$CAPTION" >/dev/null || { cat "$WORK/quorvel.log" >&2; fail "the installed program's window did not appear"; }
 sleep 0.5
@@ -168,7 +169,7 @@ kill -0 "$APP" 2>/dev/null && fail "the installed program did not end when close
 wait "$APP" || true
 APP=""
 [ -f "$SETTINGS" ] || fail "closing did not write $SETTINGS"
-[ "$(od -An -c "$SETTINGS" | tr -s ' ')" = "$(printf '0\r\n0\r\n\r\n\r\n0\r\n' | od -An -c | tr -s ' ')" ] ||
+[ "$(od -An -c "$SETTINGS" | tr -s ' ')" = "$(printf '12\r\n0\r\n\r\n\r\n0\r\n' | od -An -c | tr -s ' ')" ] ||
     fail "settings file: $(od -An -c "$SETTINGS")"
 [ ! -e "$PREFIX/bin/config_quorvel.txt" ] && [ ! -e "$WORK/config_quorvel.txt" ] ||
     fail "settings written beside the link or in the current folder"

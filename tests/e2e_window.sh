@@ -101,18 +101,34 @@ wmctrl -c "$CAPTION"
 wait_for_exit
 expect_settings '13\r\n1\r\n2\r\n20\r\n1\r\n'
 
-# --- third run: a termination request (end of the desktop session) saves too
+# The first start opens on the computer's zone and summer time at that instant: the
+# next two runs start without a file under a zone each. The summer item is 1 while
+# that zone is on summer time today.
+summer_item() {
+    case "$(TZ="$1" date +%z)" in
+    "$2") echo 1 ;;
+    *) echo 0 ;;
+    esac
+}
+SAVED_TZ="${TZ-}"
+
+# --- third run: a termination request (end of the desktop session) saves too; the
+# first start under Europe/Paris opens on "+1"
 rm -f "$SETTINGS"
+export TZ=Europe/Paris
 start_clock
 sleep 0.5
 kill -TERM "$APP"
 wait_for_exit
 [ -f "$SETTINGS" ] || fail "a termination request did not save the settings"
-expect_settings '0\r\n0\r\n\r\n\r\n0\r\n'
+expect_settings "13\\r\\n$(summer_item Europe/Paris +0200)\\r\\n\\r\\n\\r\\n0\\r\\n"
 
 # --- a choice typed reaches the file within two seconds, without closing, and a run
-# killed outright (the power lost, kill -9) keeps it: the next start shows it
+# killed outright (the power lost, kill -9) keeps it: the next start shows it; the
+# first start under America/New_York opens on "-5"
 rm -f "$SETTINGS"
+export TZ=America/New_York
+NEW_YORK="7\\r\\n$(summer_item America/New_York -0400)"
 start_clock
 sleep 0.5
 xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID"
@@ -128,16 +144,17 @@ for _ in $(seq $((20 * SLOWER))); do
     sleep 0.1
 done
 [ -n "$saved" ] || fail "a typed choice did not reach the file within two seconds"
-expect_settings '0\r\n0\r\n45\r\n\r\n0\r\n'
+expect_settings "$NEW_YORK\\r\\n45\\r\\n\\r\\n0\\r\\n"
 kill -0 "$APP" 2>/dev/null || fail "the window ended"
 kill -9 "$APP"
 wait "$APP" 2>/dev/null || true
-expect_settings '0\r\n0\r\n45\r\n\r\n0\r\n'
+expect_settings "$NEW_YORK\\r\\n45\\r\\n\\r\\n0\\r\\n"
 start_clock
 sleep 0.5
 wmctrl -c "$CAPTION"
 wait_for_exit
-expect_settings '0\r\n0\r\n45\r\n\r\n0\r\n' # loaded 45, saved what it showed
+expect_settings "$NEW_YORK\\r\\n45\\r\\n\\r\\n0\\r\\n" # loaded 45, saved what it showed
+if [ -n "$SAVED_TZ" ]; then export TZ="$SAVED_TZ"; else unset TZ; fi
 
 # --- a second start while the window runs: one window, status 0, and the first
 # window, minimised or only without the focus, comes back to the front

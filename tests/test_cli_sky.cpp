@@ -20,6 +20,7 @@ constexpr double kSiderealToleranceSeconds = 0.1;
 constexpr double kHourAngleToleranceSeconds = 1.0;
 constexpr double kDialToleranceMinutes = 1.0;
 constexpr double kDistanceToleranceArcmin = 0.02;
+constexpr double kAltitudeToleranceDegrees = 0.06; // a tenth, rounded
 
 TickRun RunTick(const QStringList& arguments)
 {
@@ -54,24 +55,36 @@ double ClockHours(const std::string& text, char separator)
     return h + m / 60.0 + (s + tenths / 10.0) / 3600;
 }
 
-// "4 h 05" to hours of the dial.
+// "4 h 05" to hours of the dial; the top is 12, as on the drawing ("12 h 06").
 double DialHours(const std::string& text)
 {
     int h = -1, m = -1;
     EXPECT_EQ(std::sscanf(text.c_str(), "%d h %2d", &h, &m), 2) << text;
     EXPECT_EQ(text.size(), std::to_string(h).size() + 5) << "minutes not on two digits: " << text;
-    EXPECT_TRUE(h >= 0 && h <= 11) << text;
+    EXPECT_TRUE(h >= 1 && h <= 12) << text;
     return h + m / 60.0;
 }
 
-// "37,15'" to arc minutes.
+// "37,15′" to arc minutes.
 double Arcminutes(const std::string& text, char separator)
 {
     const std::size_t at = text.find(separator);
     EXPECT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(text.size(), at + 4) << "not two decimals and a prime: " << text;
-    EXPECT_EQ(text.back(), '\'') << text;
+    EXPECT_EQ(text.size(), at + 3 + std::string("′").size()) << "not two decimals and a prime: " << text;
+    EXPECT_EQ(text.substr(at + 3), "′") << text;
     return std::stoi(text.substr(0, at)) + std::stoi(text.substr(at + 1, 2)) / 100.0;
+}
+
+// "48,9°" to degrees, and the note after it, if any.
+double AltitudeDegrees(const std::string& text, char separator, std::string& note)
+{
+    const std::size_t degree = text.find("°");
+    EXPECT_NE(degree, std::string::npos) << text;
+    std::string number = text.substr(0, degree);
+    EXPECT_EQ(number.find(separator), number.size() - 2) << "not one decimal: " << text;
+    number[number.size() - 2] = '.';
+    note = text.substr(degree + std::string("°").size());
+    return std::stod(number);
 }
 
 double WrappedDifference(double a, double b, double period)
@@ -116,6 +129,17 @@ const SkyRun kRuns[] = {
     {"Sydney", {2031, 9, 21, 23, 59, 59}, {"+10", "+0", "151", "12", "est"}, Deg(151, 12), "-33.87", "en_AU", kSouth},
     {"Cape Town", {2035, 3, 21, 19, 0, 0}, {"+2", "+0", "18", "25", "est"}, Deg(18, 25), "-33.92", "es_ES", kSouth},
     {"Oslo", {2040, 3, 20, 4, 0, 0}, {"+1", "+0", "10", "45", "est"}, Deg(10, 45), "59.91", "nb_NO", kNorth},
+    // The last second of days that end with a leap second: the day is still read as
+    // 86,400 s of UT1 (the reference's calendar arithmetic), not ERFA's longer UTC day.
+    {"leap second 2016", {2016, 12, 31, 23, 59, 59}, {"+0", "+0", "180", "0", "ouest"}, -180, nullptr, "fr_FR", kNorth},
+    {"leap second 2015",
+     {2015, 6, 30, 23, 59, 59},
+     {"+0", "+0", "2", "20", "est"},
+     Deg(2, 20),
+     "48.85",
+     "fr_FR",
+     kNorth},
+    {"leap second 1972", {1972, 6, 30, 23, 59, 59}, {"+0", "+0", "70", "0", "ouest"}, -70, nullptr, "C", kNorth},
 };
 
 QString AtOption(const ReferenceClock& c)
@@ -153,7 +177,7 @@ TEST(QuorvelTickOfDate, PrintsTheSkyOfDateAfterTheSixLinesAgreeingWithAnIndepend
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
         const std::vector<std::string> lines = Lines(run.out);
-        ASSERT_EQ(lines.size(), 12u) << run.out;
+        ASSERT_EQ(lines.size(), latitude ? 13u : 12u) << run.out;
 
         // The six lines are those of the tool without the sky.
         QStringList plain = arguments;
@@ -183,7 +207,66 @@ TEST(QuorvelTickOfDate, PrintsTheSkyOfDateAfterTheSixLinesAgreeingWithAnIndepend
                     kHourAngleToleranceSeconds);
         EXPECT_NEAR(WrappedDifference(DialHours(*dial), expected.dialHours, 12) * 60, 0, kDialToleranceMinutes);
         EXPECT_NEAR(Arcminutes(*distance, separator), expected.polarDistanceArcmin, kDistanceToleranceArcmin);
+        if (latitude) {
+            const auto altitude = After(lines[12], "hauteur : ");
+            ASSERT_TRUE(altitude) << run.out;
+            std::string note;
+            EXPECT_NEAR(AltitudeDegrees(*altitude, separator, note), expected.altitudeDegrees,
+                        kAltitudeToleranceDegrees);
+            const char* expectedNote = expected.altitudeDegrees < 0   ? " (sous l'horizon)"
+                                       : expected.altitudeDegrees < 5 ? " (réfraction incertaine)"
+                                                                      : "";
+            EXPECT_EQ(note, expectedNote) << *altitude;
+        }
     }
+}
+
+TEST(QuorvelTickOfDate, TheAltitudeLineWarnsNearAndBelowTheHorizon)
+{
+    // Near the horizon the refraction models part (ERFA caps its own, the reference
+    // inverts A tan z + B tan^3 z exactly): only the side of 0 and 5 degrees and a
+    // degree of agreement are asked; that is what the notes are for.
+    struct Case {
+        const char* site;
+        ReferenceClock local;
+        const char* latitude;
+        double eastLongitude;
+        const ReferenceStar* star;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"Quito", {2026, 3, 1, 21, 0, 0}, "2.5", 0, kNorth, " (réfraction incertaine)"},
+        {"equator, south", {2026, 3, 1, 21, 0, 0}, "-0.2", 0, kSouth, " (sous l'horizon)"},
+        {"Lyon", {2026, 3, 1, 21, 0, 0}, "45.76", 0, kNorth, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        const TickRun run = RunTick({AtOption(c.local), "--locale=fr_FR", "--zone=+0", "--summer=+0", "--degrees=0",
+                                     "--minutes=0", "--side=est", QStringLiteral("--latitude=%1").arg(c.latitude)});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 13u) << run.out;
+        const auto altitude = After(lines[12], "hauteur : ");
+        ASSERT_TRUE(altitude) << run.out;
+        std::string note;
+        const double degrees = AltitudeDegrees(*altitude, ',', note);
+        EXPECT_EQ(note, c.note) << *altitude;
+        const ReferenceSky expected = ReferenceSkyOf(*c.star, c.local, 0, c.eastLongitude, std::stod(c.latitude));
+        EXPECT_NEAR(degrees, expected.altitudeDegrees, 1.0);
+    }
+}
+
+TEST(QuorvelTickOfDate, OnADayEndingWithALeapSecondTheSiderealTimesDoNotLagBehind)
+{
+    // ERFA's UTC day of 2016-12-31 lasts 86,401 s; read as UT1 it would give
+    // 18:43:19,1 and 18:43:18,7, a second behind.
+    const TickRun run = RunTick({"--at=2016-12-31T23:59:59", "--locale=fr_FR", "--zone=+0", "--summer=+0",
+                                 "--degrees=180", "--minutes=0", "--side=ouest", "--of-date"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 12u) << run.out;
+    EXPECT_EQ(lines[6], "temps sidéral local moyen : 18:43:20,1");
+    EXPECT_EQ(lines[7], "temps sidéral local vrai : 18:43:19,7");
 }
 
 TEST(QuorvelTickOfDate, LatitudePicksTheStarOfItsHemisphere)
@@ -200,7 +283,7 @@ TEST(QuorvelTickOfDate, LatitudePicksTheStarOfItsHemisphere)
             RunTick({"--at=2026-03-01T21:00:00", "--locale=fr_FR", QStringLiteral("--latitude=%1").arg(c.latitude)});
         EXPECT_EQ(run.exitCode, 0) << c.latitude << ": " << run.err;
         const std::vector<std::string> lines = Lines(run.out);
-        ASSERT_EQ(lines.size(), 12u) << c.latitude;
+        ASSERT_EQ(lines.size(), 13u) << c.latitude;
         EXPECT_EQ(lines[8], std::string("étoile polaire : ") + c.star) << c.latitude;
     }
 }

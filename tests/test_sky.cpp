@@ -325,16 +325,25 @@ TEST(SkyTexts, RoundFirstThenWriteSoThatRoundingsCarry)
         {"dial, two-digit minutes", DialText(4 + 5 / 60.0), "4 h 05"},
         {"dial, up", DialText(4 + 5.6 / 60), "4 h 06"},
         {"dial, to the hour", DialText(3 + 59.6 / 60), "4 h 00"},
-        {"dial, to the top", DialText(11 + 59.7 / 60), "0 h 00"},
+        {"dial, to the top", DialText(11 + 59.7 / 60), "12 h 00"},
         {"dial, just short of the top", DialText(11 + 59.4 / 60), "11 h 59"},
-        {"dial, top", DialText(0.0), "0 h 00"},
-        {"dial, 12 h", DialText(12.0), "0 h 00"},
-        {"distance", PolarDistanceText(37.15, ","), "37,15'"},
-        {"distance, point", PolarDistanceText(41.4962, "."), "41.50'"},
-        {"distance, to the minute", PolarDistanceText(39.996, ","), "40,00'"},
-        {"distance, down", PolarDistanceText(40.004, ","), "40,00'"},
-        {"distance, small", PolarDistanceText(0.07, ","), "0,07'"},
-        {"distance, sigma Octantis", PolarDistanceText(62.6, ","), "62,60'"},
+        {"dial, top", DialText(0.0), "12 h 00"},
+        {"dial, 12 h", DialText(12.0), "12 h 00"},
+        {"dial, six minutes past the top", DialText(0.1), "12 h 06"},
+        {"dial, one o'clock", DialText(1.0), "1 h 00"},
+        {"distance", PolarDistanceText(37.15, ","), "37,15′"},
+        {"distance, point", PolarDistanceText(41.4962, "."), "41.50′"},
+        {"distance, to the minute", PolarDistanceText(39.996, ","), "40,00′"},
+        {"distance, down", PolarDistanceText(40.004, ","), "40,00′"},
+        {"distance, small", PolarDistanceText(0.07, ","), "0,07′"},
+        {"distance, sigma Octantis", PolarDistanceText(62.6, ","), "62,60′"},
+        {"altitude", AltitudeText(48.94, ","), "48,9°"},
+        {"altitude, point", AltitudeText(48.96, "."), "49.0°"},
+        {"altitude, just reliable", AltitudeText(5.0, ","), "5,0°"},
+        {"altitude, low", AltitudeText(4.99, ","), "5,0° (réfraction incertaine)"},
+        {"altitude, on the horizon", AltitudeText(0.0, ","), "0,0° (réfraction incertaine)"},
+        {"altitude, below", AltitudeText(-0.44, ","), "-0,4° (sous l'horizon)"},
+        {"altitude, just below", AltitudeText(-0.01, ","), "0,0° (sous l'horizon)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.what;
@@ -354,10 +363,16 @@ TEST(SkyTexts, TheSixLinesInOrderInFrench)
     EXPECT_EQ(lines.poleStar, "\xc3\xa9toile polaire : Polaris");
     EXPECT_EQ(lines.hourAngle, "angle horaire du jour : 03:15:44");
     EXPECT_EQ(lines.dial, "r\xc3\xa9ticule : 4 h 22");
-    EXPECT_EQ(lines.polarDistance, "distance polaire : 37,15'");
+    EXPECT_EQ(lines.polarDistance, "distance polaire : 37,15′");
 
     place.star = &kSigmaOctantis;
     EXPECT_EQ(SkyOfDateLines(times, place, ",").poleStar, "\xc3\xa9toile polaire : \xcf\x83 Octantis");
+
+    // The seventh line only for a place seen from a site (a latitude given).
+    EXPECT_EQ(lines.altitude, "");
+    place.refracted = true;
+    place.altitudeDegrees = 48.94;
+    EXPECT_EQ(SkyOfDateLines(times, place, ",").altitude, "hauteur : 48,9°");
 }
 
 TEST(SkyTexts, HoursOfTheDisplayedHourAngle)

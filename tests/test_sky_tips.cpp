@@ -309,7 +309,11 @@ TEST_F(SkyTipsTest, SiderealTimeTipShowsTheExactSiderealTimesAnywhereOnItsBox)
 {
     const std::vector<std::string> before = SixTexts();
     const TSiderealLines lines = SiderealLines(SkyOfDateFor(reading_, kObserver).sidereal, ",");
-    const QString expected = Joined({lines.mean, lines.apparent});
+    // Below them, where the time comes from (the tests' computer: no time service, no gpsd).
+    const QString expected =
+        Joined({lines.mean, lines.apparent,
+                "heure non vérifiée : horloge de l'ordinateur synchronisée par aucun service de temps ; aucun GPS "
+                "consulté : l'heure sidérale n'est juste que si l'horloge l'est"});
     EXPECT_TRUE(expected.startsWith(QStringLiteral("temps sidéral local moyen : ")));
 
     // On the sidereal time itself, then on its group box's frame, right of it.

@@ -155,9 +155,10 @@ TEST_F(WindowTest, SelectorItemsAndStartState)
     EXPECT_EQ(form->ComboBox2->count(), 2);
     EXPECT_EQ(form->ComboBox2->itemText(0), QStringLiteral("+0"));
     EXPECT_EQ(form->ComboBox2->itemText(1), QStringLiteral("+1"));
-    // Without a settings file the selectors end on "-12" and "+0", the edits empty, "est".
-    EXPECT_EQ(form->ComboBox1->ItemIndex(), 0);
-    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("-12"));
+    // Without a settings file the selectors end on the computer's zone (here UTC, as
+    // the tests' sources give it) and "+0", the edits empty, "est".
+    EXPECT_EQ(form->ComboBox1->ItemIndex(), 12);
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("+0"));
     EXPECT_EQ(form->ComboBox2->ItemIndex(), 0);
     EXPECT_EQ(form->LabeledEdit1->text(), QString());
     EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);
@@ -449,9 +450,9 @@ TEST_F(WindowTest, LocaleChangeIsTakenByTheFollowingTicks)
     QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
     EXPECT_EQ(form->Label1->text(), QStringLiteral("heure locale : 9:05:03 PM"));
     EXPECT_EQ(form->Label2->text(), QStringLiteral("date : 6/19/24"));
-    // The numbers stay those of the French forms (zone "-12": universal hour 33).
-    EXPECT_EQ(form->Label3->text(), QStringLiteral("heure TU : 33:05:03"));
-    EXPECT_EQ(form->Label7->text(), QStringLiteral("JJ : 2460481.878507"));
+    // The numbers stay those of the French forms (zone "+0" of the first start).
+    EXPECT_EQ(form->Label3->text(), QStringLiteral("heure TU : 21:05:03"));
+    EXPECT_EQ(form->Label7->text(), QStringLiteral("JJ : 2460481.378507"));
 }
 
 // ---------------------------------------------------------------- longitude edits
@@ -725,7 +726,7 @@ TEST_F(WindowTest, EndOfSessionSavesWithoutACloseEvent)
     const auto form = MakeForm();
     form->LabeledEdit1->setText(QStringLiteral("5"));
     form->SaveSettingsOnce(); // what the end of the session or a termination request runs
-    EXPECT_EQ(ReadSettings(), "0\r\n0\r\n5\r\n\r\n0\r\n");
+    EXPECT_EQ(ReadSettings(), "12\r\n0\r\n5\r\n\r\n0\r\n");
 }
 
 // ---------------------------------------------------------------- saving as the choices change
@@ -764,7 +765,7 @@ TEST_F(WindowTest, ABurstOfTypingIsSavedOnceWhenTheChoicesHaveBeenStillForASecon
 
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(SettingsFile()); }, 3000)) << "not saved without closing";
     EXPECT_GE(sinceLastKey.elapsed(), 900);
-    EXPECT_EQ(ReadSettings(), "0\r\n0\r\n45\r\n\r\n0\r\n");
+    EXPECT_EQ(ReadSettings(), "12\r\n0\r\n45\r\n\r\n0\r\n");
     EXPECT_FALSE(form->Timer2->isActive());
 
     // One save for the burst: nothing is written again while nothing changes.
@@ -788,20 +789,20 @@ TEST_F(WindowTest, EveryKindOfChoiceIsSavedWithoutClosing)
     const Case cases[] = {
         {"zone typed", [&](TForm1& f) { typeInto(f.ComboBox1->lineEdit(), "+1"); }, "13\r\n0\r\n\r\n\r\n0\r\n"},
         {"zone picked with a key", [](TForm1& f) { QTest::keyClick(f.ComboBox1, Qt::Key_Down); },
-         "1\r\n0\r\n\r\n\r\n0\r\n"},
+         "13\r\n0\r\n\r\n\r\n0\r\n"},
         {"summer picked with a key", [](TForm1& f) { QTest::keyClick(f.ComboBox2, Qt::Key_Down); },
-         "0\r\n1\r\n\r\n\r\n0\r\n"},
+         "12\r\n1\r\n\r\n\r\n0\r\n"},
         {"summer typed to match nothing", [&](TForm1& f) { typeInto(f.ComboBox2->lineEdit(), "x"); },
-         "0\r\n-1\r\n\r\n\r\n0\r\n"},
-        {"minutes typed", [&](TForm1& f) { typeInto(f.LabeledEdit2, "20"); }, "0\r\n0\r\n\r\n20\r\n0\r\n"},
+         "12\r\n-1\r\n\r\n\r\n0\r\n"},
+        {"minutes typed", [&](TForm1& f) { typeInto(f.LabeledEdit2, "20"); }, "12\r\n0\r\n\r\n20\r\n0\r\n"},
         {"degrees typed invalid, replaced by 0", [&](TForm1& f) { typeInto(f.LabeledEdit1, "a"); },
-         "0\r\n0\r\n0\r\n\r\n0\r\n"},
+         "12\r\n0\r\n0\r\n\r\n0\r\n"},
         {"west clicked",
          [](TForm1& f) {
              QTest::mouseClick(f.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item1")),
                                Qt::LeftButton);
          },
-         "0\r\n0\r\n\r\n\r\n1\r\n"},
+         "12\r\n0\r\n\r\n\r\n1\r\n"},
         {"west chosen with a key",
          [](TForm1& f) {
              auto* east = f.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item0"));
@@ -810,7 +811,7 @@ TEST_F(WindowTest, EveryKindOfChoiceIsSavedWithoutClosing)
              east->setFocus();
              QTest::keyClick(east, Qt::Key_Down);
          },
-         "0\r\n0\r\n\r\n\r\n1\r\n"},
+         "12\r\n0\r\n\r\n\r\n1\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -849,7 +850,7 @@ TEST_F(WindowTest, ClosingSavesAChoiceMadeAfterTheEndOfSessionSave)
     form->LabeledEdit1->setFocus();
     QTest::keyClicks(form->LabeledEdit1, QStringLiteral("7"));
     form->close(); // before the choices have been still for a second
-    EXPECT_EQ(ReadSettings(), "0\r\n0\r\n7\r\n\r\n0\r\n");
+    EXPECT_EQ(ReadSettings(), "12\r\n0\r\n7\r\n\r\n0\r\n");
     EXPECT_FALSE(form->Timer2->isActive());
 }
 

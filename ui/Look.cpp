@@ -16,6 +16,7 @@ namespace {
 // The dynamic property that marks a zone guard's caption, and the one that records a
 // window's look.
 constexpr char kZoneGuardProperty[] = "zoneGuard";
+constexpr char kEditMarkProperty[] = "editMark";
 constexpr char kNightProperty[] = "nightVision";
 
 QColor NightRed(int red)
@@ -85,8 +86,12 @@ QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largeP
                " padding: 0px 2px; background-color: palette(button); }"
                "QLabel#Label3, QLabel#Label6 { color: #0000ff; }"
                "QLabel#Label8 { color: #008000; }"
-               // The zone guard's captions.
-               "QLabel[zoneGuard=\"true\"] { color: #cc0000; }");
+               // The zone guard's captions, and the warnings drawn the same way: the local
+               // time of a wrong clock, the east/west box's caption of a doubtful longitude.
+               "QLabel[zoneGuard=\"true\"] { color: #cc0000; }"
+               "QGroupBox[zoneGuard=\"true\"]::title { color: #cc0000; }"
+               // An edit whose typed text was replaced, or whose value is out of range.
+               "QLineEdit[editMark=\"true\"] { color: #cc0000; border: 1px solid #cc0000; padding: 0px 1px; }");
 }
 
 QString NightStyleSheet(const QStringList& fontFamilies, int pixelSize, int largePixelSize)
@@ -105,10 +110,12 @@ QString NightStyleSheet(const QStringList& fontFamilies, int pixelSize, int larg
             "QGroupBox::title { background-color: black; }"
             "QLabel#Label3, QLabel#Label6, QLabel#Label8 { color: %2; }"
             "QLabel[zoneGuard=\"true\"] { color: %2; text-decoration: underline; }"
+            "QGroupBox[zoneGuard=\"true\"]::title { color: %2; text-decoration: underline; }"
             // The edits and the selectors' own edits: a plain red frame; the caret is
             // painted in the text's colour.
             "QLineEdit { border: 1px solid %1; border-radius: 0px; padding: 0px 1px; background-color: black; }"
             "QComboBox QLineEdit { border: none; padding: 0px; }"
+            "QLineEdit[editMark=\"true\"] { color: %2; border-color: %2; }"
             // The selectors: a red frame, a red arrow drawn as a border triangle.
             "QComboBox { border: 1px solid %1; border-radius: 0px; padding: 0px 1px; background-color: black; }"
             "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 13px;"
@@ -291,4 +298,12 @@ void MarkZoneGuard(QWidget* caption, bool on)
     caption->style()->unpolish(caption);
     caption->style()->polish(caption);
     caption->update();
+}
+
+void MarkEdit(QLineEdit* edit, bool on)
+{
+    edit->setProperty(kEditMarkProperty, on);
+    edit->style()->unpolish(edit);
+    edit->style()->polish(edit);
+    edit->update();
 }

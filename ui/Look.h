@@ -96,3 +96,7 @@ void FollowLook(QWidget* follower, QWidget* window);
 // mark, and polishes it again: the sheets paint it red by day, bright red and
 // underlined by night.
 void MarkZoneGuard(QWidget* caption, bool on);
+
+// Marks an edit whose typed text the edit rule replaced, or whose value is out of
+// range, or clears the mark: border and text red (204, 0, 0) by day, red 200 by night.
+void MarkEdit(QLineEdit* edit, bool on);

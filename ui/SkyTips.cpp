@@ -60,7 +60,11 @@ TSkyTip::TSkyTip(TSkyTipKind kind, QWidget* owner)
         setObjectName(QStringLiteral("PoleStarTip"));
         Reticle = new TReticle(this);
         layout->addWidget(Reticle, 0, Qt::AlignHCenter);
-        Legend = new QLabel(QStringLiteral("en pâle : selon l'angle horaire affiché"), this);
+        // The scope shows the sky upside down, and the reticle with it.
+        Legend = new QLabel(QStringLiteral("point plein : l'étoile ce soir ;\n"
+                                           "point pâle : selon l'angle horaire affiché\n"
+                                           "vue renversée du viseur"),
+                            this);
         Legend->setObjectName(QStringLiteral("Legend"));
         Legend->setForegroundRole(QPalette::ToolTipText);
         layout->addWidget(Legend);
@@ -76,12 +80,21 @@ void TSkyTip::ShowSky(const TSkyTipInputs& inputs)
         const double longitude = EastLongitudeOf(inputs.observer);
         if (kind_ == TSkyTipKind::SiderealTime) {
             const TSiderealLines lines = SiderealLines(LocalSiderealTimes(instant, longitude), inputs.decimalSeparator);
-            Text->setText(Lines({&lines.mean, &lines.apparent}));
+            if (inputs.clockNote.empty())
+                Text->setText(Lines({&lines.mean, &lines.apparent}));
+            else
+                Text->setText(Lines({&lines.mean, &lines.apparent, &inputs.clockNote}));
             return;
         }
-        const TPoleStarPlace star = PoleStarOfDate(instant, longitude);
+        // With the GPS's latitude, the star of that hemisphere where it is seen,
+        // refracted, and its altitude.
+        const TPoleStarPlace star = inputs.latitude ? ObservedPoleStar(instant, longitude, *inputs.latitude)
+                                                    : PoleStarOfDate(instant, longitude);
         const TPoleStarLines lines = PoleStarLines(star, inputs.decimalSeparator);
-        Text->setText(Lines({&lines.star, &lines.hourAngle, &lines.dial, &lines.polarDistance}));
+        if (lines.altitude.empty())
+            Text->setText(Lines({&lines.star, &lines.hourAngle, &lines.dial, &lines.polarDistance}));
+        else
+            Text->setText(Lines({&lines.star, &lines.hourAngle, &lines.dial, &lines.polarDistance, &lines.altitude}));
         std::optional<double> displayedDial;
         if (const std::optional<THourMinuteSecond>& shown = inputs.displayedHourAngle)
             displayedDial =

@@ -32,6 +32,8 @@ struct TSkyTipInputs {
     TObserverInputs observer;                            // the observer's choices, as the tick reads them
     std::string decimalSeparator;                        // the locale's, as the Julian day line uses it
     std::optional<THourMinuteSecond> displayedHourAngle; // the hour angle the display shows; none before a tick
+    std::optional<double> latitude;                      // the GPS's, degrees north, when it has a fix
+    std::string clockNote;                               // where the time comes from and what it is worth, French
 
     bool operator==(const TSkyTipInputs&) const = default;
 };

@@ -2,8 +2,10 @@
 
 #include "Controls.h"
 #include "ErrorReport.h"
+#include "KernelClock.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
+#include "LongitudeChecks.h"
 #include "Look.h"
 #include "ObserverChoices.h"
 #include "Placement.h"
@@ -23,6 +25,8 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+
+#include <cmath>
 
 TForm1* Form1 = nullptr;
 
@@ -82,7 +86,23 @@ QLabel* DisplayLabel(QWidget* parent, const char* name, int left, int top)
     return label;
 }
 
+TWindowSources& NextFormSources()
+{
+    static TWindowSources sources;
+    return sources;
+}
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace
+
+void TForm1::SetSourcesOfNextForms(TWindowSources sources)
+{
+    NextFormSources() = std::move(sources);
+}
 
 template <class Sender, class Signal, class Handler>
 void TForm1::ConnectHandler(Sender* sender, Signal signal, Handler handler)
@@ -98,12 +118,24 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
 {
     Form1 = this;
     settingsPath_ = settingsPath.isEmpty() ? SettingsPath() : settingsPath.toStdString();
+    const TWindowSources& sources = NextFormSources();
+    zoneOffsets_ = sources.zoneOffsets ? sources.zoneOffsets : LocalZoneOffsetsNow;
+    if (sources.zoneOffsets)
+        utcOffset_ = [offsets = sources.zoneOffsets] { return offsets().utcOffsetSeconds; };
+    kernelClock_ = sources.kernelClock ? sources.kernelClock : ReadKernelClock;
+    gpsd_ = new TGpsdClient(this);
     BuildLayout();
     ReadLocaleForms();
 
     // The sky of date in the tooltips of the sidereal time and the hour angle.
     auto* skyTips = new TSkyTips(this, [this] {
-        return TSkyTipInputs{clock_(), ObserverInputs(), localeForms_.decimalSeparator, shownHourAngle_};
+        const std::optional<double> latitude = GpsLatitude();
+        return TSkyTipInputs{clock_(),
+                             ObserverInputs(),
+                             localeForms_.decimalSeparator,
+                             shownHourAngle_,
+                             latitude,
+                             "heure " + clockJudgement_.word + " : " + clockJudgement_.reason};
     });
     skyTips->Watch(GroupBox3, TSkyTipKind::SiderealTime);
     skyTips->Watch(Label6, TSkyTipKind::SiderealTime);
@@ -132,6 +164,85 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     connect(RadioGroup1, &TRadioGroup::Chosen, Timer2, restart);
 
     FormCreate();
+
+    // The longitude is checked once the choices are loaded, then at every change.
+    ConnectHandler(RadioGroup1, &TRadioGroup::Chosen, &TForm1::CheckLongitudeChoice);
+    connect(gpsd_, &TGpsdClient::FixChanged, this, [this] {
+        RunReportingErrors(this, [this] {
+            CheckClock();
+            CheckLongitudeChoice();
+            // The view's latitude follows the GPS while it has a fix.
+            SetGpsLatitude(GpsLatitude());
+        });
+    });
+    CheckClock();
+    CheckLongitudeChoice();
+    // Without blocking: the answer, or none, comes through the event loop.
+    gpsd_->SetAddress(sources.gpsd);
+}
+
+std::optional<double> TForm1::GpsLatitude() const
+{
+    if (gpsd_->Fix() && gpsd_->Fix()->latitudeDegrees && std::fabs(*gpsd_->Fix()->latitudeDegrees) < 90.0)
+        return gpsd_->Fix()->latitudeDegrees;
+    return std::nullopt;
+}
+
+void TForm1::SetGpsdAddress(std::optional<TGpsdAddress> address)
+{
+    gpsd_->SetAddress(std::move(address));
+    CheckClock();
+}
+
+void TForm1::CheckClock()
+{
+    TClockWitnesses witnesses;
+    witnesses.kernel = kernelClock_();
+    if (gpsd_->Fix())
+        witnesses.gpsAheadSeconds = gpsd_->Fix()->gpsAheadSeconds;
+    witnesses.systemSeconds = SystemClockMilliseconds() / 1000;
+    witnesses.sourcesDateSeconds = SourcesDateSeconds();
+    if (gpsd_->Address())
+        witnesses.gpsdAddress = GpsdAddressText(*gpsd_->Address());
+    clockJudgement_ = JudgeClock(witnesses);
+    const bool wrong = clockJudgement_.verdict == TClockVerdict::Wrong;
+    Label1->setToolTip(FromUtf8("heure " + clockJudgement_.word + " : " + clockJudgement_.reason));
+    if (Label1->property("zoneGuard").toBool() != wrong)
+        MarkZoneGuard(Label1, wrong);
+}
+
+void TForm1::CheckLongitudeChoice()
+{
+    std::optional<double> gpsLongitude;
+    if (gpsd_->Fix())
+        gpsLongitude = gpsd_->Fix()->longitudeDegrees;
+    const TObserverInputs inputs = ObserverInputs();
+    const double chosen = (inputs.degrees + inputs.minutes / 60.0) * (inputs.eastWestIndex == 0 ? 1.0 : -1.0);
+    const TLongitudeCheck check = CheckLongitude(chosen, gpsLongitude, ZoneOffsetOfItem(inputs.zoneIndex));
+    longitudeFlagged_ = check.on;
+    const QString tooltip = FromUtf8(check.tooltip);
+    RadioGroup1->setToolTip(tooltip);
+    const auto joined = [&tooltip](const TEditMark& mark) {
+        if (mark.tooltip.isEmpty())
+            return tooltip;
+        return tooltip.isEmpty() ? mark.tooltip : mark.tooltip + QStringLiteral("\n") + tooltip;
+    };
+    LabeledEdit1->setToolTip(joined(degreesMark_));
+    LabeledEdit2->setToolTip(joined(minutesMark_));
+    if (RadioGroup1->property("zoneGuard").toBool() != check.on)
+        MarkZoneGuard(RadioGroup1, check.on);
+}
+
+void TForm1::TakeGpsLongitude()
+{
+    if (!gpsd_->Fix() || !gpsd_->Fix()->longitudeDegrees)
+        return;
+    const TLongitudeChoice choice = LongitudeChoiceOf(*gpsd_->Fix()->longitudeDegrees);
+    LabeledEdit1->setText(QString::number(choice.degrees));
+    LabeledEdit2->setText(QString::number(choice.minutes));
+    RadioGroup1->SetItemIndex(choice.eastWestIndex);
+    CheckLongitudeChoice();
+    Timer2->start(); // the observer's choice, saved as any other
 }
 
 TForm1::~TForm1()
@@ -185,10 +296,12 @@ void TForm1::BuildLayout()
     ComboBox2->SetItemIndex(kSummerIndexAtCreation);
 
     LabeledEdit1 = Named(new TLabeledEdit(QStringLiteral("°"), GroupBox2), "LabeledEdit1");
+    LabeledEdit1->setPlaceholderText(QStringLiteral("°"));
     LabeledEdit1->Place(8, 64, 33, 21);
     LabeledEdit1->EditLabel()->setObjectName(QStringLiteral("LabeledEdit1Label"));
     LabeledEdit2 = Named(new TLabeledEdit(QStringLiteral("'"), GroupBox2), "LabeledEdit2");
     LabeledEdit2->Place(48, 64, 33, 21);
+    LabeledEdit2->setPlaceholderText(QStringLiteral("′"));
     LabeledEdit2->EditLabel()->setObjectName(QStringLiteral("LabeledEdit2Label"));
     // After the selectors' own handling of the same signals, which comes first.
     for (TComboBox* selector : {ComboBox1, ComboBox2}) {
@@ -197,6 +310,12 @@ void TForm1::BuildLayout()
     }
     ConnectHandler(LabeledEdit1, &QLineEdit::textChanged, &TForm1::LabeledEdit1Change);
     ConnectHandler(LabeledEdit2, &QLineEdit::textChanged, &TForm1::LabeledEdit2Change);
+    // Leaving an edit with a text that parses clears the mark of a replaced text.
+    connect(LabeledEdit1, &QLineEdit::editingFinished, this,
+            [this] { RunReportingErrors(this, [this] { EditFinished(LabeledEdit1, degreesMark_, degrees_, true); }); });
+    connect(LabeledEdit2, &QLineEdit::editingFinished, this, [this] {
+        RunReportingErrors(this, [this] { EditFinished(LabeledEdit2, minutesMark_, minutes_, false); });
+    });
 
     RadioGroup1 = Named(new TRadioGroup(QStringLiteral("est/ouest"), kEastWestItems, GroupBox2), "RadioGroup1");
     RadioGroup1->setGeometry(88, 56, 65, 45);
@@ -227,6 +346,9 @@ void TForm1::BuildLayout()
     connect(viewOpener, &QShortcut::activated, this, [this] { OpenPolarView(); });
     Label8->installEventFilter(this);
     GroupBox4->installEventFilter(this);
+    auto* takeGps = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
+    takeGps->setObjectName(QStringLiteral("TakeGpsLongitudeShortcut"));
+    connect(takeGps, &QShortcut::activated, this, [this] { RunReportingErrors(this, [this] { TakeGpsLongitude(); }); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -305,6 +427,8 @@ void TForm1::CheckZoneGuard()
             MarkZoneGuard(caption, guard.on);
     }
     zoneGuardOn_ = guard.on;
+    // The zone's meridian is what a longitude without GPS is held against.
+    CheckLongitudeChoice();
 }
 
 void TForm1::ReadLocaleForms()
@@ -340,6 +464,7 @@ void TForm1::Timer1Timer()
     if (reading.minute != zoneGuardMinute_) {
         zoneGuardMinute_ = reading.minute;
         CheckZoneGuard();
+        CheckClock();
     }
     THourMinuteSecond hourAngle;
     const TTickTexts texts = ComputeTick(reading, localeForms_, ObserverInputs(), &hourAngle);
@@ -360,30 +485,76 @@ void TForm1::Timer2Timer()
 void TForm1::LabeledEdit1Change()
 {
     LongitudeEditChange(LabeledEdit1, degrees_);
+    UpdateEditMark(LabeledEdit1, degreesMark_, degrees_, true);
+    CheckLongitudeChoice();
 }
 
 void TForm1::LabeledEdit2Change()
 {
     LongitudeEditChange(LabeledEdit2, minutes_);
+    UpdateEditMark(LabeledEdit2, minutesMark_, minutes_, false);
+    CheckLongitudeChoice();
 }
 
 void TForm1::LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value)
 {
-    const TEditRule rule = ApplyEditRule(edit->text().toStdString());
+    const std::string typed = edit->text().toStdString();
+    const TEditRule rule = ApplyEditRule(typed);
     value = rule.value;
-    if (rule.replaceByZero)
+    if (rule.replaceByZero) {
+        // What the observer typed stays visible until they leave the edit with a
+        // text that parses, or empty it; the file's own texts are no typing.
+        TEditMark& mark = edit == LabeledEdit1 ? degreesMark_ : minutesMark_;
+        if (typed.empty())
+            mark.replacedTooltip.clear();
+        else if (!loading_)
+            mark.replacedTooltip = FromUtf8(ReplacedTextTooltip(typed));
         edit->setText(QString::fromUtf8(kEditReplacementText.data(), kEditReplacementText.size()));
+    }
+}
+
+void TForm1::UpdateEditMark(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees)
+{
+    QString tooltip = mark.replacedTooltip;
+    if (tooltip.isEmpty())
+        if (const std::optional<std::string> range = OutOfRangeTooltip(value, degrees))
+            tooltip = FromUtf8(*range);
+    const bool wasOn = !mark.tooltip.isEmpty();
+    mark.tooltip = tooltip;
+    if (wasOn != !tooltip.isEmpty())
+        MarkEdit(edit, !tooltip.isEmpty());
+}
+
+void TForm1::EditFinished(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees)
+{
+    if (mark.replacedTooltip.isEmpty() || ApplyEditRule(edit->text().toStdString()).replaceByZero)
+        return;
+    mark.replacedTooltip.clear();
+    UpdateEditMark(edit, mark, value, degrees);
+    CheckLongitudeChoice();
 }
 
 void TForm1::FormCreate()
 {
     // A load that stops on an error has still read the lines before it: the controls
     // take those, and the error is reported once the window is on screen.
-    const TSettingsRead read = SettingsFileExists(settingsPath_) ? LoadSettings(settingsPath_) : TSettingsRead();
-    const TObserverChoices start = ChoicesAfterLoad(read);
-    // Setting a different text runs the edit's change handling at once.
+    const bool fileThere = SettingsFileExists(settingsPath_);
+    const TSettingsRead read = fileThere ? LoadSettings(settingsPath_) : TSettingsRead();
+    TObserverChoices start = ChoicesAfterLoad(read);
+    if (!fileThere) {
+        // The first start: the computer's zone and summer time at this instant, which
+        // the save at close then keeps.
+        const TZoneOffsets offsets = zoneOffsets_();
+        const TZoneChoice choice = ZoneChoiceOf(offsets.utcOffsetSeconds, offsets.daylightSeconds);
+        start.zoneIndex = choice.zoneIndex;
+        start.summerIndex = choice.summerIndex;
+    }
+    // Setting a different text runs the edit's change handling at once; the file's
+    // own texts are no typing of the observer's.
+    loading_ = true;
     LabeledEdit1->setText(QString::fromStdString(start.degreesText));
     LabeledEdit2->setText(QString::fromStdString(start.minutesText));
+    loading_ = false;
     RadioGroup1->SetItemIndex(start.eastWestIndex);
     ComboBox1->SetItemIndex(start.zoneIndex);
     ComboBox2->SetItemIndex(start.summerIndex);

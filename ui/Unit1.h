@@ -18,6 +18,9 @@
 // Everything else here (Timer2, the night look, the sky tips) is ours to name.
 
 #include "ClockFields.h"
+#include "ClockVerdict.h"
+#include "Gpsd.h"
+#include "LocalClock.h"
 #include "Settings.h"
 #include "Tick.h"
 
@@ -35,9 +38,21 @@ class TLabeledEdit;
 class TPolarView;
 class TRadioGroup;
 
+// Where a window takes what it relies on beyond its choices: the computer's zone (for
+// the first start and the zone guard), the kernel's view of the system clock, and
+// gpsd. Set before the window is made: the first start reads them while it is built.
+struct TWindowSources {
+    std::function<TZoneOffsets()> zoneOffsets;         // empty: the computer's own
+    std::function<TKernelClockState()> kernelClock;    // empty: the kernel's
+    std::optional<TGpsdAddress> gpsd = TGpsdAddress{}; // nothing: no gpsd asked
+};
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
+    // The sources of every window made from now on (the program's, or a test's).
+    static void SetSourcesOfNextForms(TWindowSources sources);
+
     // settingsPath: where the choices are kept; empty means beside the executable.
     explicit TForm1(const QString& settingsPath = QString(), QWidget* parent = nullptr);
     ~TForm1() override;
@@ -54,6 +69,22 @@ public:
     // while the clock runs).
     void CheckZoneGuard();
     bool ZoneGuardShown() const { return zoneGuardOn_; }
+
+    // The clock's verdict (ClockVerdict.h), read again once a minute and whenever
+    // gpsd's fix comes, changes or goes: Label1 red while the clock is wrong, and its
+    // tooltip, and the sidereal time's tip, say where the time comes from.
+    void CheckClock();
+    const TClockJudgement& ClockJudgement() const { return clockJudgement_; }
+    // Asks gpsd at `address` from now on, or no gpsd (nothing).
+    void SetGpsdAddress(std::optional<TGpsdAddress> address);
+    TGpsdClient* Gpsd() const { return gpsd_; }
+
+    // The longitude held against the GPS or the zone's meridian (LongitudeChecks.h):
+    // the "est/ouest" caption red, both longitudes in the tooltips.
+    void CheckLongitudeChoice();
+    bool LongitudeFlagged() const { return longitudeFlagged_; }
+    // Ctrl+G: the GPS's longitude into the edits and the side, as the observer's choice.
+    void TakeGpsLongitude();
 
     // Night vision: the whole window, and all it opens, red on black for eyes adapted
     // to the dark. Ctrl+N switches it; it is not kept in the settings file.
@@ -125,6 +156,16 @@ private:
     // The change handling both longitude edits share: `value` takes what the edit's
     // text gives, and an invalid text is replaced by "0" (which runs it again, nested).
     void LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value);
+    // The GPS's latitude while gpsd gives a fix with one (degrees north), else none.
+    std::optional<double> GpsLatitude() const;
+    // The mark of a typed text the rule replaced, or of a value out of range: the
+    // edit's border and text red, the tooltip quoting it.
+    struct TEditMark {
+        QString replacedTooltip; // set from the replacement until cleared
+        QString tooltip;         // what the edit's tooltip says of it, empty when unmarked
+    };
+    void UpdateEditMark(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees);
+    void EditFinished(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees);
     // Connects a signal to a handler behind the error boundary: an exception leaving
     // the handler is reported, never carried into Qt's event loop.
     template <class Sender, class Signal, class Handler>
@@ -140,6 +181,13 @@ private:
     std::optional<THourMinuteSecond> shownHourAngle_; // the hour angle Label8 shows, as numbers
     std::function<TClockReading()> clock_;
     std::function<std::int32_t()> utcOffset_;
+    std::function<TZoneOffsets()> zoneOffsets_;
+    std::function<TKernelClockState()> kernelClock_;
+    TGpsdClient* gpsd_ = nullptr;
+    TClockJudgement clockJudgement_;
+    TEditMark degreesMark_, minutesMark_;
+    bool loading_ = false; // the settings load sets the edits: no observer typed that
+    bool longitudeFlagged_ = false;
     std::int32_t zoneGuardMinute_ = -1; // the clock's minute of the last check
     bool zoneGuardOn_ = false;
     QString pendingError_; // reported once the window is on screen

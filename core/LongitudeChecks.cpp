@@ -1,0 +1,67 @@
+#include "LongitudeChecks.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDegreesPerZoneHour = 15.0;
+
+// Into -180..+180.
+double Wrapped(double degrees)
+{
+    return std::remainder(degrees, 360.0);
+}
+
+} // namespace
+
+TLongitudeCheck CheckLongitude(double chosenEastDegrees, std::optional<double> gpsEastDegrees, std::int32_t zoneHours)
+{
+    TLongitudeCheck check;
+    const double chosen = Wrapped(chosenEastDegrees);
+    if (gpsEastDegrees) {
+        if (std::fabs(Wrapped(chosen - *gpsEastDegrees)) > kGpsLongitudeToleranceDegrees) {
+            check.on = true;
+            check.tooltip = "longitude choisie : " + LongitudeText(chosen) + "\nlongitude du GPS : "
+                            + LongitudeText(*gpsEastDegrees) + "\nCtrl+G reprend celle du GPS";
+        }
+        return check;
+    }
+    const double meridian = Wrapped(kDegreesPerZoneHour * zoneHours);
+    const bool far = std::fabs(Wrapped(chosen - meridian)) > kZoneMeridianReachDegrees;
+    const bool mirroredNear = std::fabs(Wrapped(-chosen - meridian)) <= kZoneMeridianReachDegrees;
+    if (far && mirroredNear) {
+        check.on = true;
+        check.tooltip = "est et ouest inversés ?";
+    }
+    return check;
+}
+
+TLongitudeChoice LongitudeChoiceOf(double eastDegrees)
+{
+    const double wrapped = Wrapped(eastDegrees);
+    const auto totalMinutes = static_cast<std::int32_t>(std::lround(std::fabs(wrapped) * 60.0));
+    return TLongitudeChoice{totalMinutes / 60, totalMinutes % 60, wrapped < 0 && totalMinutes != 0 ? 1 : 0};
+}
+
+std::string LongitudeText(double eastDegrees)
+{
+    const TLongitudeChoice choice = LongitudeChoiceOf(eastDegrees);
+    return std::to_string(choice.degrees) + "° " + (choice.minutes < 10 ? "0" : "") + std::to_string(choice.minutes)
+           + "′ " + (choice.eastWestIndex == 0 ? "est" : "ouest");
+}
+
+std::string ReplacedTextTooltip(std::string_view replaced)
+{
+    return "« " + std::string(replaced)
+           + " » n'est pas un nombre entier : la case a été remise à 0 ; les degrés et les minutes se tapent chacun "
+             "dans sa case.";
+}
+
+std::optional<std::string> OutOfRangeTooltip(std::int32_t value, bool degrees)
+{
+    const std::int32_t top = degrees ? 180 : 59;
+    if (value >= 0 && value <= top)
+        return std::nullopt;
+    return "« " + std::to_string(value) + " » est hors de la plage : " + (degrees ? "les degrés" : "les minutes")
+           + " vont de 0 à " + std::to_string(top) + ".";
+}

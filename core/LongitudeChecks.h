@@ -1,0 +1,49 @@
+#pragma once
+
+// The longitude the observer chose, held against what can tell it is wrong: a GPS
+// fix, the chosen time zone's meridian, and the edits' own range. A longitude typed
+// as "2.35" (the edit rule turns "2." into "0" and the next digits follow it) is 35°;
+// east and west swapped move the sidereal time by twice the longitude. The edit
+// rule and the computation are unchanged: these only say so.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A chosen longitude further than this from the GPS's is flagged, degrees (0.2 deg
+// is 48 s of sidereal time, 12' on the sky).
+inline constexpr double kGpsLongitudeToleranceDegrees = 0.2;
+// Without GPS: further than this from the chosen zone's meridian (3.5 h of time)
+// while the other side lies within it, east and west are likely swapped.
+inline constexpr double kZoneMeridianReachDegrees = 52.5;
+
+struct TLongitudeCheck {
+    bool on = false;
+    std::string tooltip; // French, empty when off
+};
+
+// chosenEastDegrees: the choice, east positive (any value); gpsEastDegrees: the
+// GPS's, when it has a fix; zoneHours: the chosen zone's hours east of UTC, summer
+// time left out.
+TLongitudeCheck CheckLongitude(double chosenEastDegrees, std::optional<double> gpsEastDegrees, std::int32_t zoneHours);
+
+// A longitude in degrees, east positive, as the window's three controls take it:
+// whole degrees, arc minutes (rounded, carried) and the side (0 east, 1 west).
+struct TLongitudeChoice {
+    std::int32_t degrees = 0;
+    std::int32_t minutes = 0;
+    std::int32_t eastWestIndex = 0;
+};
+TLongitudeChoice LongitudeChoiceOf(double eastDegrees);
+
+// "2° 20′ est", "73° 59′ ouest".
+std::string LongitudeText(double eastDegrees);
+
+// The tooltip of an edit whose typed text the edit rule replaced by "0":
+// « 2. » n'est pas un nombre entier : la case a été remise à 0 ; ...
+std::string ReplacedTextTooltip(std::string_view replaced);
+
+// The tooltip of a value outside the edit's range (degrees 0..180, minutes 0..59);
+// nothing within it.
+std::optional<std::string> OutOfRangeTooltip(std::int32_t value, bool degrees);

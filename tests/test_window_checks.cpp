@@ -1,0 +1,453 @@
+// The window checks what it relies on, seen as the observer sees it: the first start
+// on the computer's zone, the local time red on a wrong clock (from a gpsd of the
+// test's own, and once from a real gpsd fed NMEA through a pseudo-terminal), the
+// longitude held against the GPS and the zone's meridian, a typed text the edit
+// rule replaced.
+
+#include "LongitudeChecks.h"
+#include "Unit1.h"
+#include "WindowSources.h"
+
+#include "Controls.h"
+#include "SkyTips.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+TKernelClockState Unsynchronised()
+{
+    return TKernelClockState{true, kKernelErrorCeilingSeconds, kKernelErrorCeilingSeconds};
+}
+
+TKernelClockState Synchronised()
+{
+    return TKernelClockState{true, 0.05, 0.002};
+}
+
+// Pixels of the day's warning red (204, 0, 0), or the night's (200, 0, 0), and
+// their anti-aliased edges: strongly red, little else.
+int RedPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) >= 150 && qGreen(p) < 60 && qBlue(p) < 60)
+                ++count;
+        }
+    return count;
+}
+
+class WindowChecksTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_window_checks";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
+    }
+
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    void TearDown() override { TForm1::SetSourcesOfNextForms(QuietWindowSources()); }
+
+    QString SettingsFile() const { return dir_.filePath(QStringLiteral("config_quorvel.txt")); }
+
+    std::string ReadSettings() const
+    {
+        QFile file(SettingsFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return "(none)";
+        return file.readAll().toStdString();
+    }
+
+    void WriteSettings(const QByteArray& bytes) const
+    {
+        QFile file(SettingsFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    std::unique_ptr<TForm1> MakeForm(const TWindowSources& sources)
+    {
+        TForm1::SetSourcesOfNextForms(sources);
+        auto form = std::make_unique<TForm1>(SettingsFile());
+        form->SetClock([] { return TClockReading{2026, 12, 16, 21, 5, 3}; });
+        form->show();
+        form->Timer1Timer();
+        return form;
+    }
+
+    static bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    QTemporaryDir dir_;
+};
+
+// A gpsd of the test's own on the loopback: it answers every client with one fix
+// `aheadSeconds` from the system clock, at the given place.
+class FakeGpsd {
+public:
+    FakeGpsd(double aheadSeconds, double lat, double lon)
+    {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [=, this] {
+            QTcpSocket* peer = server_.nextPendingConnection();
+            const QDateTime time = QDateTime::currentDateTimeUtc().addMSecs(static_cast<qint64>(aheadSeconds * 1000));
+            peer->write(QStringLiteral(R"({"class":"TPV","mode":3,"time":"%1","lat":%2,"lon":%3})")
+                            .arg(time.toString(Qt::ISODateWithMs))
+                            .arg(lat)
+                            .arg(lon)
+                            .toUtf8()
+                        + "\n");
+        });
+    }
+    TGpsdAddress Address() const { return TGpsdAddress{QStringLiteral("127.0.0.1"), server_.serverPort()}; }
+
+private:
+    QTcpServer server_;
+};
+
+TWindowSources Sources(TKernelClockState kernel, std::optional<TGpsdAddress> gpsd)
+{
+    TWindowSources sources = QuietWindowSources();
+    sources.kernelClock = [kernel] { return kernel; };
+    sources.gpsd = std::move(gpsd);
+    return sources;
+}
+
+// ---------------------------------------------------------------- the first start
+
+TEST_F(WindowChecksTest, TheFirstStartOpensOnTheComputersZoneAndSavesIt)
+{
+    struct Case {
+        const char* zone;
+        QDateTime at;
+        std::string saved; // the file the close writes
+        bool guard;
+    };
+    const Case cases[] = {
+        {"Europe/Paris", QDateTime(QDate(2026, 1, 15), QTime(21, 0), Qt::UTC), "13\r\n0\r\n\r\n\r\n0\r\n", false},
+        {"Europe/Paris", QDateTime(QDate(2026, 7, 15), QTime(21, 0), Qt::UTC), "13\r\n1\r\n\r\n\r\n0\r\n", false},
+        {"America/New_York", QDateTime(QDate(2026, 1, 15), QTime(21, 0), Qt::UTC), "7\r\n0\r\n\r\n\r\n0\r\n", false},
+        {"America/New_York", QDateTime(QDate(2026, 7, 15), QTime(21, 0), Qt::UTC), "7\r\n1\r\n\r\n\r\n0\r\n", false},
+        // No whole-hour choice: the closest, and the guard says so.
+        {"Asia/Kolkata", QDateTime(QDate(2026, 1, 15), QTime(21, 0), Qt::UTC), "17\r\n0\r\n\r\n\r\n0\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.at.toString(Qt::ISODate).toStdString());
+        QFile::remove(SettingsFile());
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid());
+        TWindowSources sources = QuietWindowSources();
+        sources.zoneOffsets = [zone, at = c.at] {
+            return TZoneOffsets{zone.offsetFromUtc(at), zone.daylightTimeOffset(at)};
+        };
+        auto form = MakeForm(sources);
+        EXPECT_EQ(form->ZoneGuardShown(), c.guard);
+        EXPECT_EQ(RedPixels(form->Label4->grab().toImage()) > 0, c.guard);
+        form->close();
+        EXPECT_EQ(ReadSettings(), c.saved);
+    }
+}
+
+TEST_F(WindowChecksTest, TheEmptyEditsShowTheirUnitsAsPlaceholders)
+{
+    auto form = MakeForm(QuietWindowSources());
+    EXPECT_EQ(form->LabeledEdit1->placeholderText(), QStringLiteral("°"));
+    EXPECT_EQ(form->LabeledEdit2->placeholderText(), QStringLiteral("′"));
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(form->LabeledEdit1), static_cast<QLineEdit*>(form->LabeledEdit2)}) {
+        const QImage shown = edit->grab().toImage();
+        const QString placeholder = edit->placeholderText();
+        edit->setPlaceholderText(QString());
+        EXPECT_NE(shown, edit->grab().toImage()) << "the placeholder is not drawn";
+        edit->setPlaceholderText(placeholder);
+    }
+}
+
+// ---------------------------------------------------------------- the clock's verdict
+
+TEST_F(WindowChecksTest, AGpsTenMinutesAheadOfAnUnsynchronisedClockTurnsTheLocalTimeRed)
+{
+    struct Case {
+        const char* what;
+        TKernelClockState kernel;
+        double ahead;
+        bool red;
+        const char* tooltipStart;
+    };
+    const Case cases[] = {
+        {"unsynchronised, GPS 10 min ahead", Unsynchronised(), 600, true,
+         "heure fausse : d'après le GPS, l'horloge de l'ordinateur retarde de 10 min"},
+        {"unsynchronised, GPS 10 min behind", Unsynchronised(), -600, true,
+         "heure fausse : d'après le GPS, l'horloge de l'ordinateur avance de 10 min"},
+        {"synchronised: a GPS never turns it red", Synchronised(), 600, false,
+         "heure sûre : horloge de l'ordinateur synchronisée par un service de temps"},
+        {"unsynchronised, GPS agrees", Unsynchronised(), 0, false,
+         "heure sûre : d'après le GPS, l'horloge de l'ordinateur est à l'heure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeGpsd gpsd(c.ahead, 48.85, 2.35);
+        auto form = MakeForm(Sources(c.kernel, gpsd.Address()));
+        ASSERT_TRUE(WaitUntil([&] { return form->Gpsd()->Fix().has_value(); }));
+        EXPECT_EQ(RedPixels(form->Label1->grab().toImage()) > 0, c.red);
+        EXPECT_TRUE(form->Label1->toolTip().startsWith(QString::fromUtf8(c.tooltipStart)))
+            << form->Label1->toolTip().toStdString();
+        if (c.red) {
+            EXPECT_TRUE(form->Label1->toolTip().endsWith(QStringLiteral(" d'autant")));
+            // By night: red 200, as the zone guard's captions.
+            form->SetNightVision(true);
+            const QImage night = form->Label1->grab().toImage();
+            int bright = 0;
+            for (int y = 0; y < night.height(); ++y)
+                for (int x = 0; x < night.width(); ++x)
+                    bright += night.pixel(x, y) == qRgb(200, 0, 0);
+            EXPECT_GT(bright, 0);
+        }
+    }
+    // Without gpsd, nothing turns red and the tooltip says the time is not checked.
+    auto form = MakeForm(Sources(Unsynchronised(), std::nullopt));
+    EXPECT_EQ(RedPixels(form->Label1->grab().toImage()), 0);
+    EXPECT_TRUE(form->Label1->toolTip().startsWith(QStringLiteral("heure non vérifiée : ")));
+}
+
+TEST_F(WindowChecksTest, TheGpsLatitudeGivesThePoleStarTipItsAltitude)
+{
+    FakeGpsd gpsd(0, 48.85, 2.35);
+    auto form = MakeForm(Sources(Unsynchronised(), gpsd.Address()));
+    ASSERT_TRUE(WaitUntil([&] { return form->Gpsd()->Fix().has_value(); }));
+    QTest::mouseMove(form->Label8, form->Label8->rect().center() - QPoint(1, 0));
+    QTest::mouseMove(form->Label8, form->Label8->rect().center());
+    const auto tip = [&] { return form->findChild<TSkyTip*>(QStringLiteral("PoleStarTip")); };
+    ASSERT_TRUE(WaitUntil([&] { return tip() && tip()->isVisible(); }));
+    // Polaris stands about as high as the site's latitude, refraction added.
+    const QString text = tip()->Text->text();
+    const qsizetype at = text.indexOf(QStringLiteral("hauteur : "));
+    ASSERT_GE(at, 0) << text.toStdString();
+    const double altitude = text.mid(at + 10, 4).replace(u',', u'.').toDouble();
+    EXPECT_NEAR(altitude, 48.85, 1.0) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("étoile polaire : Polaris")));
+}
+
+// ---------------------------------------------------------------- the longitude
+
+TEST_F(WindowChecksTest, TheLongitudeIsHeldAgainstTheGpsAndCtrlGTakesIt)
+{
+    FakeGpsd gpsd(0, 48.85, 2.35);
+    WriteSettings("13\r\n0\r\n35\r\n0\r\n0\r\n"); // "2.35" typed became 35°
+    auto form = MakeForm(Sources(Unsynchronised(), gpsd.Address()));
+    ASSERT_TRUE(WaitUntil([&] { return form->Gpsd()->Fix().has_value(); }));
+    const auto captionRed = [&] {
+        const QImage box = form->RadioGroup1->grab().toImage();
+        return RedPixels(box.copy(0, 0, box.width(), 14));
+    };
+    EXPECT_TRUE(form->LongitudeFlagged());
+    EXPECT_GT(captionRed(), 0);
+    const QString both = QStringLiteral("longitude choisie : 35° 00′ est\nlongitude du GPS : 2° 21′ est");
+    for (QWidget* w : {static_cast<QWidget*>(form->RadioGroup1), static_cast<QWidget*>(form->LabeledEdit1),
+                       static_cast<QWidget*>(form->LabeledEdit2)})
+        EXPECT_TRUE(w->toolTip().contains(both)) << w->objectName().toStdString() << ": " << w->toolTip().toStdString();
+
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("2"));
+    EXPECT_EQ(form->LabeledEdit2->text(), QStringLiteral("21"));
+    EXPECT_EQ(form->RadioGroup1->ItemIndex(), 0);
+    EXPECT_FALSE(form->LongitudeFlagged());
+    EXPECT_EQ(captionRed(), 0);
+    // An observer's choice: saved as any other.
+    EXPECT_TRUE(WaitUntil([&] { return ReadSettings() == "13\r\n0\r\n2\r\n21\r\n0\r\n"; }, 3000)) << ReadSettings();
+}
+
+TEST_F(WindowChecksTest, WithoutGpsEastAndWestSwappedAgainstTheZoneAreFlagged)
+{
+    struct Case {
+        const char* file;
+        bool flagged;
+    };
+    const Case cases[] = {
+        {"7\r\n0\r\n73\r\n59\r\n0\r\n", true},   // New York's zone, 73° 59′ typed east
+        {"7\r\n0\r\n73\r\n59\r\n1\r\n", false},  // ... west, as it should be
+        {"12\r\n0\r\n110\r\n0\r\n1\r\n", false}, // a computer on UTC at 110° W
+        {"13\r\n0\r\n2\r\n20\r\n1\r\n", false},  // Paris's zone, 2° 20′ west: near both ways
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteSettings(c.file);
+        auto form = MakeForm(QuietWindowSources());
+        const QImage box = form->RadioGroup1->grab().toImage();
+        EXPECT_EQ(RedPixels(box.copy(0, 0, box.width(), 14)) > 0, c.flagged);
+        EXPECT_EQ(form->RadioGroup1->toolTip(), c.flagged ? QStringLiteral("est et ouest inversés ?") : QString());
+    }
+}
+
+// ---------------------------------------------------------------- a replaced text
+
+TEST_F(WindowChecksTest, ATypedTextTheRuleReplacedStaysVisibleUntilTheObserverLeavesTheEdit)
+{
+    auto form = MakeForm(QuietWindowSources());
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TLabeledEdit* degrees = form->LabeledEdit1;
+    degrees->setFocus();
+    EXPECT_EQ(RedPixels(degrees->grab().toImage()), 0);
+    QTest::keyClicks(degrees, QStringLiteral("2.35"));
+    // The rule itself is unchanged: "2." became "0", the next digits followed it.
+    EXPECT_EQ(degrees->text(), QStringLiteral("035"));
+    EXPECT_EQ(form->Degrees(), 35);
+    EXPECT_GT(RedPixels(degrees->grab().toImage()), 20);
+    EXPECT_TRUE(degrees->toolTip().startsWith(
+        QStringLiteral("« 2. » n'est pas un nombre entier : la case a été remise à 0 ; les degrés et les minutes se "
+                       "tapent chacun dans sa case.")))
+        << degrees->toolTip().toStdString();
+
+    // Leaving the edit with a text that parses clears the mark.
+    form->LabeledEdit2->setFocus();
+    EXPECT_EQ(RedPixels(degrees->grab().toImage()), 0);
+    EXPECT_FALSE(degrees->toolTip().contains(QStringLiteral("remise à 0")));
+
+    // Out of range: shown the same way, nothing changed.
+    QTest::keyClicks(form->LabeledEdit2, QStringLiteral("75"));
+    EXPECT_EQ(form->Minutes(), 75);
+    EXPECT_GT(RedPixels(form->LabeledEdit2->grab().toImage()), 20);
+    EXPECT_TRUE(form->LabeledEdit2->toolTip().startsWith(
+        QStringLiteral("« 75 » est hors de la plage : les minutes vont de 0 à 59.")));
+    QTest::keyClick(form->LabeledEdit2, Qt::Key_Backspace);
+    EXPECT_EQ(RedPixels(form->LabeledEdit2->grab().toImage()), 0);
+
+    // Emptied: the mark goes with the text.
+    degrees->setFocus();
+    QTest::keyClicks(degrees, QStringLiteral("x"));
+    EXPECT_GT(RedPixels(degrees->grab().toImage()), 20);
+    degrees->selectAll();
+    QTest::keyClick(degrees, Qt::Key_Delete);
+    EXPECT_EQ(RedPixels(degrees->grab().toImage()), 0);
+}
+
+TEST_F(WindowChecksTest, ATextTheSettingsFileGaveIsNoTypingAndIsNotMarked)
+{
+    WriteSettings("13\r\n0\r\nabc\r\n20\r\n0\r\n");
+    auto form = MakeForm(QuietWindowSources());
+    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("0"));
+    EXPECT_EQ(RedPixels(form->LabeledEdit1->grab().toImage()), 0);
+}
+
+// ---------------------------------------------------------------- a real gpsd
+
+// NMEA as a receiver writes it, the fix stamped `aheadSeconds` from the system clock
+// at the moment it is sent: RMC (date, time, place) and GGA (a 3-D fix).
+QByteArray NmeaFix(double aheadSeconds)
+{
+    const QDateTime t = QDateTime::currentDateTimeUtc().addMSecs(static_cast<qint64>(aheadSeconds * 1000));
+    const QString hms = t.toString(QStringLiteral("HHmmss.zzz")).chopped(1); // hundredths of a second
+    const QStringList bodies = {QStringLiteral("GPRMC,%1,A,4851.000,N,00221.000,E,0.0,0.0,%2,,,A")
+                                    .arg(hms, t.toString(QStringLiteral("ddMMyy"))),
+                                QStringLiteral("GPGGA,%1,4851.000,N,00221.000,E,1,08,1.0,35.0,M,47.0,M,,").arg(hms)};
+    QByteArray out;
+    for (const QString& body : bodies) {
+        int sum = 0;
+        for (const char c : body.toLatin1())
+            sum ^= static_cast<unsigned char>(c);
+        out += "$" + body.toLatin1() + "*" + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0') + "\r\n";
+    }
+    return out;
+}
+
+TEST_F(WindowChecksTest, ARealGpsdFedThroughAPseudoTerminal)
+{
+    // Debian's gpsd (scripts/install-deps), as any user, reading a pseudo-terminal of
+    // the test's own instead of a serial receiver.
+    const QString gpsdProgram =
+        QStandardPaths::findExecutable(QStringLiteral("gpsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    ASSERT_FALSE(gpsdProgram.isEmpty()) << "gpsd is not installed (scripts/install-deps)";
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString terminal = QString::fromLocal8Bit(::ptsname(master));
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    QProcess gpsd;
+    gpsd.setProcessChannelMode(QProcess::MergedChannels);
+    gpsd.start(gpsdProgram, {"-N", "-n", "-b", "-S", QString::number(port), terminal});
+    ASSERT_TRUE(gpsd.waitForStarted());
+    const auto listening = [port] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(200);
+    };
+    ASSERT_TRUE(WaitUntil(listening, 10000)) << gpsd.readAll().toStdString();
+
+    double ahead = 600; // the receiver 10 minutes ahead of the computer
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] {
+        const QByteArray sentences = NmeaFix(ahead);
+        [[maybe_unused]] const ssize_t written = ::write(master, sentences.constData(), sentences.size());
+    });
+    feed.start(1000);
+
+    auto form =
+        MakeForm(Sources(Unsynchronised(), TGpsdAddress{QStringLiteral("127.0.0.1"), static_cast<quint16>(port)}));
+    ASSERT_TRUE(WaitUntil([&] { return form->ClockJudgement().verdict == TClockVerdict::Wrong; }, 15000))
+        << form->Label1->toolTip().toStdString() << gpsd.readAll().toStdString();
+    EXPECT_GT(RedPixels(form->Label1->grab().toImage()), 0);
+    EXPECT_TRUE(form->Label1->toolTip().startsWith(
+        QStringLiteral("heure fausse : d'après le GPS, l'horloge de l'ordinateur retarde de 10 min")))
+        << form->Label1->toolTip().toStdString();
+    ASSERT_TRUE(form->Gpsd()->Fix() && form->Gpsd()->Fix()->latitudeDegrees);
+    EXPECT_NEAR(*form->Gpsd()->Fix()->latitudeDegrees, 48.85, 1e-6);
+
+    // The receiver now agrees with the computer: sûre, and no red.
+    ahead = 0;
+    ASSERT_TRUE(WaitUntil([&] { return form->ClockJudgement().verdict == TClockVerdict::Sure; }, 15000))
+        << form->Label1->toolTip().toStdString();
+    EXPECT_EQ(RedPixels(form->Label1->grab().toImage()), 0);
+    EXPECT_TRUE(form->Label1->toolTip().startsWith(QStringLiteral("heure sûre : d'après le GPS")))
+        << form->Label1->toolTip().toStdString();
+
+    feed.stop();
+    form.reset();
+    gpsd.kill();
+    gpsd.waitForFinished();
+    ::close(master);
+}
+
+} // namespace
