@@ -344,6 +344,41 @@ TEST_F(NightTest, QtCaretHasNoWidthByNight)
         EXPECT_EQ(caretWidth(edit), 0) << "by night";
 }
 
+TEST_F(NightTest, NoCaretAnywhereTurnsWhite)
+{
+    // Where a caret falls between device pixels (a text ending on half a pixel at
+    // 200 %, anywhere at 150 %), Qt's own caret still inverts one column even at no
+    // width: white on black. The window opens with the focus in the zone selector, so
+    // every item's text is tried there, with the caret after it, and the other edits
+    // with texts of every width.
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    struct Row {
+        QLineEdit* edit;
+        const char* name;
+        QStringList texts;
+    };
+    QStringList zones;
+    for (int i = 0; i < form->ComboBox1->count(); ++i)
+        zones << form->ComboBox1->itemText(i);
+    const Row rows[] = {
+        {form->ComboBox1->lineEdit(), "zone selector", zones},
+        {form->ComboBox2->lineEdit(), "summer selector", {"+0", "+1"}},
+        {form->LabeledEdit1, "degrees edit", {"", "1", "12", "7", "179", "-4"}},
+        {form->LabeledEdit2, "minutes edit", {"", "1", "20", "59", "8"}},
+    };
+    for (const Row& r : rows) {
+        r.edit->setFocus();
+        ASSERT_TRUE(WaitUntil([&r] { return r.edit->hasFocus(); })) << r.name;
+        for (const QString& text : r.texts) {
+            r.edit->setText(text);
+            r.edit->end(false);
+            const NightFaults faults = FaultsOf(Grab(form.get()));
+            EXPECT_EQ(faults.count, 0) << r.name << " \"" << text.toStdString() << "\": " << Describe(faults);
+        }
+    }
+}
+
 TEST_F(NightTest, SelectorListIsRedOnBlack)
 {
     const auto form = ShownForm();

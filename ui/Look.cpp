@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +18,8 @@ namespace {
 // window's look.
 constexpr char kZoneGuardProperty[] = "zoneGuard";
 constexpr char kNightProperty[] = "nightVision";
+// Whether an edit has been told to draw no caret of its own (TNightCaret).
+constexpr char kQtCaretHiddenProperty[] = "qtCaretHidden";
 
 QColor NightRed(int red)
 {
@@ -42,10 +45,18 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::InputMethod && !hiding_) {
+            // An input method's own event sets the caret's visibility afresh.
+            edit->setProperty(kQtCaretHiddenProperty, false);
+            return false;
+        }
         if (event->type() != QEvent::Paint)
             return false;
-        auto* edit = static_cast<QLineEdit*>(watched);
-        if (!edit->hasFocus() || edit->isReadOnly() || !IsNight(edit))
+        const bool night = IsNight(edit);
+        if (edit->property(kQtCaretHiddenProperty).toBool() != night)
+            HideQtCaret(edit, night);
+        if (!edit->hasFocus() || edit->isReadOnly() || !night)
             return false;
         static_cast<QObject*>(edit)->event(event);
         // The rectangle Qt repaints around its caret, whose left edge lies 5 pixels
@@ -57,6 +68,23 @@ public:
                          edit->palette().color(QPalette::Text));
         return true;
     }
+
+private:
+    // Qt paints its caret by inverting the pixels under it, one device column wide
+    // even at no width where the caret falls between pixels (a scaled desktop): white
+    // on black. An input method hides the caret with an empty composition whose
+    // cursor has no length, and shows it again with a length of one; by night the
+    // edit is told so, and draws no caret of its own.
+    void HideQtCaret(QLineEdit* edit, bool hide)
+    {
+        hiding_ = true;
+        QInputMethodEvent caret(QString(), {{QInputMethodEvent::Cursor, 0, hide ? 0 : 1, QVariant()}});
+        QCoreApplication::sendEvent(edit, &caret);
+        hiding_ = false;
+        edit->setProperty(kQtCaretHiddenProperty, hide);
+    }
+
+    bool hiding_ = false;
 };
 
 } // namespace

@@ -60,7 +60,9 @@ QStyle* WindowStyle();
 
 // By night, paints `edit`'s caret after the edit has painted itself: one pixel wide,
 // as high as the text line, in the edit's text colour, where Qt's own would stand.
-// Steady while the edit has the focus, as the program sets no blinking.
+// Steady while the edit has the focus, as the program sets no blinking. By night the
+// edit draws no caret of its own at all: at no width Qt's still inverts one device
+// column where it falls between pixels (a scaled desktop).
 void PaintCaretByNight(QLineEdit* edit);
 
 // Whether `widget` or a window above it is in night vision.
