@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -596,6 +597,149 @@ TEST_F(NightTest, CommandLineTurnsNightOn)
     }
 }
 
+// ---------------------------------------------------------------- dimming
+
+// The tooltip Qt shows for `widget`'s text, once shown.
+QWidget* ShownTextTip(QWidget* widget, const QString& text)
+{
+    QToolTip::showText(widget->mapToGlobal(QPoint(4, 4)), text, widget);
+    QWidget* tip = nullptr;
+    WaitUntil([&tip] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        return tip != nullptr;
+    });
+    return tip;
+}
+
+// The sky tip of `label` (the sidereal time or the hour angle), as hovering it shows
+// it: the sidereal times, or the pole star with its reticle, drawn from the palette.
+QWidget* ShownSkyTip(QLabel* label, const char* name)
+{
+    QHelpEvent hover(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+    QCoreApplication::sendEvent(label, &hover);
+    auto* tip = label->window()->findChild<QWidget*>(QString::fromLatin1(name));
+    if (tip)
+        WaitUntil([tip] { return tip->isVisible(); });
+    return tip;
+}
+
+class NightDimmingTest : public NightTest {
+protected:
+    void TearDown() override { SetNightBrightness(100); }
+};
+
+TEST_F(NightDimmingTest, CtrlMinusAndCtrlPlusStepEveryRed)
+{
+    // Each step takes every red to its share of the full shade: the brightest red of
+    // the window (the sidereal time's 200) and of the tips (their text's 140) with it.
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    struct Step {
+        Qt::Key key;
+        int percent;
+    };
+    const Step steps[] = {
+        {Qt::Key_Minus, 70}, {Qt::Key_Minus, 50}, {Qt::Key_Minus, 35},
+        {Qt::Key_Minus, 25}, {Qt::Key_Minus, 25}, // the dimmest stays
+        {Qt::Key_Plus, 35},  {Qt::Key_Equal, 50}, {Qt::Key_Plus, 70},
+        {Qt::Key_Plus, 100}, {Qt::Key_Plus, 100}, // the brightest stays
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(form->LabeledEdit1, step.key, Qt::ControlModifier);
+        const std::string name = QKeySequence(step.key | Qt::ControlModifier).toString().toStdString() + " to "
+                                 + std::to_string(step.percent) + " %";
+        EXPECT_EQ(NightBrightness(), step.percent) << name;
+        const int bright = (kNightBrightRed * step.percent + 50) / 100;
+        const int dim = (kNightRed * step.percent + 50) / 100;
+
+        const QImage window = Grab(form.get());
+        EXPECT_EQ(FaultsOf(window).count, 0) << name << ": " << Describe(FaultsOf(window));
+        EXPECT_EQ(BrightestRed(window), bright) << name;
+        // An ordinary text, and a frame line.
+        const int text = BrightestRed(PixelsOf(window, form.get(), form->Label1));
+        EXPECT_LE(text, dim) << name;
+        EXPECT_GE(text, dim - 6) << name;
+        const QImage box = PixelsOf(window, form.get(), form->GroupBox2);
+        const QRect edge(form->GroupBox2->width() - 1, form->GroupBox2->height() / 2, 1, 1);
+        EXPECT_EQ(BrightestRed(box.copy(DevicePixels(box, edge))), dim) << name;
+
+        QWidget* tips[] = {ShownTextTip(form->Label4, QStringLiteral("fuseau horaire douteux")),
+                           ShownSkyTip(form->Label6, "SiderealTimeTip"), ShownSkyTip(form->Label8, "PoleStarTip")};
+        for (QWidget* tip : tips) {
+            ASSERT_NE(tip, nullptr) << name;
+            const QImage pixels = Grab(tip);
+            const std::string tipName =
+                name + " " + tip->metaObject()->className() + " " + tip->objectName().toStdString();
+            EXPECT_EQ(FaultsOf(pixels).count, 0) << tipName << ": " << Describe(FaultsOf(pixels));
+            EXPECT_EQ(BrightestRed(pixels), dim) << tipName;
+            tip->hide();
+        }
+        QToolTip::hideText();
+    }
+}
+
+TEST_F(NightDimmingTest, TheErrorBoxDimsWithTheWindow)
+{
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+    ASSERT_EQ(NightBrightness(), 25);
+    WithErrorBox(form.get(), [](QMessageBox* box) {
+        const QImage pixels = Grab(box);
+        EXPECT_EQ(FaultsOf(pixels).count, 0) << Describe(FaultsOf(pixels));
+        EXPECT_EQ(BrightestRed(pixels), kNightBrightRed / 4) << "the stop sign at 25 %";
+    });
+}
+
+TEST_F(NightDimmingTest, ByDayTheKeysChangeNothing)
+{
+    const auto form = ShownForm();
+    const QImage day = Grab(form.get());
+    QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(NightBrightness(), 100);
+    form->LabeledEdit1->setFocus();
+    form->LabeledEdit1->setSelection(0, 1);
+    EXPECT_TRUE(Grab(form.get()) == day);
+    // A step set while the day look shows reaches the night look when it comes.
+    ASSERT_TRUE(SetNightBrightness(50));
+    form->SetNightVision(true);
+    EXPECT_EQ(BrightestRed(Grab(form.get())), kNightBrightRed / 2);
+}
+
+TEST(NightBrightness, OnlyTheStepsAreTaken)
+{
+    struct Row {
+        int percent;
+        bool taken;
+    };
+    const Row rows[] = {{100, true}, {70, true},  {50, true},   {35, true},   {25, true},
+                        {0, false},  {60, false}, {101, false}, {-25, false}, {20, false}};
+    for (const Row& r : rows) {
+        ASSERT_TRUE(SetNightBrightness(70));
+        EXPECT_EQ(SetNightBrightness(r.percent), r.taken) << r.percent;
+        EXPECT_EQ(NightBrightness(), r.taken ? r.percent : 70) << r.percent;
+    }
+    SetNightBrightness(100);
+}
+
+TEST(NightBrightness, AChangeIsAnnouncedOnce)
+{
+    std::vector<int> announced;
+    const QMetaObject::Connection connection =
+        QObject::connect(NightLook(), &TNightLook::BrightnessChanged, [&announced](int p) { announced.push_back(p); });
+    SetNightBrightness(100);
+    DimNight();
+    DimNight();
+    SetNightBrightness(50); // no change
+    BrightenNight();
+    QObject::disconnect(connection);
+    SetNightBrightness(100);
+    EXPECT_EQ(announced, (std::vector<int>{70, 50, 70}));
+}
+
 // A window of our own that paints itself from its palette alone, as a tooltip-like
 // widget does.
 class PalettePainted : public QWidget {
@@ -651,6 +795,23 @@ TEST_F(NightTest, PalettePaintedWidgetsFollowTheWindowThroughApplyLook)
         form->SetNightVision(false);
         EXPECT_TRUE(Grab(widget.get()) == day) << r.name << ": the day look changed";
     }
+}
+
+TEST_F(NightDimmingTest, PalettePaintedWindowsDimWithTheWindow)
+{
+    // A window of ours outside the clock's (no sheet reaches it) that follows the
+    // window's look through ApplyLook takes each step too.
+    const auto form = ShownForm();
+    PalettePainted widget(nullptr, Qt::ToolTip);
+    QObject::connect(form.get(), &TForm1::NightVisionChanged, &widget, [&widget](bool on) { ApplyLook(&widget, on); });
+    widget.show();
+    form->SetNightVision(true);
+    EXPECT_EQ(BrightestRed(Grab(&widget)), kNightRed);
+    QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+    const QImage dimmed = Grab(&widget);
+    EXPECT_EQ(FaultsOf(dimmed).count, 0) << Describe(FaultsOf(dimmed));
+    EXPECT_EQ(BrightestRed(dimmed), kNightRed / 2);
 }
 
 TEST_F(NightTest, NightStopIconHasNoGreenOrBlue)

@@ -10,7 +10,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -21,10 +23,13 @@ constexpr char kNightProperty[] = "nightVision";
 // Whether an edit has been told to draw no caret of its own (TNightCaret).
 constexpr char kQtCaretHiddenProperty[] = "qtCaretHidden";
 
+// A red of the night look at the brightness step now.
 QColor NightRed(int red)
 {
-    return QColor(red, 0, 0);
+    return QColor(NightShade(red), 0, 0);
 }
+
+int nightBrightness = kNightBrightnessSteps[0];
 
 // Qt asks an edit for its caret width whenever the edit's style changes, which a new
 // sheet on its window does: the look is recorded before the sheet is set.
@@ -123,8 +128,8 @@ QString NightStyleSheet(const QStringList& fontFamilies, int pixelSize, int larg
     // its fonts and geometry (frame margins, caption places), changing only colours,
     // and the borders of the controls whose frames Fusion would draw with fixed white
     // and grey lines.
-    const QString red = QStringLiteral("rgb(%1, 0, 0)").arg(kNightRed);
-    const QString bright = QStringLiteral("rgb(%1, 0, 0)").arg(kNightBrightRed);
+    const QString red = QStringLiteral("rgb(%1, 0, 0)").arg(NightShade(kNightRed));
+    const QString bright = QStringLiteral("rgb(%1, 0, 0)").arg(NightShade(kNightBrightRed));
     const QString rules =
         QStringLiteral(
             // Everything: red on black, selections black on red.
@@ -276,4 +281,47 @@ void MarkZoneGuard(QWidget* caption, bool on)
     caption->style()->unpolish(caption);
     caption->style()->polish(caption);
     caption->update();
+}
+
+int NightBrightness()
+{
+    return nightBrightness;
+}
+
+bool SetNightBrightness(int percent)
+{
+    if (std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), percent)
+        == std::end(kNightBrightnessSteps))
+        return false;
+    if (percent != nightBrightness) {
+        nightBrightness = percent;
+        emit NightLook()->BrightnessChanged(percent);
+    }
+    return true;
+}
+
+void DimNight()
+{
+    const auto* step = std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), nightBrightness);
+    if (step + 1 < std::end(kNightBrightnessSteps))
+        SetNightBrightness(step[1]);
+}
+
+void BrightenNight()
+{
+    const auto* step = std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), nightBrightness);
+    if (step != std::begin(kNightBrightnessSteps))
+        SetNightBrightness(step[-1]);
+}
+
+int NightShade(int red)
+{
+    // Rounded to the nearest level: 200 at 35 % is 70, 140 at 25 % is 35.
+    return (red * nightBrightness + 50) / 100;
+}
+
+TNightLook* NightLook()
+{
+    static TNightLook* const look = new TNightLook(qApp); // ends with the application
+    return look;
 }

@@ -3,6 +3,7 @@
 // The window's look, as one style sheet for the whole window: every look the window
 // takes extends this sheet rather than replacing it.
 
+#include <QObject>
 #include <QPalette>
 #include <QPixmap>
 #include <QString>
@@ -28,7 +29,8 @@ QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largeP
 
 // Night vision: the day sheet and rules over it that paint every control the window
 // holds or opens (its selectors' lists, the caret and selections, tooltips, the error
-// box and its button) red on black. No pixel has any green or blue, none is brighter
+// box and its button) red on black, at the brightness step now (NightBrightness: the
+// reds below are those of 100 %). No pixel has any green or blue, none is brighter
 // than red 200:
 // - ordinary texts, frames, the radio buttons and the caret red 140 (kNightRed);
 // - the universal-time line, the sidereal time and the hour angle red 200
@@ -38,7 +40,8 @@ QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largeP
 // palette of NightPalette covers what paints from its palette alone.
 QString NightStyleSheet(const QStringList& fontFamilies, int pixelSize, int largePixelSize);
 
-// Red of the night look's ordinary texts and frames, and of its bright displays.
+// Red of the night look's ordinary texts and frames, and of its bright displays, at
+// full brightness.
 inline constexpr int kNightRed = 140;
 inline constexpr int kNightBrightRed = 200;
 
@@ -80,3 +83,39 @@ void ApplyLook(QWidget* widget, bool night);
 // mark, and polishes it again: the sheets paint it red by day, bright red and
 // underlined by night.
 void MarkZoneGuard(QWidget* caption, bool on);
+
+// ---------------------------------------------------------------- night brightness
+//
+// Dimmer than the screen goes: by night every red of the look (the sheet's, the
+// palette's, the caret's, the stop sign's) is a share of its full shade, one of
+// these steps in per cent, brightest first. The step holds for every window of the
+// application; it starts at 100 and is not kept by this module (the options file
+// keeps it as `nuit-eclat`).
+inline constexpr int kNightBrightnessSteps[] = {100, 70, 50, 35, 25};
+
+// The step now, in per cent.
+int NightBrightness();
+
+// Sets the step; false, and nothing changed, when `percent` is not one of
+// kNightBrightnessSteps. Announces a change through NightLook().
+bool SetNightBrightness(int percent);
+
+// One step dimmer (towards 25) or brighter (towards 100) than the step now; the
+// last step stays. The window's Ctrl+moins and Ctrl+plus.
+void DimNight();
+void BrightenNight();
+
+// A red of full shade `red` (0-255) at the step now: what the look paints.
+int NightShade(int red);
+
+// Announces changes of the step. A window that shows the night look connects to
+// BrightnessChanged and, while it is in night vision, takes its sheet and palette
+// again (they are built at the step now).
+class TNightLook : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void BrightnessChanged(int percent);
+};
+TNightLook* NightLook();

@@ -223,6 +223,41 @@ void TForm1::BuildLayout()
     auto* nightSwitch = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
     nightSwitch->setObjectName(QStringLiteral("NightVisionShortcut"));
     connect(nightSwitch, &QShortcut::activated, this, [this] { SetNightVision(!nightVision_); });
+    WireNightBrightness();
+}
+
+void TForm1::WireNightBrightness()
+{
+    // Ctrl+moins dims, Ctrl+plus brightens; Ctrl+= too, the plus key's own place on
+    // keyboards where plus needs Shift. Enabled only by night: by day the keys reach
+    // the controls as before.
+    struct Key {
+        QKeyCombination keys;
+        const char* name;
+        void (*step)();
+    };
+    const Key keys[] = {
+        {Qt::CTRL | Qt::Key_Minus, "NightDimmerShortcut", DimNight},
+        {Qt::CTRL | Qt::Key_Plus, "NightBrighterShortcut", BrightenNight},
+        {Qt::CTRL | Qt::Key_Equal, "NightBrighterEqualShortcut", BrightenNight},
+    };
+    for (const Key& key : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key.keys), this);
+        shortcut->setObjectName(QString::fromLatin1(key.name));
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, this, key.step);
+        connect(this, &TForm1::NightVisionChanged, shortcut, &QShortcut::setEnabled);
+    }
+    connect(NightLook(), &TNightLook::BrightnessChanged, this, &TForm1::FollowNightBrightness);
+}
+
+void TForm1::FollowNightBrightness()
+{
+    if (!nightVision_)
+        return;
+    ApplyLook(this, true);
+    setStyleSheet(StyleSheet());
+    emit NightVisionChanged(true);
 }
 
 QString TForm1::StyleSheet() const

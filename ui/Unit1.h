@@ -44,6 +44,9 @@ public:
     // to the dark. Ctrl+N switches it; it is not kept in the settings file.
     void SetNightVision(bool on);
     bool NightVision() const { return nightVision_; }
+    // By night Ctrl+moins and Ctrl+plus (or Ctrl+=) step the look's brightness
+    // (NightBrightness in Look.h) dimmer or brighter; the window takes every step,
+    // whoever sets it. By day the keys do nothing.
 
     // Saves the choices once for the run, whichever way the run ends (the close box,
     // the end of the desktop session, a termination request), and again if choices
@@ -95,6 +98,9 @@ protected:
 
 private:
     void BuildLayout();
+    void WireNightBrightness();
+    // Takes the night look again at the brightness step now.
+    void FollowNightBrightness();
     void FitOuterFrame(int attemptsLeft);
     void ReadLocaleForms();
     // The observer's choices as a tick reads them from the controls.
