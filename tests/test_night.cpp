@@ -152,6 +152,32 @@ void WithErrorBox(TForm1* form, const std::function<void(QMessageBox*)>& whileOp
     EXPECT_TRUE(seen) << "no error box";
 }
 
+// The tooltip Qt shows for `widget`'s text, once shown.
+QWidget* ShownTextTip(QWidget* widget, const QString& text)
+{
+    QToolTip::showText(widget->mapToGlobal(QPoint(4, 4)), text, widget);
+    QWidget* tip = nullptr;
+    WaitUntil([&tip] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        return tip != nullptr;
+    });
+    return tip;
+}
+
+// The sky tip of `label` (the sidereal time or the hour angle), as hovering it shows
+// it: the sidereal times, or the pole star with its reticle, drawn from the palette.
+QWidget* ShownSkyTip(QLabel* label, const char* name)
+{
+    QHelpEvent hover(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+    QCoreApplication::sendEvent(label, &hover);
+    auto* tip = label->window()->findChild<QWidget*>(QString::fromLatin1(name));
+    if (tip)
+        WaitUntil([tip] { return tip->isVisible(); });
+    return tip;
+}
+
 class NightTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -418,6 +444,74 @@ TEST_F(NightTest, TooltipIsRedOnBlack)
     QToolTip::hideText();
 }
 
+// The device pixels on the outer edge of an image, clockwise from the top-left.
+std::vector<QColor> EdgeOf(const QImage& image)
+{
+    std::vector<QColor> edge;
+    const int right = image.width() - 1, bottom = image.height() - 1;
+    for (int x = 0; x <= right; ++x)
+        edge.push_back(image.pixelColor(x, 0));
+    for (int y = 1; y <= bottom; ++y)
+        edge.push_back(image.pixelColor(right, y));
+    for (int x = right - 1; x >= 0; --x)
+        edge.push_back(image.pixelColor(x, bottom));
+    for (int y = bottom - 1; y > 0; --y)
+        edge.push_back(image.pixelColor(0, y));
+    return edge;
+}
+
+TEST_F(NightTest, TipsHaveARedEdgeAndHideNeitherDisplay)
+{
+    // Black on the black window a tip shows no edge: by night each has a frame of
+    // one pixel in its ink. None opens over the sidereal time or the hour angle.
+    const auto form = ShownForm();
+    form->SetUtcOffsetSource([] { return 1 * 3600; }); // the zone guard's tip on its captions
+    ASSERT_TRUE(form->ZoneGuardShown());
+    form->SetNightVision(true);
+    auto zoneGuardTip = [&form](QLabel* caption) -> QWidget* {
+        const QPoint at = caption->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, at, caption->mapToGlobal(at));
+        QCoreApplication::sendEvent(caption, &hover);
+        QWidget* tip = nullptr;
+        WaitUntil([&tip] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    tip = w;
+            return tip != nullptr;
+        });
+        return tip;
+    };
+    struct Row {
+        const char* name;
+        std::function<QWidget*()> show;
+    };
+    const Row rows[] = {
+        {"sidereal-time tip", [&form] { return ShownSkyTip(form->Label6, "SiderealTimeTip"); }},
+        {"pole-star tip", [&form] { return ShownSkyTip(form->Label8, "PoleStarTip"); }},
+        {"zone caption's tip", [&] { return zoneGuardTip(form->Label4); }},
+        {"summer caption's tip", [&] { return zoneGuardTip(form->Label5); }},
+    };
+    for (const Row& r : rows) {
+        QWidget* tip = r.show();
+        ASSERT_NE(tip, nullptr) << r.name;
+        const QImage pixels = Grab(tip);
+        EXPECT_EQ(FaultsOf(pixels).count, 0) << r.name << ": " << Describe(FaultsOf(pixels));
+        // Where a tip's edge falls within a device pixel (at 150 %), that pixel is
+        // partly covered: lit as the eye counts it.
+        int unlit = 0;
+        for (const QColor& c : EdgeOf(pixels))
+            unlit += c.red() < kNightRed / 2;
+        EXPECT_EQ(unlit, 0) << r.name << ": pixels of its edge unlit";
+        const QRect at = tip->geometry();
+        for (QLabel* display : {form->Label6, form->Label8}) {
+            const QRect shown(display->mapToGlobal(QPoint(0, 0)), display->size());
+            EXPECT_FALSE(at.intersects(shown)) << r.name << " over " << display->objectName().toStdString();
+        }
+        tip->hide();
+        QToolTip::hideText();
+    }
+}
+
 // The longest horizontal run of lit pixels in an image: an underline runs across a
 // whole text, letters and spaces break every other row.
 int LongestRun(const QImage& image)
@@ -598,32 +692,6 @@ TEST_F(NightTest, CommandLineTurnsNightOn)
 }
 
 // ---------------------------------------------------------------- dimming
-
-// The tooltip Qt shows for `widget`'s text, once shown.
-QWidget* ShownTextTip(QWidget* widget, const QString& text)
-{
-    QToolTip::showText(widget->mapToGlobal(QPoint(4, 4)), text, widget);
-    QWidget* tip = nullptr;
-    WaitUntil([&tip] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("QTipLabel") && w->isVisible())
-                tip = w;
-        return tip != nullptr;
-    });
-    return tip;
-}
-
-// The sky tip of `label` (the sidereal time or the hour angle), as hovering it shows
-// it: the sidereal times, or the pole star with its reticle, drawn from the palette.
-QWidget* ShownSkyTip(QLabel* label, const char* name)
-{
-    QHelpEvent hover(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
-    QCoreApplication::sendEvent(label, &hover);
-    auto* tip = label->window()->findChild<QWidget*>(QString::fromLatin1(name));
-    if (tip)
-        WaitUntil([tip] { return tip->isVisible(); });
-    return tip;
-}
 
 class NightDimmingTest : public NightTest {
 protected:

@@ -3,6 +3,7 @@
 // Where the window opens: at its layout's place, unless it would not then fit wholly
 // inside the screen's available area (a small screen, 150 % or 200 % scaling).
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 
@@ -12,3 +13,11 @@
 // takes the area's first pixel (the top-left corner for a window larger both ways),
 // so that its caption and menu stay reachable.
 QPoint PlaceInside(const QRect& outer, const QRect& available);
+
+// Where a tip of `size` opens for the pointer at `pointer` (screen coordinates), inside
+// `available` and clear of every rectangle of `keepClear` (displays it must not hide)
+// and of the pointer itself. Tried in turn, each moved the least into `available`:
+// below and right of the pointer, where Qt opens its own tips; above it; below all of
+// `keepClear`; above them; left of them; right of them. The first that is clear is
+// taken; when none is, the one that hides the least of `keepClear`.
+QPoint PlaceTip(const QSize& size, const QPoint& pointer, const QRect& available, const QList<QRect>& keepClear);

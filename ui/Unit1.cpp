@@ -109,6 +109,10 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     skyTips->Watch(GroupBox4, TSkyTipKind::PoleStar);
     skyTips->Watch(Label8, TSkyTipKind::PoleStar);
     connect(this, &TForm1::NightVisionChanged, skyTips, &TSkyTips::FollowLook);
+    // No tip hides the two displays: the observer reads them while a tip explains them.
+    skyTips->KeepClear({Label6, Label8});
+    skyTips->WatchTextTip(Label4);
+    skyTips->WatchTextTip(Label5);
 
     // The timer is armed while the window is built, before the creation handler.
     Timer1 = new QTimer(this);
