@@ -691,6 +691,52 @@ TEST_F(NightTest, CommandLineTurnsNightOn)
     }
 }
 
+// ---------------------------------------------------------------- the pointer
+
+// The pointer's picture as the observer sees it over the black window.
+QImage PointerOnBlack(const QCursor& cursor)
+{
+    const QPixmap picture = cursor.pixmap();
+    QImage shown(picture.size(), QImage::Format_RGB32);
+    shown.setDevicePixelRatio(picture.devicePixelRatio());
+    shown.fill(Qt::black);
+    QPainter(&shown).drawPixmap(0, 0, picture);
+    return shown;
+}
+
+TEST_F(NightTest, ThePointerIsRedByNight)
+{
+    // Over every window of ours, the edits included: the application's pointer.
+    {
+        const auto form = ShownForm();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "by day";
+        form->SetNightVision(true);
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        ASSERT_NE(pointer, nullptr) << "by night";
+        EXPECT_EQ(pointer->hotSpot(), QPoint(0, 0));
+        const QImage picture = PointerOnBlack(*pointer);
+        EXPECT_EQ(FaultsOf(picture).count, 0) << Describe(FaultsOf(picture));
+        EXPECT_EQ(BrightestRed(picture), kNightBrightRed);
+        // An arrow of about the usual size, its point at the hot spot, drawn for the
+        // screen's pixels.
+        const qreal ratio = qApp->devicePixelRatio();
+        EXPECT_GE(PixelsReaching(picture, kNightBrightRed), 50 * ratio * ratio);
+        EXPECT_GE(picture.pixelColor(QPoint(1, 2) * ratio).red(), kNightRed / 2) << "the arrow's point";
+
+        QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(BrightestRed(PointerOnBlack(*QGuiApplication::overrideCursor())), kNightBrightRed / 2) << "at 50 %";
+        SetNightBrightness(100);
+
+        form->SetNightVision(false);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "by day again";
+        form->SetNightVision(true);
+    }
+    // A window closed by night takes its pointer with it.
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "after the window";
+}
+
 // ---------------------------------------------------------------- dimming
 
 class NightDimmingTest : public NightTest {

@@ -1,7 +1,9 @@
 #include "Look.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -324,4 +326,36 @@ TNightLook* NightLook()
 {
     static TNightLook* const look = new TNightLook(qApp); // ends with the application
     return look;
+}
+
+QCursor NightPointer()
+{
+    // The usual arrow's outline, 12 by 19 pixels, its point at the top-left corner.
+    static const QPointF outline[] = {{0, 0}, {0, 16}, {4, 12.5}, {7, 18.5}, {9.5, 17.5}, {6.8, 11.7}, {11.5, 11.5}};
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(16, 20) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A black edge keeps the arrow's shape where it crosses the red of a text.
+    QPen edge(Qt::black, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    edge.setCosmetic(true); // one device pixel at every scale
+    painter.setPen(edge);
+    painter.setBrush(NightRed(kNightBrightRed));
+    painter.drawPolygon(outline, static_cast<int>(std::size(outline)));
+    painter.end();
+    return QCursor(pixmap, 0, 0);
+}
+
+void ShowNightPointer(bool on)
+{
+    static bool shown = false;
+    if (on && shown)
+        QGuiApplication::changeOverrideCursor(NightPointer());
+    else if (on)
+        QGuiApplication::setOverrideCursor(NightPointer());
+    else if (shown)
+        QGuiApplication::restoreOverrideCursor();
+    shown = on;
 }

@@ -3,6 +3,7 @@
 // The window's look, as one style sheet for the whole window: every look the window
 // takes extends this sheet rather than replacing it.
 
+#include <QCursor>
 #include <QObject>
 #include <QPalette>
 #include <QPixmap>
@@ -119,3 +120,15 @@ signals:
     void BrightnessChanged(int percent);
 };
 TNightLook* NightLook();
+
+// ---------------------------------------------------------------- night pointer
+
+// The mouse pointer by night: an arrow in the bright displays' red at the brightness
+// step now, its point at the hot spot (0, 0), drawn for the primary screen's device
+// pixels; no pixel has any green or blue.
+QCursor NightPointer();
+
+// Shows NightPointer over every window of the application (an override cursor, so
+// that the edits' text pointer and the windows opened later show it too), again at
+// the step now when already shown; or takes the ordinary pointers back.
+void ShowNightPointer(bool on);

@@ -153,6 +153,9 @@ TForm1::~TForm1()
         control->blockSignals(true);
     if (Form1 == this)
         Form1 = nullptr;
+    // The night pointer is the application's: it goes with the window that showed it.
+    if (nightVision_)
+        ShowNightPointer(false);
 }
 
 void TForm1::BuildLayout()
@@ -261,6 +264,7 @@ void TForm1::FollowNightBrightness()
         return;
     ApplyLook(this, true);
     setStyleSheet(StyleSheet());
+    ShowNightPointer(true);
     emit NightVisionChanged(true);
 }
 
@@ -278,6 +282,7 @@ void TForm1::SetNightVision(bool on)
     // The look first, so that an open error box finds it when the new sheet reaches it.
     ApplyLook(this, on);
     setStyleSheet(StyleSheet());
+    ShowNightPointer(on);
     emit NightVisionChanged(on);
 }
 
