@@ -8,8 +8,8 @@
 # and a killed run does not block the next. A storm of termination signals during a
 # long load ends the run and saves. Without a display the program says so in French. Started with
 # --nuit, the window shows red on black alone, also on a desktop scaled by 200 %
-# with its tips, lists and error box; Ctrl+N takes it back to day; the look is not
-# kept in the settings file.
+# with its tips, lists and error box; Ctrl+moins dims it and Ctrl+plus brightens it;
+# Ctrl+N takes it back to day; the look is not kept in the settings file.
 #
 # usage: e2e_window.sh <path to quorvel> <path to signal_storm> [emulator and its arguments]
 # In a cross build both programs start through the emulator (qemu-aarch64 -L <root>),
@@ -328,6 +328,19 @@ xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "
 sleep 0.5
 window_pixels "$WID" >"$WORK/night2.txt"
 expect_night "$WORK/night2.txt" "night window at 200 %"
+# Ctrl+moins twice: every red at half its shade, the brightest 100; Ctrl+plus twice
+# brings the 200 back.
+xdotool key --delay 100 ctrl+minus ctrl+minus
+sleep 0.5
+window_pixels "$WID" >"$WORK/dimmed.txt"
+brightest="$(awk 'BEGIN { m = 0 } $2 == 0 && $3 == 0 && $1 > m { m = $1 } END { print m }' "$WORK/dimmed.txt")"
+faults="$(awk '$2 != 0 || $3 != 0' "$WORK/dimmed.txt" | wc -l)"
+[ "$brightest" -eq 100 ] && [ "$faults" -eq 0 ] ||
+    fail "Ctrl+moins twice: brightest red $brightest, $faults pixels not red"
+xdotool key --delay 100 ctrl+plus ctrl+plus
+sleep 0.5
+window_pixels "$WID" >"$WORK/night2.txt"
+expect_night "$WORK/night2.txt" "night window at 200 % after Ctrl+plus"
 # The pointer at rest on the sidereal time (client pixels: 2 x its place).
 xdotool mousemove --window "$WID" 700 58
 sleep 0.2
