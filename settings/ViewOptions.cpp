@@ -221,6 +221,19 @@ void SaveViewOptions(const std::string& path, const TViewOptions& options) noexc
     }
 }
 
+void SaveNightBrightness(const std::string& path, int percent) noexcept
+{
+    try {
+        TViewOptions options = LoadViewOptions(path);
+        if (options.nightBrightnessPercent == percent)
+            return;
+        options.nightBrightnessPercent = percent;
+        SaveViewOptions(path, options);
+    } catch (...) {
+        // Out of memory while reading: the old file stays.
+    }
+}
+
 std::vector<int> NightBrightnessSteps()
 {
     return {kNightSteps.begin(), kNightSteps.end()};

@@ -50,6 +50,12 @@ TViewOptions LoadViewOptions(const std::string& path);
 // Writes the file at `path` in one step (SaveTextAtomically). Never throws.
 void SaveViewOptions(const std::string& path, const TViewOptions& options) noexcept;
 
+// Keeps the night look's brightness step (`nuit-eclat`) in the file at `path`, the
+// other choices and the unknown keys as they are there; nothing is written when the
+// file already holds it. For a change made while the view, which otherwise saves its
+// choices itself, is not open. Never throws.
+void SaveNightBrightness(const std::string& path, int percent) noexcept;
+
 // The night look's steps, brightest first: 100, 70, 50, 35, 25 per cent.
 std::vector<int> NightBrightnessSteps();
 

@@ -7,8 +7,9 @@
 # settings file: a start while it runs brings it to the front and ends with status 0,
 # and a killed run does not block the next. A storm of termination signals during a
 # long load ends the run and saves. Without a display the program says so in French. Started with
-# --nuit, the window shows red on black alone; Ctrl+N takes it back to day; the
-# look is not kept in the settings file.
+# --nuit, the window shows red on black alone, also on a desktop scaled by 200 %
+# with its tips, lists and error box; Ctrl+moins dims it and Ctrl+plus brightens it;
+# Ctrl+N takes it back to day; the look is not kept in the settings file.
 #
 # usage: e2e_window.sh <path to quorvel> <path to signal_storm> [emulator and its arguments]
 # In a cross build both programs start through the emulator (qemu-aarch64 -L <root>),
@@ -249,9 +250,10 @@ done
 # --- night vision from the command line, with a settings file to report
 # A window's own pixels (the client area, without the window manager's frame, which
 # keeps the desktop's colours), as "red green blue" lines.
+# xwdtopnm may write 16 bits a channel: brought to 8.
 window_pixels() {
-    xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtoplainpnm | tail -n +4 | tr -s ' \n' '\n\n' |
-        grep -v '^$' | paste -d ' ' - - -
+    xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmdepth 255 | pnmtoplainpnm | tail -n +4 |
+        tr -s ' \n' '\n\n' | grep -v '^$' | paste -d ' ' - - -
 }
 # expect_night <pixels file> <what>: every pixel red, none brighter than 200, some of
 # them bright.
@@ -281,6 +283,70 @@ xdotool key --delay 50 ctrl+n
 sleep 0.5
 window_pixels "$WID" >"$WORK/day.txt"
 awk '$2 > 100 && $3 > 100' "$WORK/day.txt" | grep -q . || fail "Ctrl+N did not bring the day look back"
+wmctrl -c "$CAPTION"
+wait_for_exit
+expect_settings '13\r\n1\r\n2\r\n20\r\n0\r\n'
+
+# --- night vision on a desktop scaled by 200 %: every window of ours that shows
+# (the error box, the window with the caret in the zone selector, the sidereal
+# time's tip, the zone selector's list) red alone, as the X server holds them. With
+# the zone "+1" the caret falls on half a pixel: Qt's own left a white column there.
+# expect_all_night <what> <how many windows at least>: every visible window of the
+# run (a tip and a list are windows of their own, over the clock's).
+expect_all_night() {
+    seen=0
+    for id in $(xdotool search --onlyvisible --pid "$APP" 2>/dev/null); do
+        window_pixels "$id" >"$WORK/scaled.txt"
+        [ "$(wc -l <"$WORK/scaled.txt")" -gt 1000 ] || continue
+        faults="$(awk '$2 != 0 || $3 != 0 || $1 > 200' "$WORK/scaled.txt" | wc -l)"
+        [ "$faults" -eq 0 ] || fail "$1 at 200 %, window $id: $faults pixels not dim red, e.g. $(awk '$2 != 0 || $3 != 0 || $1 > 200' "$WORK/scaled.txt" | head -n1)"
+        seen=$((seen + 1))
+    done
+    [ "$seen" -ge "$2" ] || fail "$1 at 200 %: $seen windows seen"
+}
+printf '13\r\n1\r\n2\r\n20\r\nabc\r\n' >"$SETTINGS"
+export QT_SCALE_FACTOR=2
+start_clock --nuit
+unset QT_SCALE_FACTOR # for the programs below, and the next start
+sleep 1.5
+BOX="$(wmctrl -l | awk 'NF == 4 && $4 == "quorvel" {print $1}' | head -n1)"
+[ -n "$BOX" ] || fail "no error box at 200 %"
+# The box's window manager frame lies over the clock: the box alone.
+window_pixels "$BOX" >"$WORK/box2.txt"
+expect_night "$WORK/box2.txt" "night error box at 200 %"
+xdotool windowactivate --sync "$BOX" 2>/dev/null || xdotool windowfocus --sync "$BOX"
+xdotool key --delay 50 Return
+sleep 0.5
+xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID"
+sleep 0.5
+window_pixels "$WID" >"$WORK/night2.txt"
+expect_night "$WORK/night2.txt" "night window at 200 %"
+# Ctrl+moins twice: every red at half its shade, the brightest 100; Ctrl+plus twice
+# brings the 200 back.
+xdotool key --delay 100 ctrl+minus ctrl+minus
+sleep 0.5
+window_pixels "$WID" >"$WORK/dimmed.txt"
+brightest="$(awk 'BEGIN { m = 0 } $2 == 0 && $3 == 0 && $1 > m { m = $1 } END { print m }' "$WORK/dimmed.txt")"
+faults="$(awk '$2 != 0 || $3 != 0' "$WORK/dimmed.txt" | wc -l)"
+[ "$brightest" -eq 100 ] && [ "$faults" -eq 0 ] ||
+    fail "Ctrl+moins twice: brightest red $brightest, $faults pixels not red"
+xdotool key --delay 100 ctrl+plus ctrl+plus
+sleep 0.5
+window_pixels "$WID" >"$WORK/night2.txt"
+expect_night "$WORK/night2.txt" "night window at 200 % after Ctrl+plus"
+# The pointer at rest on the sidereal time (client pixels: 2 x its place).
+xdotool mousemove --window "$WID" 700 58
+sleep 0.2
+xdotool mousemove --window "$WID" 702 58
+sleep 1.5
+expect_all_night "the sidereal time's tip" 2
+xdotool mousemove 0 0
+sleep 0.5
+xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID"
+xdotool key --delay 50 F4
+sleep 1
+expect_all_night "the zone selector's list" 2
+xdotool key --delay 50 Escape
 wmctrl -c "$CAPTION"
 wait_for_exit
 expect_settings '13\r\n1\r\n2\r\n20\r\n0\r\n'

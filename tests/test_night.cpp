@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,6 +150,32 @@ void WithErrorBox(TForm1* form, const std::function<void(QMessageBox*)>& whileOp
     });
     ShowErrorReport(form, QStringLiteral("'abc' n'est pas une valeur entière correcte"));
     EXPECT_TRUE(seen) << "no error box";
+}
+
+// The tooltip Qt shows for `widget`'s text, once shown.
+QWidget* ShownTextTip(QWidget* widget, const QString& text)
+{
+    QToolTip::showText(widget->mapToGlobal(QPoint(4, 4)), text, widget);
+    QWidget* tip = nullptr;
+    WaitUntil([&tip] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        return tip != nullptr;
+    });
+    return tip;
+}
+
+// The sky tip of `label` (the sidereal time or the hour angle), as hovering it shows
+// it: the sidereal times, or the pole star with its reticle, drawn from the palette.
+QWidget* ShownSkyTip(QLabel* label, const char* name)
+{
+    QHelpEvent hover(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+    QCoreApplication::sendEvent(label, &hover);
+    auto* tip = label->window()->findChild<QWidget*>(QString::fromLatin1(name));
+    if (tip)
+        WaitUntil([tip] { return tip->isVisible(); });
+    return tip;
 }
 
 class NightTest : public ::testing::Test {
@@ -344,6 +371,41 @@ TEST_F(NightTest, QtCaretHasNoWidthByNight)
         EXPECT_EQ(caretWidth(edit), 0) << "by night";
 }
 
+TEST_F(NightTest, NoCaretAnywhereTurnsWhite)
+{
+    // Where a caret falls between device pixels (a text ending on half a pixel at
+    // 200 %, anywhere at 150 %), Qt's own caret still inverts one column even at no
+    // width: white on black. The window opens with the focus in the zone selector, so
+    // every item's text is tried there, with the caret after it, and the other edits
+    // with texts of every width.
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    struct Row {
+        QLineEdit* edit;
+        const char* name;
+        QStringList texts;
+    };
+    QStringList zones;
+    for (int i = 0; i < form->ComboBox1->count(); ++i)
+        zones << form->ComboBox1->itemText(i);
+    const Row rows[] = {
+        {form->ComboBox1->lineEdit(), "zone selector", zones},
+        {form->ComboBox2->lineEdit(), "summer selector", {"+0", "+1"}},
+        {form->LabeledEdit1, "degrees edit", {"", "1", "12", "7", "179", "-4"}},
+        {form->LabeledEdit2, "minutes edit", {"", "1", "20", "59", "8"}},
+    };
+    for (const Row& r : rows) {
+        r.edit->setFocus();
+        ASSERT_TRUE(WaitUntil([&r] { return r.edit->hasFocus(); })) << r.name;
+        for (const QString& text : r.texts) {
+            r.edit->setText(text);
+            r.edit->end(false);
+            const NightFaults faults = FaultsOf(Grab(form.get()));
+            EXPECT_EQ(faults.count, 0) << r.name << " \"" << text.toStdString() << "\": " << Describe(faults);
+        }
+    }
+}
+
 TEST_F(NightTest, SelectorListIsRedOnBlack)
 {
     const auto form = ShownForm();
@@ -380,6 +442,74 @@ TEST_F(NightTest, TooltipIsRedOnBlack)
     EXPECT_EQ(faults.count, 0) << Describe(faults);
     EXPECT_EQ(BrightestRed(pixels), kNightRed);
     QToolTip::hideText();
+}
+
+// The device pixels on the outer edge of an image, clockwise from the top-left.
+std::vector<QColor> EdgeOf(const QImage& image)
+{
+    std::vector<QColor> edge;
+    const int right = image.width() - 1, bottom = image.height() - 1;
+    for (int x = 0; x <= right; ++x)
+        edge.push_back(image.pixelColor(x, 0));
+    for (int y = 1; y <= bottom; ++y)
+        edge.push_back(image.pixelColor(right, y));
+    for (int x = right - 1; x >= 0; --x)
+        edge.push_back(image.pixelColor(x, bottom));
+    for (int y = bottom - 1; y > 0; --y)
+        edge.push_back(image.pixelColor(0, y));
+    return edge;
+}
+
+TEST_F(NightTest, TipsHaveARedEdgeAndHideNeitherDisplay)
+{
+    // Black on the black window a tip shows no edge: by night each has a frame of
+    // one pixel in its ink. None opens over the sidereal time or the hour angle.
+    const auto form = ShownForm();
+    form->SetUtcOffsetSource([] { return 1 * 3600; }); // the zone guard's tip on its captions
+    ASSERT_TRUE(form->ZoneGuardShown());
+    form->SetNightVision(true);
+    auto zoneGuardTip = [&form](QLabel* caption) -> QWidget* {
+        const QPoint at = caption->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, at, caption->mapToGlobal(at));
+        QCoreApplication::sendEvent(caption, &hover);
+        QWidget* tip = nullptr;
+        WaitUntil([&tip] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    tip = w;
+            return tip != nullptr;
+        });
+        return tip;
+    };
+    struct Row {
+        const char* name;
+        std::function<QWidget*()> show;
+    };
+    const Row rows[] = {
+        {"sidereal-time tip", [&form] { return ShownSkyTip(form->Label6, "SiderealTimeTip"); }},
+        {"pole-star tip", [&form] { return ShownSkyTip(form->Label8, "PoleStarTip"); }},
+        {"zone caption's tip", [&] { return zoneGuardTip(form->Label4); }},
+        {"summer caption's tip", [&] { return zoneGuardTip(form->Label5); }},
+    };
+    for (const Row& r : rows) {
+        QWidget* tip = r.show();
+        ASSERT_NE(tip, nullptr) << r.name;
+        const QImage pixels = Grab(tip);
+        EXPECT_EQ(FaultsOf(pixels).count, 0) << r.name << ": " << Describe(FaultsOf(pixels));
+        // Where a tip's edge falls within a device pixel (at 150 %), that pixel is
+        // partly covered: lit as the eye counts it.
+        int unlit = 0;
+        for (const QColor& c : EdgeOf(pixels))
+            unlit += c.red() < kNightRed / 2;
+        EXPECT_EQ(unlit, 0) << r.name << ": pixels of its edge unlit";
+        const QRect at = tip->geometry();
+        for (QLabel* display : {form->Label6, form->Label8}) {
+            const QRect shown(display->mapToGlobal(QPoint(0, 0)), display->size());
+            EXPECT_FALSE(at.intersects(shown)) << r.name << " over " << display->objectName().toStdString();
+        }
+        tip->hide();
+        QToolTip::hideText();
+    }
 }
 
 // The longest horizontal run of lit pixels in an image: an underline runs across a
@@ -561,6 +691,169 @@ TEST_F(NightTest, CommandLineTurnsNightOn)
     }
 }
 
+// ---------------------------------------------------------------- the pointer
+
+// The pointer's picture as the observer sees it over the black window.
+QImage PointerOnBlack(const QCursor& cursor)
+{
+    const QPixmap picture = cursor.pixmap();
+    QImage shown(picture.size(), QImage::Format_RGB32);
+    shown.setDevicePixelRatio(picture.devicePixelRatio());
+    shown.fill(Qt::black);
+    QPainter(&shown).drawPixmap(0, 0, picture);
+    return shown;
+}
+
+TEST_F(NightTest, ThePointerIsRedByNight)
+{
+    // Over every window of ours, the edits included: the application's pointer.
+    {
+        const auto form = ShownForm();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "by day";
+        form->SetNightVision(true);
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        ASSERT_NE(pointer, nullptr) << "by night";
+        EXPECT_EQ(pointer->hotSpot(), QPoint(0, 0));
+        const QImage picture = PointerOnBlack(*pointer);
+        EXPECT_EQ(FaultsOf(picture).count, 0) << Describe(FaultsOf(picture));
+        EXPECT_EQ(BrightestRed(picture), kNightBrightRed);
+        // An arrow of about the usual size, its point at the hot spot, drawn for the
+        // screen's pixels.
+        const qreal ratio = qApp->devicePixelRatio();
+        EXPECT_GE(PixelsReaching(picture, kNightBrightRed), 50 * ratio * ratio);
+        EXPECT_GE(picture.pixelColor(QPoint(1, 2) * ratio).red(), kNightRed / 2) << "the arrow's point";
+
+        QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(BrightestRed(PointerOnBlack(*QGuiApplication::overrideCursor())), kNightBrightRed / 2) << "at 50 %";
+        SetNightBrightness(100);
+
+        form->SetNightVision(false);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "by day again";
+        form->SetNightVision(true);
+    }
+    // A window closed by night takes its pointer with it.
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "after the window";
+}
+
+// ---------------------------------------------------------------- dimming
+
+class NightDimmingTest : public NightTest {
+protected:
+    void TearDown() override { SetNightBrightness(100); }
+};
+
+TEST_F(NightDimmingTest, CtrlMinusAndCtrlPlusStepEveryRed)
+{
+    // Each step takes every red to its share of the full shade: the brightest red of
+    // the window (the sidereal time's 200) and of the tips (their text's 140) with it.
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    struct Step {
+        Qt::Key key;
+        int percent;
+    };
+    const Step steps[] = {
+        {Qt::Key_Minus, 70}, {Qt::Key_Minus, 50}, {Qt::Key_Minus, 35},
+        {Qt::Key_Minus, 25}, {Qt::Key_Minus, 25}, // the dimmest stays
+        {Qt::Key_Plus, 35},  {Qt::Key_Equal, 50}, {Qt::Key_Plus, 70},
+        {Qt::Key_Plus, 100}, {Qt::Key_Plus, 100}, // the brightest stays
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(form->LabeledEdit1, step.key, Qt::ControlModifier);
+        const std::string name = QKeySequence(step.key | Qt::ControlModifier).toString().toStdString() + " to "
+                                 + std::to_string(step.percent) + " %";
+        EXPECT_EQ(NightBrightness(), step.percent) << name;
+        const int bright = (kNightBrightRed * step.percent + 50) / 100;
+        const int dim = (kNightRed * step.percent + 50) / 100;
+
+        const QImage window = Grab(form.get());
+        EXPECT_EQ(FaultsOf(window).count, 0) << name << ": " << Describe(FaultsOf(window));
+        EXPECT_EQ(BrightestRed(window), bright) << name;
+        // An ordinary text, and a frame line.
+        const int text = BrightestRed(PixelsOf(window, form.get(), form->Label1));
+        EXPECT_LE(text, dim) << name;
+        EXPECT_GE(text, dim - 6) << name;
+        const QImage box = PixelsOf(window, form.get(), form->GroupBox2);
+        const QRect edge(form->GroupBox2->width() - 1, form->GroupBox2->height() / 2, 1, 1);
+        EXPECT_EQ(BrightestRed(box.copy(DevicePixels(box, edge))), dim) << name;
+
+        QWidget* tips[] = {ShownTextTip(form->Label4, QStringLiteral("fuseau horaire douteux")),
+                           ShownSkyTip(form->Label6, "SiderealTimeTip"), ShownSkyTip(form->Label8, "PoleStarTip")};
+        for (QWidget* tip : tips) {
+            ASSERT_NE(tip, nullptr) << name;
+            const QImage pixels = Grab(tip);
+            const std::string tipName =
+                name + " " + tip->metaObject()->className() + " " + tip->objectName().toStdString();
+            EXPECT_EQ(FaultsOf(pixels).count, 0) << tipName << ": " << Describe(FaultsOf(pixels));
+            EXPECT_EQ(BrightestRed(pixels), dim) << tipName;
+            tip->hide();
+        }
+        QToolTip::hideText();
+    }
+}
+
+TEST_F(NightDimmingTest, TheErrorBoxDimsWithTheWindow)
+{
+    const auto form = ShownForm();
+    form->SetNightVision(true);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+    ASSERT_EQ(NightBrightness(), 25);
+    WithErrorBox(form.get(), [](QMessageBox* box) {
+        const QImage pixels = Grab(box);
+        EXPECT_EQ(FaultsOf(pixels).count, 0) << Describe(FaultsOf(pixels));
+        EXPECT_EQ(BrightestRed(pixels), kNightBrightRed / 4) << "the stop sign at 25 %";
+    });
+}
+
+TEST_F(NightDimmingTest, ByDayTheKeysChangeNothing)
+{
+    const auto form = ShownForm();
+    const QImage day = Grab(form.get());
+    QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(NightBrightness(), 100);
+    form->LabeledEdit1->setFocus();
+    form->LabeledEdit1->setSelection(0, 1);
+    EXPECT_TRUE(Grab(form.get()) == day);
+    // A step set while the day look shows reaches the night look when it comes.
+    ASSERT_TRUE(SetNightBrightness(50));
+    form->SetNightVision(true);
+    EXPECT_EQ(BrightestRed(Grab(form.get())), kNightBrightRed / 2);
+}
+
+TEST(NightBrightness, OnlyTheStepsAreTaken)
+{
+    struct Row {
+        int percent;
+        bool taken;
+    };
+    const Row rows[] = {{100, true}, {70, true},  {50, true},   {35, true},   {25, true},
+                        {0, false},  {60, false}, {101, false}, {-25, false}, {20, false}};
+    for (const Row& r : rows) {
+        ASSERT_TRUE(SetNightBrightness(70));
+        EXPECT_EQ(SetNightBrightness(r.percent), r.taken) << r.percent;
+        EXPECT_EQ(NightBrightness(), r.taken ? r.percent : 70) << r.percent;
+    }
+    SetNightBrightness(100);
+}
+
+TEST(NightBrightness, AChangeIsAnnouncedOnce)
+{
+    std::vector<int> announced;
+    const QMetaObject::Connection connection =
+        QObject::connect(NightLook(), &TNightLook::BrightnessChanged, [&announced](int p) { announced.push_back(p); });
+    SetNightBrightness(100);
+    DimNight();
+    DimNight();
+    SetNightBrightness(50); // no change
+    BrightenNight();
+    QObject::disconnect(connection);
+    SetNightBrightness(100);
+    EXPECT_EQ(announced, (std::vector<int>{70, 50, 70}));
+}
+
 // A window of our own that paints itself from its palette alone, as a tooltip-like
 // widget does.
 class PalettePainted : public QWidget {
@@ -621,6 +914,23 @@ TEST_F(NightTest, PalettePaintedWidgetsFollowTheWindowThroughFollowLook)
         EXPECT_TRUE(Grab(widget.get()) == day) << r.name << ": the day look changed";
         EXPECT_TRUE(Grab(late.get()) == day) << r.name << ", made by night: the day look changed";
     }
+}
+
+TEST_F(NightDimmingTest, PalettePaintedWindowsDimWithTheWindow)
+{
+    // A window of ours outside the clock's (no sheet reaches it) that follows the
+    // window's look through FollowLook takes each step too.
+    const auto form = ShownForm();
+    PalettePainted widget(nullptr, Qt::ToolTip);
+    FollowLook(&widget, form.get());
+    widget.show();
+    form->SetNightVision(true);
+    EXPECT_EQ(BrightestRed(Grab(&widget)), kNightRed);
+    QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(form->LabeledEdit1, Qt::Key_Minus, Qt::ControlModifier);
+    const QImage dimmed = Grab(&widget);
+    EXPECT_EQ(FaultsOf(dimmed).count, 0) << Describe(FaultsOf(dimmed));
+    EXPECT_EQ(BrightestRed(dimmed), kNightRed / 2);
 }
 
 TEST_F(NightTest, NightStopIconHasNoGreenOrBlue)

@@ -60,3 +60,43 @@ TEST(Placement, TheViewOpensBesideWhatItMustNotCover)
 }
 
 } // namespace
+
+TEST(Placement, TipsOpenClearOfTheDisplaysAndThePointer)
+{
+    // 1280 x 800 at scale 2: the sidereal time and the hour angle of the window at
+    // 154, 229, one above the other.
+    const QRect screen(0, 0, 640, 400);
+    const QList<QRect> displays{QRect(474, 247, 100, 26), QRect(474, 303, 100, 26)};
+    struct Case {
+        const char* name;
+        QSize size;
+        QPoint pointer;
+        QRect available;
+        QList<QRect> keepClear;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {"far from the displays: Qt's place", {100, 30}, {100, 100}, screen, displays, {102, 116}},
+        {"nothing to keep clear: Qt's place, in the screen", {180, 40}, {520, 260}, screen, {}, {460, 276}},
+        {"in the screen's corner: above the pointer, never under it", {100, 30}, {630, 390}, screen, {}, {540, 344}},
+        {"below would hide the hour angle: above the pointer", {180, 40}, {520, 260}, screen, displays, {460, 204}},
+        {"too tall above and below: left of the displays", {200, 250}, {520, 316}, screen, displays, {273, 150}},
+        {"no room on the left: right of the displays",
+         {200, 250},
+         {50, 112},
+         screen,
+         {QRect(10, 100, 100, 26), QRect(10, 156, 100, 26)},
+         {111, 128}},
+        {"nowhere clear: the place that hides the least",
+         {100, 30},
+         {300, 230},
+         screen,
+         {QRect(0, 0, 640, 200), QRect(0, 215, 640, 185)},
+         {302, 184}},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = PlaceTip(c.size, c.pointer, c.available, c.keepClear);
+        EXPECT_EQ(at, c.at) << c.name << ": got " << at.x() << ", " << at.y();
+        EXPECT_TRUE(c.available.contains(QRect(at, c.size))) << c.name;
+    }
+}

@@ -1,7 +1,10 @@
 #include "Look.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,7 +12,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -18,11 +23,16 @@ namespace {
 constexpr char kZoneGuardProperty[] = "zoneGuard";
 constexpr char kEditMarkProperty[] = "editMark";
 constexpr char kNightProperty[] = "nightVision";
+// Whether an edit has been told to draw no caret of its own (TNightCaret).
+constexpr char kQtCaretHiddenProperty[] = "qtCaretHidden";
 
+// A red of the night look at the brightness step now.
 QColor NightRed(int red)
 {
-    return QColor(red, 0, 0);
+    return QColor(NightShade(red), 0, 0);
 }
+
+int nightBrightness = kNightBrightnessSteps[0];
 
 // Qt asks an edit for its caret width whenever the edit's style changes, which a new
 // sheet on its window does: the look is recorded before the sheet is set.
@@ -43,10 +53,18 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::InputMethod && !hiding_) {
+            // An input method's own event sets the caret's visibility afresh.
+            edit->setProperty(kQtCaretHiddenProperty, false);
+            return false;
+        }
         if (event->type() != QEvent::Paint)
             return false;
-        auto* edit = static_cast<QLineEdit*>(watched);
-        if (!edit->hasFocus() || edit->isReadOnly() || !IsNight(edit))
+        const bool night = IsNight(edit);
+        if (edit->property(kQtCaretHiddenProperty).toBool() != night)
+            HideQtCaret(edit, night);
+        if (!edit->hasFocus() || edit->isReadOnly() || !night)
             return false;
         static_cast<QObject*>(edit)->event(event);
         // The rectangle Qt repaints around its caret, whose left edge lies 5 pixels
@@ -58,6 +76,23 @@ public:
                          edit->palette().color(QPalette::Text));
         return true;
     }
+
+private:
+    // Qt paints its caret by inverting the pixels under it, one device column wide
+    // even at no width where the caret falls between pixels (a scaled desktop): white
+    // on black. An input method hides the caret with an empty composition whose
+    // cursor has no length, and shows it again with a length of one; by night the
+    // edit is told so, and draws no caret of its own.
+    void HideQtCaret(QLineEdit* edit, bool hide)
+    {
+        hiding_ = true;
+        QInputMethodEvent caret(QString(), {{QInputMethodEvent::Cursor, 0, hide ? 0 : 1, QVariant()}});
+        QCoreApplication::sendEvent(edit, &caret);
+        hiding_ = false;
+        edit->setProperty(kQtCaretHiddenProperty, hide);
+    }
+
+    bool hiding_ = false;
 };
 
 } // namespace
@@ -100,8 +135,8 @@ QString NightStyleSheet(const QStringList& fontFamilies, int pixelSize, int larg
     // its fonts and geometry (frame margins, caption places), changing only colours,
     // and the borders of the controls whose frames Fusion would draw with fixed white
     // and grey lines.
-    const QString red = QStringLiteral("rgb(%1, 0, 0)").arg(kNightRed);
-    const QString bright = QStringLiteral("rgb(%1, 0, 0)").arg(kNightBrightRed);
+    const QString red = QStringLiteral("rgb(%1, 0, 0)").arg(NightShade(kNightRed));
+    const QString bright = QStringLiteral("rgb(%1, 0, 0)").arg(NightShade(kNightBrightRed));
     const QString rules =
         QStringLiteral(
             // Everything: red on black, selections black on red.
@@ -306,4 +341,79 @@ void MarkEdit(QLineEdit* edit, bool on)
     edit->style()->unpolish(edit);
     edit->style()->polish(edit);
     edit->update();
+}
+
+int NightBrightness()
+{
+    return nightBrightness;
+}
+
+bool SetNightBrightness(int percent)
+{
+    if (std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), percent)
+        == std::end(kNightBrightnessSteps))
+        return false;
+    if (percent != nightBrightness) {
+        nightBrightness = percent;
+        emit NightLook()->BrightnessChanged(percent);
+    }
+    return true;
+}
+
+void DimNight()
+{
+    const auto* step = std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), nightBrightness);
+    if (step + 1 < std::end(kNightBrightnessSteps))
+        SetNightBrightness(step[1]);
+}
+
+void BrightenNight()
+{
+    const auto* step = std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), nightBrightness);
+    if (step != std::begin(kNightBrightnessSteps))
+        SetNightBrightness(step[-1]);
+}
+
+int NightShade(int red)
+{
+    // Rounded to the nearest level: 200 at 35 % is 70, 140 at 25 % is 35.
+    return (red * nightBrightness + 50) / 100;
+}
+
+TNightLook* NightLook()
+{
+    static TNightLook* const look = new TNightLook(qApp); // ends with the application
+    return look;
+}
+
+QCursor NightPointer()
+{
+    // The usual arrow's outline, 12 by 19 pixels, its point at the top-left corner.
+    static const QPointF outline[] = {{0, 0}, {0, 16}, {4, 12.5}, {7, 18.5}, {9.5, 17.5}, {6.8, 11.7}, {11.5, 11.5}};
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(16, 20) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A black edge keeps the arrow's shape where it crosses the red of a text.
+    QPen edge(Qt::black, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    edge.setCosmetic(true); // one device pixel at every scale
+    painter.setPen(edge);
+    painter.setBrush(NightRed(kNightBrightRed));
+    painter.drawPolygon(outline, static_cast<int>(std::size(outline)));
+    painter.end();
+    return QCursor(pixmap, 0, 0);
+}
+
+void ShowNightPointer(bool on)
+{
+    static bool shown = false;
+    if (on && shown)
+        QGuiApplication::changeOverrideCursor(NightPointer());
+    else if (on)
+        QGuiApplication::setOverrideCursor(NightPointer());
+    else if (shown)
+        QGuiApplication::restoreOverrideCursor();
+    shown = on;
 }

@@ -3,6 +3,8 @@
 // The window's look, as one style sheet for the whole window: every look the window
 // takes extends this sheet rather than replacing it.
 
+#include <QCursor>
+#include <QObject>
 #include <QPalette>
 #include <QPixmap>
 #include <QString>
@@ -28,7 +30,8 @@ QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largeP
 
 // Night vision: the day sheet and rules over it that paint every control the window
 // holds or opens (its selectors' lists, the caret and selections, tooltips, the error
-// box and its button) red on black. No pixel has any green or blue, none is brighter
+// box and its button) red on black, at the brightness step now (NightBrightness: the
+// reds below are those of 100 %). No pixel has any green or blue, none is brighter
 // than red 200:
 // - ordinary texts, frames, the radio buttons and the caret red 140 (kNightRed);
 // - the universal-time line, the sidereal time and the hour angle red 200
@@ -38,7 +41,8 @@ QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largeP
 // palette of NightPalette covers what paints from its palette alone.
 QString NightStyleSheet(const QStringList& fontFamilies, int pixelSize, int largePixelSize);
 
-// Red of the night look's ordinary texts and frames, and of its bright displays.
+// Red of the night look's ordinary texts and frames, and of its bright displays, at
+// full brightness.
 inline constexpr int kNightRed = 140;
 inline constexpr int kNightBrightRed = 200;
 
@@ -60,7 +64,9 @@ QStyle* WindowStyle();
 
 // By night, paints `edit`'s caret after the edit has painted itself: one pixel wide,
 // as high as the text line, in the edit's text colour, where Qt's own would stand.
-// Steady while the edit has the focus, as the program sets no blinking.
+// Steady while the edit has the focus, as the program sets no blinking. By night the
+// edit draws no caret of its own at all: at no width Qt's still inverts one device
+// column where it falls between pixels (a scaled desktop).
 void PaintCaretByNight(QLineEdit* edit);
 
 // Night vision through one door. The look is recorded once, on the window that
@@ -100,3 +106,51 @@ void MarkZoneGuard(QWidget* caption, bool on);
 // Marks an edit whose typed text the edit rule replaced, or whose value is out of
 // range, or clears the mark: border and text red (204, 0, 0) by day, red 200 by night.
 void MarkEdit(QLineEdit* edit, bool on);
+
+// ---------------------------------------------------------------- night brightness
+//
+// Dimmer than the screen goes: by night every red of the look (the sheet's, the
+// palette's, the caret's, the stop sign's) is a share of its full shade, one of
+// these steps in per cent, brightest first. The step holds for every window of the
+// application; it starts at 100 and is not kept by this module (the options file
+// keeps it as `nuit-eclat`).
+inline constexpr int kNightBrightnessSteps[] = {100, 70, 50, 35, 25};
+
+// The step now, in per cent.
+int NightBrightness();
+
+// Sets the step; false, and nothing changed, when `percent` is not one of
+// kNightBrightnessSteps. Announces a change through NightLook().
+bool SetNightBrightness(int percent);
+
+// One step dimmer (towards 25) or brighter (towards 100) than the step now; the
+// last step stays. The window's Ctrl+moins and Ctrl+plus.
+void DimNight();
+void BrightenNight();
+
+// A red of full shade `red` (0-255) at the step now: what the look paints.
+int NightShade(int red);
+
+// Announces changes of the step. A window that shows the night look connects to
+// BrightnessChanged and, while it is in night vision, takes its sheet and palette
+// again (they are built at the step now).
+class TNightLook : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void BrightnessChanged(int percent);
+};
+TNightLook* NightLook();
+
+// ---------------------------------------------------------------- night pointer
+
+// The mouse pointer by night: an arrow in the bright displays' red at the brightness
+// step now, its point at the hot spot (0, 0), drawn for the primary screen's device
+// pixels; no pixel has any green or blue.
+QCursor NightPointer();
+
+// Shows NightPointer over every window of the application (an override cursor, so
+// that the edits' text pointer and the windows opened later show it too), again at
+// the step now when already shown; or takes the ordinary pointers back.
+void ShowNightPointer(bool on);

@@ -44,3 +44,52 @@ std::optional<QPoint> PlaceBeside(const QSize& size, const QRect& avoid, const Q
     }
     return std::nullopt;
 }
+
+namespace {
+
+// How many pixels of `keepClear` a tip at `tip` hides (overlaps counted twice).
+qint64 HiddenArea(const QRect& tip, const QList<QRect>& keepClear)
+{
+    qint64 hidden = 0;
+    for (const QRect& area : keepClear) {
+        const QRect overlap = tip & area;
+        hidden += static_cast<qint64>(overlap.width()) * overlap.height();
+    }
+    return hidden;
+}
+
+} // namespace
+
+QPoint PlaceTip(const QSize& size, const QPoint& pointer, const QRect& available, const QList<QRect>& keepClear)
+{
+    // Qt's own tips open 2 pixels right of the pointer and 16 below its hot spot, clear
+    // of the arrow's picture.
+    const QPoint offset(2, 16);
+    QRect kept;
+    for (const QRect& area : keepClear)
+        kept |= area;
+    QList<QRect> clearOf = keepClear;
+    clearOf << QRect(pointer, QSize(1, 1));
+    const int x = pointer.x() + offset.x();
+    const QPoint tries[] = {
+        pointer + offset,
+        {x, pointer.y() - offset.y() - size.height()},
+        {x, kept.bottom() + 2},
+        {x, kept.top() - 1 - size.height()},
+        {kept.left() - 1 - size.width(), pointer.y() + offset.y()},
+        {kept.right() + 2, pointer.y() + offset.y()},
+    };
+    QPoint best;
+    qint64 leastHidden = -1;
+    for (const QPoint& at : tries) {
+        const QPoint placed = PlaceInside(QRect(at, size), available);
+        const qint64 hidden = HiddenArea(QRect(placed, size), clearOf);
+        if (hidden == 0)
+            return placed;
+        if (leastHidden < 0 || hidden < leastHidden) {
+            leastHidden = hidden;
+            best = placed;
+        }
+    }
+    return best;
+}

@@ -442,6 +442,14 @@ void TPolarView::ObserverChanged()
     Refresh();
 }
 
+void TPolarView::KeepNightBrightness(int percent)
+{
+    if (options_.nightBrightnessPercent == percent)
+        return;
+    options_.nightBrightnessPercent = percent;
+    save_->start();
+}
+
 void TPolarView::SaveOptionsIfPending()
 {
     if (!save_->isActive())

@@ -98,6 +98,10 @@ public:
     // The latitude in use: the GPS's, else the typed one, else none.
     std::optional<double> Latitude() const;
 
+    // The night look's brightness step changed (Ctrl+moins, Ctrl+plus on the clock):
+    // kept with the view's choices, saved a second later as they are.
+    void KeepNightBrightness(int percent);
+
     // Saves the options now if a change waits for its save.
     void SaveOptionsIfPending();
 

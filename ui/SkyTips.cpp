@@ -2,13 +2,16 @@
 
 #include "Look.h"
 #include "ObserverSky.h"
+#include "Placement.h"
 #include "Reticle.h"
 #include "SkyOfDate.h"
 #include "SkyTexts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -71,6 +74,20 @@ TSkyTip::TSkyTip(TSkyTipKind kind, QWidget* owner)
     } else {
         setObjectName(QStringLiteral("SiderealTimeTip"));
     }
+}
+
+void TSkyTip::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!IsNight(this))
+        return;
+    QPainter painter(this);
+    const QColor ink = palette().color(foregroundRole());
+    const QRect edge = rect();
+    painter.fillRect(QRect(edge.topLeft(), QSize(edge.width(), 1)), ink);
+    painter.fillRect(QRect(edge.bottomLeft(), QSize(edge.width(), 1)), ink);
+    painter.fillRect(QRect(edge.topLeft(), QSize(1, edge.height())), ink);
+    painter.fillRect(QRect(edge.topRight(), QSize(1, edge.height())), ink);
 }
 
 void TSkyTip::ShowSky(const TSkyTipInputs& inputs)
@@ -137,6 +154,16 @@ bool TSkyTips::eventFilter(QObject* watched, QEvent* event)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget)
         return false;
+    if (widget->property("textTip").toBool()) {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        // Qt shows the tip where it opens its own; it is then moved clear. A widget
+        // without a tip leaves the event to its parent, as Qt would.
+        if (!static_cast<QObject*>(widget)->event(event))
+            return false;
+        PlaceTextTip(static_cast<QHelpEvent*>(event)->globalPos());
+        return true;
+    }
     const auto kind = static_cast<TSkyTipKind>(widget->property("skyTipKind").toInt());
     switch (event->type()) {
     case QEvent::ToolTip:
@@ -174,19 +201,41 @@ void TSkyTips::Show(TSkyTipKind kind, const QPoint& globalPosition)
     if (!wasShown)
         Refresh(true);
 
-    // Below and right of the pointer, kept on the screen.
-    QPoint at = globalPosition + kOffsetFromPointer;
-    const QSize size = tip->sizeHint();
-    if (const QScreen* screen = window_->screen()) {
-        const QRect room = screen->availableGeometry();
-        if (at.x() + size.width() > room.right())
-            at.setX(std::max(room.left(), room.right() - size.width()));
-        if (at.y() + size.height() > room.bottom())
-            at.setY(std::max(room.top(), globalPosition.y() - size.height() - kOffsetFromPointer.y()));
-    }
-    tip->move(at);
+    tip->move(TipPlace(tip->sizeHint(), globalPosition));
     tip->show();
     refresh_->start();
+}
+
+QPoint TSkyTips::TipPlace(const QSize& size, const QPoint& globalPosition) const
+{
+    // Below and right of the pointer, kept on the screen, clear of the displays.
+    const QScreen* screen = window_->screen();
+    if (!screen)
+        return globalPosition + kOffsetFromPointer;
+    QList<QRect> displays;
+    for (const QPointer<QWidget>& widget : keepClear_)
+        if (widget && widget->isVisible())
+            displays << QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    return PlaceTip(size, globalPosition, screen->availableGeometry(), displays);
+}
+
+void TSkyTips::KeepClear(std::initializer_list<QWidget*> widgets)
+{
+    for (QWidget* widget : widgets)
+        keepClear_ << widget;
+}
+
+void TSkyTips::WatchTextTip(QWidget* widget)
+{
+    widget->setProperty("textTip", true);
+    widget->installEventFilter(this);
+}
+
+void TSkyTips::PlaceTextTip(const QPoint& globalPosition) const
+{
+    for (QWidget* tip : QApplication::topLevelWidgets())
+        if (tip->inherits("QTipLabel") && tip->isVisible())
+            tip->move(TipPlace(tip->size(), globalPosition));
 }
 
 void TSkyTips::Hide()

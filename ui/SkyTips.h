@@ -14,11 +14,13 @@
 #include "ClockFields.h"
 #include "SiderealTime.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -53,6 +55,11 @@ public:
     TReticle* Reticle = nullptr; // pole-star tip only
     QLabel* Legend = nullptr;    // pole-star tip only
 
+protected:
+    // By night, a frame of one pixel in the tip's ink: black on the black window,
+    // the tip would otherwise show no edge.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     TSkyTipKind kind_;
 };
@@ -70,11 +77,23 @@ public:
 
     TSkyTip* Tip(TSkyTipKind kind) const;
 
+    // No tip opens over these widgets (the sidereal time and the hour angle, which the
+    // observer reads while a tip explains them): the tips, and Qt's text tooltips of
+    // the widgets given to WatchTextTip, open where PlaceTip puts them.
+    void KeepClear(std::initializer_list<QWidget*> widgets);
+    // Qt's own tooltip of `widget` (its toolTip text) opens clear of KeepClear's
+    // widgets too.
+    void WatchTextTip(QWidget* widget);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Show(TSkyTipKind kind, const QPoint& globalPosition);
+    // Where a tip of `size` opens for the pointer at `globalPosition`.
+    QPoint TipPlace(const QSize& size, const QPoint& globalPosition) const;
+    // Moves Qt's text tooltip, when one shows, clear of KeepClear's widgets.
+    void PlaceTextTip(const QPoint& globalPosition) const;
     void Hide();
     void Refresh(bool always);
 
@@ -85,4 +104,5 @@ private:
     TSkyTip* shown_ = nullptr;
     QTimer* refresh_ = nullptr;
     TSkyTipInputs last_;
+    QList<QPointer<QWidget>> keepClear_;
 };

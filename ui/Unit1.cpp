@@ -130,17 +130,18 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     // The sky of date in the tooltips of the sidereal time and the hour angle.
     auto* skyTips = new TSkyTips(this, [this] {
         const std::optional<double> latitude = GpsLatitude();
-        return TSkyTipInputs{clock_(),
-                             ObserverInputs(),
-                             localeForms_.decimalSeparator,
-                             shownHourAngle_,
-                             latitude,
-                             "heure " + clockJudgement_.word + " : " + clockJudgement_.reason};
+        return TSkyTipInputs{
+            clock_(),        ObserverInputs(), localeForms_.decimalSeparator,
+            shownHourAngle_, latitude,         "heure " + clockJudgement_.word + " : " + clockJudgement_.reason};
     });
     skyTips->Watch(GroupBox3, TSkyTipKind::SiderealTime);
     skyTips->Watch(Label6, TSkyTipKind::SiderealTime);
     skyTips->Watch(GroupBox4, TSkyTipKind::PoleStar);
     skyTips->Watch(Label8, TSkyTipKind::PoleStar);
+    // No tip hides the two displays: the observer reads them while a tip explains them.
+    skyTips->KeepClear({Label6, Label8});
+    skyTips->WatchTextTip(Label4);
+    skyTips->WatchTextTip(Label5);
 
     // The timer is armed while the window is built, before the creation handler.
     Timer1 = new QTimer(this);
@@ -164,6 +165,9 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     connect(RadioGroup1, &TRadioGroup::Chosen, Timer2, restart);
 
     FormCreate();
+    // The night look's brightness step, kept in the view's options file; a value not
+    // among the steps leaves the brightest (the view names it).
+    SetNightBrightness(LoadViewOptions(ViewOptionsPath(settingsPath_)).nightBrightnessPercent);
 
     // The longitude is checked once the choices are loaded, then at every change.
     ConnectHandler(RadioGroup1, &TRadioGroup::Chosen, &TForm1::CheckLongitudeChoice);
@@ -256,6 +260,9 @@ TForm1::~TForm1()
         control->blockSignals(true);
     if (Form1 == this)
         Form1 = nullptr;
+    // The night pointer is the application's: it goes with the window that showed it.
+    if (NightVision())
+        ShowNightPointer(false);
 }
 
 void TForm1::BuildLayout()
@@ -349,6 +356,48 @@ void TForm1::BuildLayout()
     auto* takeGps = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
     takeGps->setObjectName(QStringLiteral("TakeGpsLongitudeShortcut"));
     connect(takeGps, &QShortcut::activated, this, [this] { RunReportingErrors(this, [this] { TakeGpsLongitude(); }); });
+    WireNightBrightness();
+}
+
+void TForm1::WireNightBrightness()
+{
+    // Ctrl+moins dims, Ctrl+plus brightens; Ctrl+= too, the plus key's own place on
+    // keyboards where plus needs Shift. Enabled only by night: by day the keys reach
+    // the controls as before.
+    struct Key {
+        QKeyCombination keys;
+        const char* name;
+        void (*step)();
+    };
+    const Key keys[] = {
+        {Qt::CTRL | Qt::Key_Minus, "NightDimmerShortcut", DimNight},
+        {Qt::CTRL | Qt::Key_Plus, "NightBrighterShortcut", BrightenNight},
+        {Qt::CTRL | Qt::Key_Equal, "NightBrighterEqualShortcut", BrightenNight},
+    };
+    for (const Key& key : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key.keys), this);
+        shortcut->setObjectName(QString::fromLatin1(key.name));
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, this, key.step);
+        nightKeys_ << shortcut;
+    }
+    connect(NightLook(), &TNightLook::BrightnessChanged, this, &TForm1::FollowNightBrightness);
+}
+
+void TForm1::FollowNightBrightness()
+{
+    // The step is the observer's choice: kept in the options file, through the view
+    // when it is open (it saves its choices itself), else at once.
+    if (polarView_)
+        polarView_->KeepNightBrightness(NightBrightness());
+    else
+        SaveNightBrightness(ViewOptionsPath(settingsPath_), NightBrightness());
+    if (!NightVision())
+        return;
+    // The sheet and the palettes are built at the step now: the window and its
+    // followers take them again.
+    SwitchLook(this, true, StyleSheet(true));
+    ShowNightPointer(true);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
@@ -398,6 +447,9 @@ void TForm1::SetNightVision(bool on)
     if (on == NightVision())
         return;
     SwitchLook(this, on, StyleSheet(on));
+    ShowNightPointer(on);
+    for (QShortcut* key : nightKeys_)
+        key->setEnabled(on);
 }
 
 bool TForm1::NightVision() const

@@ -32,6 +32,7 @@
 
 class QGroupBox;
 class QLabel;
+class QShortcut;
 class QTimer;
 class TComboBox;
 class TLabeledEdit;
@@ -98,6 +99,9 @@ public:
     TPolarView* PolarView() const { return polarView_; }
     // A latitude from outside (the GPS), or none; the view uses it while it is set.
     void SetGpsLatitude(std::optional<double> latitudeDegrees);
+    // By night Ctrl+moins and Ctrl+plus (or Ctrl+=) step the look's brightness
+    // (NightBrightness in Look.h) dimmer or brighter; the window takes every step,
+    // whoever sets it. By day the keys do nothing.
 
     // Saves the choices once for the run, whichever way the run ends (the close box,
     // the end of the desktop session, a termination request), and again if choices
@@ -145,6 +149,9 @@ protected:
 
 private:
     void BuildLayout();
+    void WireNightBrightness();
+    // Takes the night look again at the brightness step now.
+    void FollowNightBrightness();
     void FitOuterFrame(int attemptsLeft);
     void ReadLocaleForms();
     // The observer's choices as a tick reads them from the controls.
@@ -193,6 +200,7 @@ private:
     QString pendingError_; // reported once the window is on screen
     bool settingsSaved_ = false;
     bool frameFitted_ = false;
+    QList<QShortcut*> nightKeys_;     // the brightness steps' keys, enabled by night
     TPolarView* polarView_ = nullptr; // none until first opened
     std::optional<double> gpsLatitude_;
     // The sheet's fonts: the window's, and the pixel size of the two large displays.
