@@ -170,10 +170,13 @@ TObserverInputs InputsFrom(const TGivenChoices& given, const std::string& settin
     TObserverInputs inputs;
     // The file is read only when it supplies something: with every choice given, a
     // broken file beside the program does not stand in the way.
+    if (!given.All())
+        if (const std::optional<TSettingsError> problem = SettingsPathProblem(settingsPath))
+            throw std::runtime_error(SettingsErrorText(*problem, settingsPath));
     if (!given.All() && SettingsFileExists(settingsPath)) {
         const TSettingsRead read = LoadSettings(settingsPath);
         if (read.error)
-            throw std::runtime_error(read.error->message);
+            throw std::runtime_error(SettingsErrorText(*read.error, settingsPath));
         // The zone selector starts with no item selected, the summer one on "+0".
         inputs.zoneIndex = SelectorIndexAfterSetting(-1, ZoneItemOfOffset(*read.zoneOffset),
                                                      static_cast<std::int32_t>(kZoneItems.size()));
@@ -457,6 +460,10 @@ int main(int argc, char* argv[])
 
     const TClockReading reading = line.instant ? *line.instant : ReadLocalClock();
     if (line.given.zoneAuto || line.given.summerAuto) {
+        if (const std::optional<std::string> outside = ZoneDataProblem(reading)) {
+            std::cerr << UsageErrorLine(kProgramName, *outside);
+            return kUsageError;
+        }
         QString problem;
         if (!ChooseFromSystemZone(reading, line.given, problem)) {
             std::cerr << UsageErrorLine(kProgramName, problem.toStdString());
@@ -470,7 +477,7 @@ int main(int argc, char* argv[])
     try {
         inputs = InputsFrom(line.given, SettingsPath());
     } catch (const std::exception& error) {
-        std::cerr << ErrorReportText(error.what()) << '\n';
+        std::cerr << kProgramName << " : " << ErrorReportText(error.what()) << '\n';
         return kSettingsError;
     }
 

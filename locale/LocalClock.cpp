@@ -37,3 +37,12 @@ std::optional<TZoneOffsets> ZoneOffsetsAt(const QTimeZone& zone, const TClockRea
     }
     return found;
 }
+
+std::optional<std::string> ZoneDataProblem(const TClockReading& reading)
+{
+    if (reading.year >= kFirstZoneDataYear)
+        return std::nullopt;
+    return "« auto » ne vaut qu'à partir de " + std::to_string(kFirstZoneDataYear)
+           + " : avant, les données de fuseau horaire du système ne disent rien de l'heure locale (année "
+           + std::to_string(reading.year) + ")";
+}

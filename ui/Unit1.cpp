@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "ErrorReport.h"
+#include "ExitSave.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
 #include "Look.h"
@@ -22,6 +23,8 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTimer>
+
+#include <iostream>
 
 TForm1* Form1 = nullptr;
 
@@ -130,6 +133,19 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     connect(LabeledEdit1, &TLabeledEdit::Chosen, Timer2, restart);
     connect(LabeledEdit2, &TLabeledEdit::Chosen, Timer2, restart);
     connect(RadioGroup1, &TRadioGroup::Chosen, Timer2, restart);
+    const auto noteChoice = [this] { NoteChoice(); };
+    connect(ComboBox1, &TComboBox::Chosen, this, noteChoice);
+    connect(ComboBox2, &TComboBox::Chosen, this, noteChoice);
+    connect(LabeledEdit1, &TLabeledEdit::Chosen, this, noteChoice);
+    connect(LabeledEdit2, &TLabeledEdit::Chosen, this, noteChoice);
+    connect(RadioGroup1, &TRadioGroup::Chosen, this, noteChoice);
+    // Once the event loop has ended (a termination request, the end of the session),
+    // a box would wait for an answer that never comes: a failed save is then said on
+    // the standard error only. Connected before anything else is, so it comes first.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
+        connect(application, &QGuiApplication::commitDataRequest, this, [this] { quitting_ = true; });
+    }
 
     try {
         FormCreate();
@@ -359,14 +375,20 @@ void TForm1::FormCreate()
             const TSettingsRead read = LoadSettings(settingsPath_);
             ApplySettingsRead(read);
             error = read.error;
+        } else {
+            error = SettingsPathProblem(settingsPath_); // a folder, a pipe, a loop of links
         }
     } catch (...) {
         ApplySelectorsAndStyles();
         throw;
     }
     ApplySelectorsAndStyles();
-    if (error)
-        throw std::runtime_error(error->message);
+    if (error) {
+        // A fifth line that is no integer is repaired by the next save; a file that
+        // could not be read is kept until the observer makes a choice.
+        keepUnreadFile_ = error->inOutCode != 0;
+        throw std::runtime_error(SettingsErrorText(*error, settingsPath_));
+    }
 }
 
 void TForm1::ApplySelectorsAndStyles()
@@ -396,7 +418,7 @@ void TForm1::SaveSettingsOnce()
     SaveChoices();
 }
 
-void TForm1::SaveChoices()
+TSettingsValues TForm1::CurrentValues() const
 {
     TSettingsValues values;
     values.zoneIndex = ComboBox1->ItemIndex();
@@ -404,7 +426,36 @@ void TForm1::SaveChoices()
     values.degreesText = LabeledEdit1->text().toStdString();
     values.minutesText = LabeledEdit2->text().toStdString();
     values.eastWestIndex = RadioGroup1->ItemIndex();
-    SaveSettings(settingsPath_, values);
+    return values;
+}
+
+void TForm1::NoteChoice()
+{
+    keepUnreadFile_ = false;
+    KeepPendingChoices(settingsPath_, CurrentValues());
+}
+
+void TForm1::SaveChoices()
+{
+    if (keepUnreadFile_)
+        return;
+    const TSaveOutcome outcome = SaveSettings(settingsPath_, CurrentValues());
+    ForgetPendingChoices(); // saved, or its failure told: nothing more for the way out
+    ReportSaveOutcome(outcome);
+}
+
+void TForm1::ReportSaveOutcome(const TSaveOutcome& outcome)
+{
+    if (outcome.ok) {
+        saveFailureTold_ = false;
+        return;
+    }
+    if (saveFailureTold_)
+        return;
+    saveFailureTold_ = true;
+    std::cerr << SaveFailureLine("quorvel", outcome) << std::flush;
+    if (!quitting_)
+        ShowErrorReport(this, QString::fromStdString(SaveFailureText(outcome)));
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -7,9 +7,11 @@
 
 #include "CommandLine.h"
 #include "CommandLineText.h"
+#include "ExitSave.h"
 #include "PlatformChoice.h"
 #include "Settings.h"
 #include "SingleInstance.h"
+#include "StartChecks.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -31,6 +33,8 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kNoDisplay = 2;
 constexpr int kOutputFailed = 1;
+constexpr int kRunningCopyFrozen = 3;
+constexpr int kDisplayAnswerMilliseconds = 5000;
 
 // A termination request (the desktop session ending, a shutdown, Ctrl+C in a
 // terminal) ends the run through Qt's event loop, so that the choices are saved as
@@ -103,6 +107,7 @@ int Answer(std::ostream& stream, const std::string& text, int status)
 
 int main(int argc, char* argv[])
 {
+    PrepareStandardDescriptorsAndSignals();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const TWindowCommandLine commandLine = ReadWindowCommandLine(arguments);
     switch (commandLine.request) {
@@ -129,6 +134,11 @@ int main(int argc, char* argv[])
         std::cerr << NoDisplayText();
         return kNoDisplay;
     }
+    if (const std::string display = XDisplayToCheck(commandLine);
+        !display.empty() && !XDisplayAnswers(display, kDisplayAnswerMilliseconds)) {
+        std::cerr << DisplayNotAnsweringText(display);
+        return kNoDisplay;
+    }
 
     CatchTerminationSignals();
     QApplication app(argc, argv);
@@ -137,10 +147,20 @@ int main(int argc, char* argv[])
     // box: the caret stays, steady.
     QApplication::setCursorFlashTime(0);
 
-    TSingleInstance instance(SettingsPath());
-    if (!instance.ListenOrHandOver(arguments))
-        return 0; // the running window has the command line and comes to the front
+    // Before the wait for a running window: a termination request ends that wait.
     QuitOnTerminationSignals(app);
+    TSingleInstance instance(SettingsPath());
+    switch (instance.Claim(arguments)) {
+    case TSingleInstance::TRole::HandedOver: // the running window comes to the front
+    case TSingleInstance::TRole::Interrupted:
+        return 0;
+    case TSingleInstance::TRole::Frozen:
+        std::cerr << TSingleInstance::FrozenText(instance.FrozenPid());
+        return kRunningCopyFrozen;
+    case TSingleInstance::TRole::OpenWindow:
+        break;
+    }
+    SavePendingChoicesAtExit();
 
     TForm1 form;
     ApplyWindowOptions(form, commandLine);
