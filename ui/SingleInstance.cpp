@@ -78,6 +78,29 @@ bool PrivateFolder(const std::string& folder, uid_t user)
            && status.st_uid == user && (status.st_mode & 077) == 0;
 }
 
+// Runs killed with kill -9 leave their socket and lock files behind (a run that ends
+// removes its own). Each window that starts removes those whose lock nobody holds.
+void RemoveLeftoversOfKilledRuns(const std::string& folder, const std::string& ownLock)
+{
+    const std::string suffix = ".lock";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string path = entry.path().string();
+        const std::string name = entry.path().filename().string();
+        if (path == ownLock || name.rfind("quorvel-", 0) != 0 || name.size() <= suffix.size()
+            || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            unlink(path.substr(0, path.size() - suffix.size()).c_str());
+            unlink(path.c_str());
+        }
+        close(fd);
+    }
+}
+
 } // namespace
 
 TSingleInstance::TSingleInstance(const std::string& settingsPath, QObject* parent)
@@ -90,8 +113,8 @@ TSingleInstance::TSingleInstance(const std::string& settingsPath, QObject* paren
         path_ = QString::fromStdString(folder_) + u'/' + name;
         lockPath_ = path_.toStdString() + ".lock";
     }
-    // Only the user may connect (the folder is theirs alone; the socket too).
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // Only the user may connect: the folder is theirs alone. (Qt's access options
+    // would bind the socket under another name and rename it into place.)
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection())
             Accept(socket);
@@ -101,8 +124,12 @@ TSingleInstance::TSingleInstance(const std::string& settingsPath, QObject* paren
 TSingleInstance::~TSingleInstance()
 {
     server_->close(); // removes the socket's file before the lock is given up
-    if (lockFd_ >= 0)
+    if (lockFd_ >= 0) {
+        // Removed while still held: a start that opened it meanwhile finds, once it
+        // holds it, that it is no longer the file of that name, and tries again.
+        unlink(lockPath_.c_str());
         close(lockFd_);
+    }
 }
 
 QString TSingleInstance::ServerName(const std::string& settingsPath, uid_t user)
@@ -146,13 +173,26 @@ std::string TSingleInstance::FrozenText(pid_t pid)
 
 bool TSingleInstance::TakeLock()
 {
-    const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
+        fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return false;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return false;
+        }
+        // The window that held it may have removed it between our open and our lock.
+        struct stat held {
+        }, named{};
+        if (fstat(fd, &held) != 0 || stat(lockPath_.c_str(), &named) != 0 || held.st_ino != named.st_ino
+            || held.st_dev != named.st_dev) {
+            close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0)
         return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return false;
-    }
     // The holder's process id, for a later start to name a window that hangs.
     const std::string pid = std::to_string(getpid()) + "\n";
     if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
@@ -187,6 +227,7 @@ TSingleInstance::TRole TSingleInstance::Claim(const std::vector<std::string>& ar
             // A socket file that a killed run left behind is ours to replace: the lock
             // says that no window listens on it.
             QLocalServer::removeServer(path_);
+            RemoveLeftoversOfKilledRuns(folder_, lockPath_);
             server_->listen(path_); // without it the window still opens, on its own
             return TRole::OpenWindow;
         }
