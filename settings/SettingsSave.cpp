@@ -336,7 +336,8 @@ TSaveOutcome SaveSettings(const std::string& path, const TSettingsValues& values
         outcome.path = path;
         std::optional<TSaveFailure> failure;
         const std::string file = FileBehindLinks(path, failure);
-        outcome.path = file;
+        if (!failure) // a refused or broken way is told by the name the observer knows
+            outcome.path = file;
         std::optional<struct stat> old;
         if (!failure)
             failure = ReadOldStatus(file, old);

@@ -78,6 +78,8 @@ void CatchTerminationSignals()
         ::sigaction(signal, &action, nullptr);
 }
 
+bool waitingForRunningWindow = false; // a start hands its command line over
+
 // Once the event loop runs, the first byte ends it.
 void QuitOnTerminationSignals(QApplication& app)
 {
@@ -87,7 +89,12 @@ void QuitOnTerminationSignals(QApplication& app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char bytes[256];
         while (::read(terminationSocket[1], bytes, sizeof bytes) > 0) { }
-        QCoreApplication::quit();
+        // quit() does nothing before the main loop runs; exit() ends the wait for a
+        // running window, which runs a loop of its own.
+        if (waitingForRunningWindow)
+            QCoreApplication::exit(0);
+        else
+            QCoreApplication::quit();
     });
 }
 
@@ -150,7 +157,10 @@ int main(int argc, char* argv[])
     // Before the wait for a running window: a termination request ends that wait.
     QuitOnTerminationSignals(app);
     TSingleInstance instance(SettingsPath());
-    switch (instance.Claim(arguments)) {
+    waitingForRunningWindow = true;
+    const TSingleInstance::TRole role = instance.Claim(arguments);
+    waitingForRunningWindow = false;
+    switch (role) {
     case TSingleInstance::TRole::HandedOver: // the running window comes to the front
     case TSingleInstance::TRole::Interrupted:
         return 0;
