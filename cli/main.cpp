@@ -170,9 +170,6 @@ TObserverInputs InputsFrom(const TGivenChoices& given, const std::string& settin
     TObserverInputs inputs;
     // The file is read only when it supplies something: with every choice given, a
     // broken file beside the program does not stand in the way.
-    if (!given.All())
-        if (const std::optional<TSettingsError> problem = SettingsPathProblem(settingsPath))
-            throw std::runtime_error(SettingsErrorText(*problem, settingsPath));
     if (!given.All() && SettingsFileExists(settingsPath)) {
         const TSettingsRead read = LoadSettings(settingsPath);
         if (read.error)
