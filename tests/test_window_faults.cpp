@@ -208,8 +208,17 @@ TEST_F(WindowFaults, APathThatIsNoFileIsReportedAndLeftAlone)
     const SeenBox box = CloseErrorBox(5000);
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.text, QStringLiteral("Ce n'est pas un fichier ordinaire.\nFichier : ") + SettingsFile());
+    // A box at close would hold close() in its own loop: a timer answers it there.
+    bool boxAtClose = false;
+    QTimer::singleShot(300, [&boxAtClose] {
+        if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxAtClose = true;
+            shown->accept();
+        }
+    });
     form->close();
-    EXPECT_FALSE(CloseErrorBox(500).seen);
+    QTest::qWait(500);
+    EXPECT_FALSE(boxAtClose);
     EXPECT_TRUE(fs::is_directory(SettingsFile().toStdString()));
     EXPECT_TRUE(fs::is_empty(SettingsFile().toStdString()));
     EXPECT_EQ(err.Text(), "");
