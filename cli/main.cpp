@@ -311,6 +311,10 @@ int main(int argc, char* argv[])
 
     const TClockReading reading = line.instant ? *line.instant : ReadLocalClock();
     if (line.given.zoneAuto || line.given.summerAuto) {
+        if (const std::optional<std::string> outside = ZoneDataProblem(reading)) {
+            std::cerr << UsageErrorLine(kProgramName, *outside);
+            return kUsageError;
+        }
         QString problem;
         if (!ChooseFromSystemZone(reading, line.given, problem)) {
             std::cerr << UsageErrorLine(kProgramName, problem.toStdString());
@@ -323,7 +327,7 @@ int main(int argc, char* argv[])
     std::optional<TSettingsError> loadError;
     const TObserverInputs inputs = InputsFrom(line.given, SettingsPath(), loadError);
     if (loadError) {
-        std::cerr << ErrorReportText(loadError->message) << '\n';
+        std::cerr << kProgramName << " : " << ErrorReportText(SettingsErrorText(*loadError, SettingsPath())) << '\n';
         return kSettingsError;
     }
 

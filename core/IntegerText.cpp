@@ -85,8 +85,13 @@ std::int32_t ParseIntStrict(std::string_view text)
 {
     const TParseResult result = ParseIntLoose(text);
     if (!result.ok())
-        throw EConvertError("'" + std::string(text) + "' n'est pas une valeur enti\xC3\xA8re correcte");
+        throw EConvertError(ConversionErrorMessage(text));
     return result.value;
+}
+
+std::string ConversionErrorMessage(std::string_view shownText)
+{
+    return "'" + std::string(shownText) + "' n'est pas une valeur enti\xC3\xA8re correcte";
 }
 
 std::string DecimalText(std::int32_t value)

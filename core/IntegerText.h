@@ -30,5 +30,9 @@ TParseResult ParseIntLoose(std::string_view text);
 // The same syntax; throws EConvertError "'<text>' n'est pas une valeur entière correcte".
 std::int32_t ParseIntStrict(std::string_view text);
 
+// That message, with `shownText` between the quotes: the text itself, or what a
+// caller can show of it (see VisibleText.h).
+std::string ConversionErrorMessage(std::string_view shownText);
+
 // Plain decimal digits, "-" before negative values, never padded or grouped.
 std::string DecimalText(std::int32_t value);

@@ -7,6 +7,7 @@
 #include "FuzzCheck.h"
 #include "IntegerText.h"
 #include "Settings.h"
+#include "VisibleText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -25,21 +26,26 @@ constexpr int kLinesRead = 5;
 const std::string kPastEnd(1, '\x1a');
 
 // What the five reads of the load give: the text up to each LF with every CR taken out
-// (the CR of a CR LF ends the line with it, any other CR is dropped); after the read
-// that meets the end of the file, character 26.
-std::vector<std::string> ExpectedReads(std::string_view bytes)
+// (the CR of a CR LF ends the line with it, any other CR is dropped), of which the
+// first kMaxSettingsLineBytes are kept (`cut` says which lines lost more); after the
+// read that meets the end of the file, character 26.
+std::vector<std::string> ExpectedReads(std::string_view bytes, std::vector<bool>& cut)
 {
     std::vector<std::string> reads;
     bool atEnd = false;
     while (static_cast<int>(reads.size()) < kLinesRead) {
         if (atEnd) {
             reads.push_back(kPastEnd);
+            cut.push_back(false);
             continue;
         }
         const std::size_t lineFeed = bytes.find('\n');
         atEnd = lineFeed == std::string_view::npos;
         std::string line(bytes.substr(0, lineFeed));
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        cut.push_back(line.size() > kMaxSettingsLineBytes);
+        if (cut.back())
+            line.resize(kMaxSettingsLineBytes);
         reads.push_back(line);
         bytes.remove_prefix(atEnd ? bytes.size() : lineFeed + 1);
     }
@@ -83,7 +89,8 @@ struct TExpectedLoad {
 
 TExpectedLoad ExpectedLoad(std::string_view bytes)
 {
-    const std::vector<std::string> reads = ExpectedReads(bytes);
+    std::vector<bool> cut;
+    const std::vector<std::string> reads = ExpectedReads(bytes, cut);
     TExpectedLoad expected;
     // Item index minus 12 on the 32-bit pattern: the zone wraps round, never overflows.
     expected.zoneOffset = static_cast<std::int32_t>(static_cast<std::uint32_t>(ParseIntLoose(reads[0]).value) - 12u);
@@ -91,10 +98,12 @@ TExpectedLoad ExpectedLoad(std::string_view bytes)
     expected.steps.push_back(DegreesStep(expected.zoneOffset, expected.summerIndex, reads[2]));
     expected.steps.push_back("minutes " + reads[3]);
     const TParseResult side = ParseIntLoose(reads[4]);
-    if (side.ok())
+    // A fifth line cut short is no integer; the message shows its start, visibly.
+    if (side.ok() && !cut[4])
         expected.steps.push_back("side " + DecimalText(std::clamp(side.value, -1, 1)));
     else
-        expected.conversionError = "'" + reads[4] + "' n'est pas une valeur enti\xC3\xA8re correcte";
+        expected.conversionError =
+            "'" + VisibleText(reads[4], kQuotedCharacters) + "' n'est pas une valeur enti\xC3\xA8re correcte";
     return expected;
 }
 

@@ -44,3 +44,12 @@ TZoneOffsets LocalZoneOffsetsNow()
     const QTimeZone zone = QTimeZone::systemTimeZone();
     return TZoneOffsets{now.offsetFromUtc(), zone.daylightTimeOffset(now)};
 }
+
+std::optional<std::string> ZoneDataProblem(const TClockReading& reading)
+{
+    if (reading.year >= kFirstZoneDataYear)
+        return std::nullopt;
+    return "« auto » ne vaut qu'à partir de " + std::to_string(kFirstZoneDataYear)
+           + " : avant, les données de fuseau horaire du système ne disent rien de l'heure locale (année "
+           + std::to_string(reading.year) + ")";
+}

@@ -11,6 +11,7 @@ TClockReading ReadLocalClock();
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // The computer's offset from UTC now, east positive, summer time included (seconds).
 std::int32_t LocalUtcOffsetSeconds();
@@ -29,3 +30,13 @@ std::optional<TZoneOffsets> ZoneOffsetsAt(const QTimeZone& zone, const TClockRea
 
 // The computer's zone now: its offset from UTC and the summer-time part of it.
 TZoneOffsets LocalZoneOffsetsNow();
+
+// The first year for which the system's time-zone data says anything: the tz
+// database starts with the adoption of standard time (late 19th century), and before
+// it a zone's rules are extrapolated, or loop for ever (Qt on a POSIX-rule TZ near
+// year 1).
+inline constexpr int kFirstZoneDataYear = 1900;
+
+// Why the time zone of the system cannot be asked about `reading` (a French problem
+// for a usage error), or std::nullopt when it can.
+std::optional<std::string> ZoneDataProblem(const TClockReading& reading);

@@ -2,6 +2,7 @@
 
 #include "IntegerText.h"
 #include "ObserverChoices.h"
+#include "VisibleText.h"
 
 #include <cerrno>
 #include <vector>
@@ -52,8 +53,10 @@ const std::string kPastEndText(1, '\x1a');
 
 // The settings file open for reading, one line at a time. Reads in blocks, so a line
 // may be of any length while the load never takes more of the file than its five
-// lines need (plus one block). Closes the file when it goes out of scope, also when
-// the load stops on an error.
+// lines need (plus one block); of a line, only its first kMaxSettingsLineBytes are
+// kept, the rest is read past, so that a hostile or broken file of hundreds of
+// megabytes costs no more memory than a good one. Closes the file when it goes out of
+// scope, also when the load stops on an error.
 class TLineReader {
 public:
     explicit TLineReader(const std::string& path)
@@ -71,6 +74,7 @@ public:
     // after it gives character 26.
     std::string ReadLine()
     {
+        cut_ = false;
         if (exhausted_)
             return kPastEndText;
         std::string line;
@@ -89,9 +93,15 @@ public:
                 }
                 continue;
             }
-            line.push_back(static_cast<char>(c));
+            if (line.size() < kMaxSettingsLineBytes)
+                line.push_back(static_cast<char>(c));
+            else
+                cut_ = true;
         }
     }
+
+    // True when the line last read was longer than what was kept of it.
+    bool LastLineCut() const { return cut_; }
 
 private:
     // The next byte as 0..255, or -1 at the end of the file.
@@ -130,6 +140,7 @@ private:
     std::size_t next_ = 0;
     std::size_t filled_ = 0;
     bool exhausted_ = false;
+    bool cut_ = false;
 };
 
 } // namespace
@@ -200,6 +211,34 @@ bool SettingsFileExists(const std::string& path)
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+std::optional<TSettingsError> SettingsPathProblem(const std::string& path)
+{
+    struct stat status { };
+    if (stat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt; // no file: the first start
+        const int code = InOutErrorCode(errno);
+        return TSettingsError{0, EInOutError(code).what(), code};
+    }
+    if (S_ISREG(status.st_mode))
+        return std::nullopt;
+    return TSettingsError{0, kNotARegularFileMessage, kNotARegularFileCode};
+}
+
+std::string SettingsErrorText(const TSettingsError& error, const std::string& path)
+{
+    std::string where = path;
+    if (!where.empty() && where.front() != '/') {
+        std::vector<char> folder(4096);
+        if (getcwd(folder.data(), folder.size()) != nullptr)
+            where = std::string(folder.data()) + "/" + where;
+    }
+    std::string text = error.message + "\nFichier : " + VisibleText(where);
+    if (error.line > 0)
+        text += ", ligne " + DecimalText(error.line);
+    return text;
+}
+
 TSettingsRead LoadSettings(const std::string& path)
 {
     TSettingsRead read;
@@ -216,8 +255,14 @@ TSettingsRead LoadSettings(const std::string& path)
         line = 4;
         read.minutesText = file.ReadLine();
         line = 5;
-        read.eastWestIndex =
-            RadioIndexAfterSetting(ParseIntStrict(file.ReadLine()), static_cast<std::int32_t>(kEastWestItems.size()));
+        // A line cut short is no integer, whatever its first part says. The message
+        // quotes the line as the observer can read it: its start, control characters
+        // made visible (an empty file puts the character 26 there).
+        const std::string fifth = file.ReadLine();
+        const TParseResult index = ParseIntLoose(fifth);
+        if (!index.ok() || file.LastLineCut())
+            throw EConvertError(ConversionErrorMessage(VisibleText(fifth, kQuotedCharacters)));
+        read.eastWestIndex = RadioIndexAfterSetting(index.value, static_cast<std::int32_t>(kEastWestItems.size()));
     } catch (const EInOutError& e) {
         read.error = TSettingsError{line, e.what(), e.code()};
     } catch (const EConvertError& e) {

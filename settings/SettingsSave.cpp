@@ -4,10 +4,17 @@
 // file in the same folder, flushed to the disk, and renamed over the old file only
 // once it is complete: a rename within one file system replaces the name in one step,
 // so a reader sees either the old file or the new one, whole.
+//
+// A save never goes where it does not belong: it follows no symbolic link that
+// another user made (a link planted in a folder that user controls would otherwise
+// turn a save run by the superuser into the overwriting of any file), replaces no file
+// of another user, and nothing that is not a plain file. What stops it is reported to
+// the caller, who tells the observer: choices are never dropped without a word.
 
 #include "Settings.h"
 
 #include "IntegerText.h"
+#include "VisibleText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +23,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,15 +44,46 @@ std::string SettingsText(const TSettingsValues& values)
     return text;
 }
 
-// The file to replace: through a symbolic link, its target, so that the link stays a
-// link (renaming over it would put a plain file in its place).
-std::string FileBehindLinks(const std::string& path)
+std::string FolderOf(const std::string& path);
+
+// Why a save did not happen, as TSaveOutcome carries it.
+struct TSaveFailure {
+    std::string reason;
+    int osError = 0;
+};
+
+TSaveFailure SystemFailure(int osError)
 {
-    struct stat status { };
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return path;
-    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : path;
+    return TSaveFailure{SaveFailureReason(osError), osError};
+}
+
+// The file to replace: through symbolic links, their final target, so that a link
+// stays a link (renaming over it would put a plain file in its place). Only links of
+// our own user are followed. Sets `failure` when the way is refused or cannot be
+// followed (a loop of links: ELOOP).
+std::string FileBehindLinks(const std::string& path, std::optional<TSaveFailure>& failure)
+{
+    constexpr int kMaxLinks = 40; // as the kernel's own limit on a path's links
+    std::string current = path;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat status { };
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current; // a missing name is created; another error shows at the next step
+        if (status.st_uid != geteuid()) {
+            failure = TSaveFailure{kLinkOfAnotherUserReason, 0};
+            return current;
+        }
+        std::vector<char> target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
+        const ssize_t n = readlink(current.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
+            failure = SystemFailure(n < 0 ? errno : ENAMETOOLONG);
+            return current;
+        }
+        const std::string next(target.data(), static_cast<std::size_t>(n));
+        current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
+    }
+    failure = SystemFailure(ELOOP);
+    return current;
 }
 
 std::string FolderOf(const std::string& path)
@@ -61,26 +100,39 @@ bool HasWriteBits(const struct stat& status)
 }
 
 // A file without any write bit counts as read-only for everyone, like a read-only
-// attribute: access() alone would let the superuser replace it. The folder must let
-// us create the temporary file and rename it; a folder of the settings file's name is
-// not ours to replace.
-bool MayReplace(const std::string& file, const std::optional<struct stat>& old)
+// attribute: access() alone would let the superuser replace it. A file of another
+// user is theirs, also for the superuser. The folder must let us create the temporary
+// file and rename it; a folder, a named pipe or a device of the settings file's name
+// is not ours to replace.
+std::optional<TSaveFailure> RefusalToReplace(const std::string& file, const std::optional<struct stat>& old)
 {
-    if (old && (!S_ISREG(old->st_mode) || !HasWriteBits(*old) || access(file.c_str(), W_OK) != 0))
-        return false;
-    return access(FolderOf(file).c_str(), W_OK | X_OK) == 0;
+    if (old) {
+        if (!S_ISREG(old->st_mode))
+            return TSaveFailure{kNotAPlainFileReason, 0};
+        if (old->st_uid != geteuid())
+            return TSaveFailure{kFileOfAnotherUserReason, 0};
+        if (!HasWriteBits(*old))
+            return TSaveFailure{kReadOnlyFileReason, 0};
+        if (access(file.c_str(), W_OK) != 0)
+            return SystemFailure(errno);
+    }
+    if (access(FolderOf(file).c_str(), W_OK | X_OK) != 0)
+        return SystemFailure(errno);
+    return std::nullopt;
 }
 
-// The old file's status, std::nullopt when there is none; false when it cannot be
-// told (then nothing is replaced).
-bool ReadOldStatus(const std::string& file, std::optional<struct stat>& old)
+// The old file's status, std::nullopt when there is none; the failure when it cannot
+// be told (then nothing is replaced).
+std::optional<TSaveFailure> ReadOldStatus(const std::string& file, std::optional<struct stat>& old)
 {
     struct stat status { };
     if (stat(file.c_str(), &status) == 0) {
         old = status;
-        return true;
+        return std::nullopt;
     }
-    return errno == ENOENT;
+    if (errno == ENOENT)
+        return std::nullopt;
+    return SystemFailure(errno);
 }
 
 bool WriteAll(int fd, std::string_view text)
@@ -106,15 +158,18 @@ bool WriteAll(int fd, std::string_view text)
     return true;
 }
 
-// The new file takes the old one's permissions and, where we may, its owner, so that
-// saving never locks its owner out of the settings. Best effort: a new file that keeps
-// our own owner is still better saved than not.
-void TakeOverModeAndOwner(int fd, const struct stat& old)
+// The new file takes the old one's permissions and group, so that saving never locks
+// anyone out of the settings, and is always readable by its owner: a file saved
+// without owner-read (an old mode 0200, a umask of 0477) would fail the next load.
+// Best effort: a new file with the umask's mode is still better saved than not.
+void SetModeAndGroup(int fd, const std::optional<struct stat>& old)
 {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Only the superuser may give a file away; keep ours.
+    if (old && fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0) {
+        // Only a group of ours may be given; keep the default one.
     }
-    if (fchmod(fd, old.st_mode & 07777) != 0) {
+    struct stat created { };
+    const mode_t mode = old ? old->st_mode : (fstat(fd, &created) == 0 ? created.st_mode : S_IRUSR | S_IWUSR);
+    if (fchmod(fd, (mode & 07777) | S_IRUSR) != 0) {
         // The umask's default is the next best.
     }
 }
@@ -200,12 +255,14 @@ public:
         // a save of another run left one behind.
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             path_ = TemporaryName(file, getpid(), attempt);
-            fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd_ < 0 && errno != EEXIST)
                 break;
         }
-        if (fd_ < 0)
+        if (fd_ < 0) {
+            openError_ = errno;
             path_.clear();
+        }
     }
     ~TTemporaryFile()
     {
@@ -218,14 +275,18 @@ public:
     TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
+    int openError() const { return openError_; }
     int fd() const { return fd_; }
 
     // Flushed to the disk and closed: only then is the text known to be there.
     bool Complete()
     {
         const bool synced = fsync(fd_) == 0;
+        const int syncError = errno;
         const bool closed = close(fd_) == 0;
         fd_ = -1;
+        if (!synced)
+            errno = syncError;
         return synced && closed;
     }
 
@@ -240,6 +301,7 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+    int openError_ = 0;
 };
 
 // The rename is a change to the folder: flush it too, so that it survives a power cut.
@@ -252,42 +314,118 @@ void SyncFolder(const std::string& folder)
     close(fd);
 }
 
-void ReplaceFile(const std::string& file, const std::optional<struct stat>& old, std::string_view text)
+std::optional<TSaveFailure> ReplaceFile(const std::string& file, const std::optional<struct stat>& old,
+                                        std::string_view text)
 {
     TTemporaryFile temporary(file);
     if (!temporary.IsOpen())
-        return;
-    if (old)
-        TakeOverModeAndOwner(temporary.fd(), *old);
+        return SystemFailure(temporary.openError());
+    SetModeAndGroup(temporary.fd(), old);
     if (!WriteAll(temporary.fd(), text) || !temporary.Complete() || !temporary.RenameOver(file))
-        return;
+        return SystemFailure(errno);
     SyncFolder(FolderOf(file));
+    return std::nullopt;
 }
 
 } // namespace
 
-void SaveSettings(const std::string& path, const TSettingsValues& values) noexcept
+TSaveOutcome SaveSettings(const std::string& path, const TSettingsValues& values) noexcept
 {
+    TSaveOutcome outcome;
     try {
-        SaveTextAtomically(path, SettingsText(values));
+        return SaveTextAtomically(path, SettingsText(values));
     } catch (...) {
         // Only building the text can throw (out of memory); the old file is untouched.
+        outcome.path = path;
+        outcome.ok = false;
+        outcome.osError = ENOMEM;
+    }
+    return outcome;
+}
+
+TSaveOutcome SaveTextAtomically(const std::string& path, const std::string& text) noexcept
+{
+    TSaveOutcome outcome;
+    try {
+        outcome.path = path;
+        std::optional<TSaveFailure> failure;
+        const std::string file = FileBehindLinks(path, failure);
+        if (!failure) // a refused or broken way is told by the name the observer knows
+            outcome.path = file;
+        std::optional<struct stat> old;
+        if (!failure)
+            failure = ReadOldStatus(file, old);
+        if (!failure)
+            failure = RefusalToReplace(file, old);
+        if (!failure) {
+            const std::size_t slash = file.rfind('/');
+            RemoveLeftoversOfDeadSaves(FolderOf(file), slash == std::string::npos ? file : file.substr(slash + 1));
+            failure = ReplaceFile(file, old, text);
+        }
+        if (failure) {
+            outcome.ok = false;
+            outcome.reason = failure->reason;
+            outcome.osError = failure->osError;
+        }
+    } catch (...) {
+        // Only building paths can throw (out of memory); the old file is untouched.
+        outcome.ok = false;
+        outcome.osError = ENOMEM;
+    }
+    return outcome;
+}
+
+std::string SaveFailureReason(int osError)
+{
+    switch (osError) {
+    case ENOSPC:
+    case EDQUOT:
+        return "disque plein";
+    case EACCES:
+    case EPERM:
+        return "accès refusé";
+    case EROFS:
+        return "système de fichiers en lecture seule";
+    case ENOENT:
+        return "le dossier n'existe pas ou plus";
+    case ENOTDIR:
+        return "un élément du chemin n'est pas un dossier";
+    case ELOOP:
+        return "boucle de liens symboliques";
+    case ENAMETOOLONG:
+        return "nom de fichier trop long";
+    case EISDIR:
+        return kNotAPlainFileReason;
+    case EIO:
+        return "erreur d'entrée-sortie du disque";
+    case EMFILE:
+    case ENFILE:
+        return "trop de fichiers ouverts";
+    case ENOMEM:
+        return "mémoire insuffisante";
+    default:
+        return "erreur système " + DecimalText(osError);
     }
 }
 
-void SaveTextAtomically(const std::string& path, const std::string& text) noexcept
+namespace {
+
+std::string ReasonOf(const TSaveOutcome& outcome)
 {
-    try {
-        const std::string file = FileBehindLinks(path);
-        std::optional<struct stat> old;
-        if (!ReadOldStatus(file, old) || !MayReplace(file, old))
-            return;
-        const std::size_t slash = file.rfind('/');
-        RemoveLeftoversOfDeadSaves(FolderOf(file), slash == std::string::npos ? file : file.substr(slash + 1));
-        ReplaceFile(file, old, text);
-    } catch (...) {
-        // Out of memory: the old file is untouched.
-    }
+    return outcome.reason.empty() ? SaveFailureReason(outcome.osError) : outcome.reason;
+}
+
+} // namespace
+
+std::string SaveFailureText(const TSaveOutcome& outcome)
+{
+    return "Les réglages n'ont pas pu être enregistrés : " + ReasonOf(outcome)
+           + "\nFichier : " + VisibleText(outcome.path);
+}
+
+std::string SaveFailureLine(const std::string& program, const TSaveOutcome& outcome)
+{
+    return program + " : réglages non enregistrés dans " + VisibleText(outcome.path) + " : " + ReasonOf(outcome) + "\n";
 }
 
 void InjectSaveWriteFailureForTesting(std::optional<std::size_t> bytesBeforeFailure)

@@ -6,6 +6,7 @@
 #include "ToolCopy.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,10 @@ TEST(QuorvelTickSettings, AFolderNamedLikeTheFileIsNoSettingsFile)
 
 TEST(QuorvelTickSettings, ABrokenFileIsReportedWithStatus2)
 {
+    // The message on its line after the tool's name, then where the error lies; the
+    // character 26 of a short file shown as its picture, ␚.
     const std::string notAnInteger = " n'est pas une valeur enti\xC3\xA8re correcte.\n";
+    const std::string eofShown = "\xE2\x90\x9A";
     struct Case {
         const char* name;
         std::string file;
@@ -115,8 +119,13 @@ TEST(QuorvelTickSettings, ABrokenFileIsReportedWithStatus2)
     };
     const Case cases[] = {
         {"line 5 not an integer", "13\r\n1\r\n2\r\n20\r\nabc\r\n", {}, "'abc'" + notAnInteger},
-        {"empty file", "", {}, "'\x1a'" + notAnInteger},
+        {"empty file", "", {}, "'" + eofShown + "'" + notAnInteger},
         {"four lines", "13\r\n1\r\n2\r\n20\r\n", {"--zone=+1", "--side=est"}, "''" + notAnInteger},
+        // Quoted short (60 characters and an ellipsis), a NUL byte shown as ␀.
+        {"a 5 MB fifth line after a NUL byte",
+         "13\r\n1\r\n2\r\n20\r\n" + std::string(1, '\0') + std::string(5'000'000, 'x') + "\r\n",
+         {},
+         "'\xE2\x90\x80" + std::string(59, 'x') + "\xE2\x80\xA6'" + notAnInteger},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +134,8 @@ TEST(QuorvelTickSettings, ABrokenFileIsReportedWithStatus2)
         const TickRun run = tool.Run(c.options);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, c.err);
+        const std::string where = QFileInfo(tool.SettingsPath()).canonicalFilePath().toStdString();
+        EXPECT_EQ(run.err, "quorvel-tick : " + c.err + "Fichier : " + where + ", ligne 5\n");
         EXPECT_EQ(tool.ReadSettings(), c.file);
     }
 }

@@ -18,6 +18,9 @@ TEST(ErrorReportText, AddsAFullStopAfterCharactersThatSortAfterIt)
         {"", ""},
         {"a-", "a-"},
         {"a/", "a/."},
+        // Several lines: the rule is the first line's, the lines that say where stay.
+        {"Erreur E/S 7\nFichier : /a/b, ligne 5", "Erreur E/S 7.\nFichier : /a/b, ligne 5"},
+        {"Fin.\nFichier : /a/b", "Fin.\nFichier : /a/b"},
     };
     for (const auto& [message, text] : cases)
         EXPECT_EQ(ErrorReportText(message), text) << message;

@@ -136,6 +136,8 @@ std::string NotAnInteger(const std::string& line)
 }
 
 const std::string kEof = "\x1a"; // what a read past the last line gives from the second time on
+// The same character as a message shows it: its picture, U+241A.
+const std::string kEofShown = "\xE2\x90\x9A";
 
 struct LoadCase {
     const char* name;
@@ -157,14 +159,14 @@ const LoadCase kLoadCases[] = {
     {"CR-only line ends make one line",
      "13\r1\r2\r20\r0\r",
      {"zone 1312188", "summer 0", "degrees '\x1a'", "minutes '\x1a'"},
-     NotAnInteger(kEof)},
-    {"empty file", "", {"zone -12", "summer 0", "degrees '\x1a'", "minutes '\x1a'"}, NotAnInteger(kEof)},
-    {"two lines", "13\r\n1\r\n", {"zone 1", "summer 1", "degrees ''", "minutes '\x1a'"}, NotAnInteger(kEof)},
+     NotAnInteger(kEofShown)},
+    {"empty file", "", {"zone -12", "summer 0", "degrees '\x1a'", "minutes '\x1a'"}, NotAnInteger(kEofShown)},
+    {"two lines", "13\r\n1\r\n", {"zone 1", "summer 1", "degrees ''", "minutes '\x1a'"}, NotAnInteger(kEofShown)},
     {"four lines", "13\r\n1\r\n2\r\n20\r\n", {"zone 1", "summer 1", "degrees '2'", "minutes '20'"}, NotAnInteger("")},
     {"four lines, the last without line end",
      "13\r\n1\r\n2\r\n20",
      {"zone 1", "summer 1", "degrees '2'", "minutes '20'"},
-     NotAnInteger(kEof)},
+     NotAnInteger(kEofShown)},
     {"line 5 of 7 checks ouest",
      "13\r\n1\r\n2\r\n20\r\n7\r\n",
      {"zone 1", "summer 1", "degrees '2'", "minutes '20'", "side 1"},
@@ -236,10 +238,11 @@ TEST(LoadSettings, FollowsTheLineTable)
     }
 }
 
-TEST(LoadSettings, TakesLinesOfAnyLength)
+TEST(LoadSettings, ReadsPastLinesOfAnyLengthKeepingTheirStart)
 {
     // Lengths around the size of a read block put the CR LF of line 3 across a block
-    // boundary, and a line of a megabyte spans many blocks.
+    // boundary, and a line of a megabyte spans many blocks. Of a line, its first
+    // kMaxSettingsLineBytes are kept; the lines after it are read as ever.
     std::vector<std::size_t> lengths;
     for (std::size_t n = 4080; n <= 4100; ++n)
         lengths.push_back(n);
@@ -252,7 +255,8 @@ TEST(LoadSettings, TakesLinesOfAnyLength)
         WriteBytes(folder.File(), "13\r\n1\r\n" + longLine + "\r\n20\r\n1\r\n");
         const LoadOutcome outcome = Load(folder.File());
         ASSERT_EQ(outcome.effects.size(), 5u);
-        EXPECT_TRUE(outcome.effects[2] == "degrees '" + longLine + "'") << "line 3 not read whole";
+        EXPECT_TRUE(outcome.effects[2] == "degrees '" + longLine.substr(0, kMaxSettingsLineBytes) + "'")
+            << "line 3 not read up to the cap";
         EXPECT_EQ(outcome.effects[3], "minutes '20'");
         EXPECT_EQ(outcome.effects[4], "side 1");
         EXPECT_EQ(outcome.error, "");
@@ -563,6 +567,10 @@ TEST(SaveSettings, LeavesAFileInAReadOnlyFolderAlone)
         WriteBytes(file, old);
         fs::permissions(file, fs::perms(0666));
         fs::permissions(folder, c.mode);
+        // The file is the saving user's own: a file of another user is never replaced.
+        if (const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr) {
+            ASSERT_EQ(chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
 
         ASSERT_EQ(SaveAsUnprivilegedUser(file, values), 0);
 

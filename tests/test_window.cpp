@@ -676,7 +676,8 @@ TEST_F(WindowTest, BadFifthLineIsReportedAndTheWindowStillWorks)
     const ReportedBox box = CloseErrorBox(form.get());
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.title, QStringLiteral("test_window"));
-    EXPECT_EQ(box.text, QStringLiteral("'abc' n'est pas une valeur entière correcte."));
+    EXPECT_EQ(box.text, QStringLiteral("'abc' n'est pas une valeur entière correcte.\nFichier : ") + SettingsFile()
+                            + QStringLiteral(", ligne 5"));
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.format, Qt::PlainText);
     EXPECT_EQ(box.parent, form.get());

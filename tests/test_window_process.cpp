@@ -119,7 +119,8 @@ public:
     bool WindowListens() const
     {
         std::ifstream table("/proc/net/unix");
-        const std::string name = "@" + TSingleInstance::ServerName(SettingsPath(), getuid()).toStdString();
+        // A socket file in the user's private folder; never a name of the abstract space.
+        const std::string name = " " + TSingleInstance::ServerPath(SettingsPath());
         for (std::string line; std::getline(table, line);)
             if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
                 return true;

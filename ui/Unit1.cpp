@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "ErrorReport.h"
+#include "ExitSave.h"
 #include "KernelClock.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <iostream>
 
 TForm1* Form1 = nullptr;
 
@@ -163,6 +165,19 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     connect(LabeledEdit1, &TLabeledEdit::Chosen, Timer2, restart);
     connect(LabeledEdit2, &TLabeledEdit::Chosen, Timer2, restart);
     connect(RadioGroup1, &TRadioGroup::Chosen, Timer2, restart);
+    const auto noteChoice = [this] { NoteChoice(); };
+    connect(ComboBox1, &TComboBox::Chosen, this, noteChoice);
+    connect(ComboBox2, &TComboBox::Chosen, this, noteChoice);
+    connect(LabeledEdit1, &TLabeledEdit::Chosen, this, noteChoice);
+    connect(LabeledEdit2, &TLabeledEdit::Chosen, this, noteChoice);
+    connect(RadioGroup1, &TRadioGroup::Chosen, this, noteChoice);
+    // Once the event loop has ended (a termination request, the end of the session),
+    // a box would wait for an answer that never comes: a failed save is then said on
+    // the standard error only. Connected before anything else is, so it comes first.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
+        connect(application, &QGuiApplication::commitDataRequest, this, [this] { quitting_ = true; });
+    }
 
     FormCreate();
     // The night look's brightness step, kept in the view's options file; a value not
@@ -589,11 +604,13 @@ void TForm1::EditFinished(TLabeledEdit* edit, TEditMark& mark, std::int32_t valu
 void TForm1::FormCreate()
 {
     // A load that stops on an error has still read the lines before it: the controls
-    // take those, and the error is reported once the window is on screen.
+    // take those, and the error is reported once the window is on screen. A settings
+    // path that names no plain file (a folder, a pipe, a loop of links) is reported too.
     const bool fileThere = SettingsFileExists(settingsPath_);
     const TSettingsRead read = fileThere ? LoadSettings(settingsPath_) : TSettingsRead();
+    const std::optional<TSettingsError> error = fileThere ? read.error : SettingsPathProblem(settingsPath_);
     TObserverChoices start = ChoicesAfterLoad(read);
-    if (!fileThere) {
+    if (!fileThere && !error) {
         // The first start: the computer's zone and summer time at this instant, which
         // the save at close then keeps.
         const TZoneOffsets offsets = zoneOffsets_();
@@ -611,8 +628,12 @@ void TForm1::FormCreate()
     ComboBox1->SetItemIndex(start.zoneIndex);
     ComboBox2->SetItemIndex(start.summerIndex);
     CheckZoneGuard();
-    if (read.error)
-        pendingError_ = QString::fromStdString(read.error->message);
+    if (error) {
+        // A fifth line that is no integer is repaired by the next save; a file that
+        // could not be read is kept until the observer makes a choice.
+        keepUnreadFile_ = error->inOutCode != 0;
+        pendingError_ = QString::fromStdString(SettingsErrorText(*error, settingsPath_));
+    }
 }
 
 void TForm1::FormClose()
@@ -635,7 +656,7 @@ void TForm1::SaveSettingsOnce()
     SaveChoices();
 }
 
-void TForm1::SaveChoices()
+TSettingsValues TForm1::CurrentValues() const
 {
     TSettingsValues values;
     values.zoneIndex = ComboBox1->ItemIndex();
@@ -643,7 +664,36 @@ void TForm1::SaveChoices()
     values.degreesText = LabeledEdit1->text().toStdString();
     values.minutesText = LabeledEdit2->text().toStdString();
     values.eastWestIndex = RadioGroup1->ItemIndex();
-    SaveSettings(settingsPath_, values);
+    return values;
+}
+
+void TForm1::NoteChoice()
+{
+    keepUnreadFile_ = false;
+    KeepPendingChoices(settingsPath_, CurrentValues());
+}
+
+void TForm1::SaveChoices()
+{
+    if (keepUnreadFile_)
+        return;
+    const TSaveOutcome outcome = SaveSettings(settingsPath_, CurrentValues());
+    ForgetPendingChoices(); // saved, or its failure told: nothing more for the way out
+    ReportSaveOutcome(outcome);
+}
+
+void TForm1::ReportSaveOutcome(const TSaveOutcome& outcome)
+{
+    if (outcome.ok) {
+        saveFailureTold_ = false;
+        return;
+    }
+    if (saveFailureTold_)
+        return;
+    saveFailureTold_ = true;
+    std::cerr << SaveFailureLine("quorvel", outcome) << std::flush;
+    if (!quitting_)
+        ShowErrorReport(this, QString::fromStdString(SaveFailureText(outcome)));
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

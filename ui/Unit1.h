@@ -107,7 +107,10 @@ public:
     // the end of the desktop session, a termination request), and again if choices
     // made since wait for Timer2.
     void SaveSettingsOnce();
-    // Saves the choices as the controls hold them now.
+    // Saves the choices as the controls hold them now, and tells the observer when
+    // that failed (see ReportSaveOutcome). Writes nothing while the file's load failed
+    // on an input/output error and no choice has been made since: the file may hold
+    // the observer's real choices, which the defaults must not replace.
     void SaveChoices();
 
     QGroupBox* GroupBox1;       // "Heure/Date"
@@ -173,6 +176,15 @@ private:
     };
     void UpdateEditMark(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees);
     void EditFinished(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees);
+    // The choices as the controls hold them, in the settings file's terms.
+    TSettingsValues CurrentValues() const;
+    // An observer's choice: kept aside for a save on the way out, and the file of a
+    // failed load may now be replaced.
+    void NoteChoice();
+    // The first failed save of a run is told once: a line on the standard error and,
+    // unless the run is ending, the error box. A save that succeeds clears it, so
+    // that a later failure is told again.
+    void ReportSaveOutcome(const TSaveOutcome& outcome);
     // Connects a signal to a handler behind the error boundary: an exception leaving
     // the handler is reported, never carried into Qt's event loop.
     template <class Sender, class Signal, class Handler>
@@ -199,6 +211,9 @@ private:
     bool zoneGuardOn_ = false;
     QString pendingError_; // reported once the window is on screen
     bool settingsSaved_ = false;
+    bool keepUnreadFile_ = false; // the load failed on an input/output error; no choice since
+    bool saveFailureTold_ = false;
+    bool quitting_ = false; // the event loop has ended: no box can be answered
     bool frameFitted_ = false;
     QList<QShortcut*> nightKeys_;     // the brightness steps' keys, enabled by night
     TPolarView* polarView_ = nullptr; // none until first opened

@@ -6,9 +6,11 @@
 // settings file.
 
 #include "CommandLine.h"
+#include "ExitSave.h"
 #include "PlatformChoice.h"
 #include "Settings.h"
 #include "SingleInstance.h"
+#include "StartChecks.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -29,6 +31,8 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kNoDisplay = 2;
+constexpr int kRunningCopyFrozen = 3;
+constexpr int kDisplayAnswerMilliseconds = 5000;
 
 // A termination request (the desktop session ending, a shutdown, Ctrl+C in a
 // terminal) ends the run through Qt's event loop, so that the choices are saved as
@@ -72,6 +76,8 @@ void CatchTerminationSignals()
         ::sigaction(signal, &action, nullptr);
 }
 
+bool waitingForRunningWindow = false; // a start hands its command line over
+
 // Once the event loop runs, the first byte ends it.
 void QuitOnTerminationSignals(QApplication& app)
 {
@@ -81,7 +87,12 @@ void QuitOnTerminationSignals(QApplication& app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char bytes[256];
         while (::read(terminationSocket[1], bytes, sizeof bytes) > 0) { }
-        QCoreApplication::quit();
+        // quit() does nothing before the main loop runs; exit() ends the wait for a
+        // running window, which runs a loop of its own.
+        if (waitingForRunningWindow)
+            QCoreApplication::exit(0);
+        else
+            QCoreApplication::quit();
     });
 }
 
@@ -89,6 +100,7 @@ void QuitOnTerminationSignals(QApplication& app)
 
 int main(int argc, char* argv[])
 {
+    PrepareStandardDescriptorsAndSignals();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const TWindowCommandLine commandLine = ReadWindowCommandLine(arguments);
     switch (commandLine.request) {
@@ -111,6 +123,11 @@ int main(int argc, char* argv[])
         std::cerr << NoDisplayText();
         return kNoDisplay;
     }
+    if (const std::string display = XDisplayToCheck(commandLine);
+        !display.empty() && !XDisplayAnswers(display, kDisplayAnswerMilliseconds)) {
+        std::cerr << DisplayNotAnsweringText(display);
+        return kNoDisplay;
+    }
 
     CatchTerminationSignals();
     QApplication app(argc, argv);
@@ -119,10 +136,23 @@ int main(int argc, char* argv[])
     // box: the caret stays, steady.
     QApplication::setCursorFlashTime(0);
 
-    TSingleInstance instance(SettingsPath());
-    if (!instance.ListenOrHandOver(arguments))
-        return 0; // the running window has the command line and comes to the front
+    // Before the wait for a running window: a termination request ends that wait.
     QuitOnTerminationSignals(app);
+    TSingleInstance instance(SettingsPath());
+    waitingForRunningWindow = true;
+    const TSingleInstance::TRole role = instance.Claim(arguments);
+    waitingForRunningWindow = false;
+    switch (role) {
+    case TSingleInstance::TRole::HandedOver: // the running window comes to the front
+    case TSingleInstance::TRole::Interrupted:
+        return 0;
+    case TSingleInstance::TRole::Frozen:
+        std::cerr << TSingleInstance::FrozenText(instance.FrozenPid());
+        return kRunningCopyFrozen;
+    case TSingleInstance::TRole::OpenWindow:
+        break;
+    }
+    SavePendingChoicesAtExit();
 
     TForm1 form;
     ApplyWindowOptions(form, commandLine);

@@ -1,0 +1,191 @@
+#!/bin/sh
+# The clock started as launchers and testers start it, when things go wrong around it:
+# standard descriptors closed, SIGPIPE, a display that does not answer, a frozen
+# running window, the X server dying seconds after a choice was typed, a rendezvous
+# folder planted by another user, and the tool asked for "auto" in year 1. Each case
+# checks what the observer keeps (the settings file's bytes) and what they are told
+# (the message and the exit status).
+#
+# usage: e2e_faults.sh <path to quorvel> <path to quorvel-tick>
+set -eu
+
+QUORVEL="$1"
+TICK="$2"
+WORK="$(mktemp -d)"
+XPID=""
+APP=""
+cleanup() {
+    [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null || true
+    [ -n "$XPID" ] && kill -9 "$XPID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cp "$QUORVEL" "$WORK/quorvel"
+cp "$TICK" "$WORK/quorvel-tick"
+SETTINGS="$WORK/config_quorvel.txt"
+# A rendezvous folder of this run's own, so that no other clock of the machine answers.
+mkdir -m 0700 "$WORK/runtime"
+export XDG_RUNTIME_DIR="$WORK/runtime" LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
+
+# waits up to $2 tenths of a second for process $1 to end; its status in STATUS
+wait_end() {
+    for _ in $(seq "$2"); do
+        if ! kill -0 "$1" 2>/dev/null; then
+            STATUS=0
+            wait "$1" || STATUS=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+listening() {
+    grep -q "$XDG_RUNTIME_DIR/quorvel-" /proc/net/unix
+}
+
+wait_listening() {
+    for _ in $(seq 100); do
+        listening && return 0
+        sleep 0.1
+    done
+    fail "$1: the window does not listen"
+}
+
+expect_settings() {
+    actual="$(od -An -c "$SETTINGS" | tr -s ' ')"
+    expected="$(printf "$1" | od -An -c | tr -s ' ')"
+    [ "$actual" = "$expected" ] || fail "$2: settings file: got [$actual], want [$expected]"
+}
+
+# --- closed standard descriptors (offscreen platform: no display needed)
+# With 2 closed, a Qt warning (here: QStandardPaths on an unset XDG_RUNTIME_DIR) used
+# to go into the termination socket and close the window. With 0, 1 and 2 closed,
+# the window opens and a termination request still ends it, saving.
+for closing in "2>&-" "0<&- 1>&- 2>&-"; do
+    rm -f "$SETTINGS"
+    eval "env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen TMPDIR=$WORK/runtime \"$WORK/quorvel\" $closing &"
+    APP=$!
+    sleep 3
+    kill -0 "$APP" 2>/dev/null || fail "[$closing] the window ended by itself"
+    kill -TERM "$APP"
+    wait_end "$APP" 50 || fail "[$closing] a termination request does not end the window"
+    [ "$STATUS" -eq 0 ] || fail "[$closing] exit status $STATUS"
+    expect_settings "0\r\n0\r\n\r\n\r\n0\r\n" "[$closing]"
+    APP=""
+done
+
+# --- SIGPIPE is ignored from the start: a standard error whose reader has gone
+# cannot end the window at its next warning.
+QT_QPA_PLATFORM=offscreen "$WORK/quorvel" 2>&1 | true &
+sleep 2
+PID="$(pgrep -n -f "^$WORK/quorvel$" || true)"
+[ -n "$PID" ] || fail "SIGPIPE: the window ended with its pipe's reader"
+IGNORED="$(awk '/^SigIgn:/ {print $2}' "/proc/$PID/status")"
+[ $(( 0x$IGNORED >> 12 & 1 )) -eq 1 ] || fail "SIGPIPE is not ignored (SigIgn $IGNORED)"
+kill -TERM "$PID"
+for _ in $(seq 50); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$PID" 2>/dev/null && fail "SIGPIPE case: the window does not end"
+wait || true
+
+# --- a display that does not answer: French, status 2, before Qt aborts
+rm -f "$SETTINGS"
+STATUS=0
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:87 "$WORK/quorvel" >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+[ "$STATUS" -eq 2 ] || fail "dead display: exit status $STATUS"
+printf 'quorvel : l%saffichage graphique « :87 » ne répond pas (aucun serveur X ne l%saccepte).\nLancez l%shorloge depuis le bureau ; dans un terminal, quorvel-tick donne les mêmes textes.\n' "'" "'" "'" >"$WORK/want"
+cmp -s "$WORK/err" "$WORK/want" || { cat "$WORK/err" >&2; fail "dead display: message"; }
+[ ! -e "$SETTINGS" ] || fail "dead display: a settings file was written"
+
+# --- a frozen running window: a start says so (its pid), exit 3, no second window;
+# a termination request ends a start that waits for it at once.
+QT_QPA_PLATFORM=offscreen "$WORK/quorvel" 2>/dev/null &
+APP=$!
+wait_listening "frozen"
+kill -STOP "$APP"
+STATUS=0
+QT_QPA_PLATFORM=offscreen timeout 10 "$WORK/quorvel" >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+[ "$STATUS" -eq 3 ] || fail "frozen: a second start ended with $STATUS"
+printf 'quorvel : une copie de l%shorloge semble figée (processus %s) : elle ne répond pas ; aucune seconde fenêtre n%sest ouverte.\n' "'" "$APP" "'" >"$WORK/want"
+cmp -s "$WORK/err" "$WORK/want" || { cat "$WORK/err" >&2; fail "frozen: message"; }
+QT_QPA_PLATFORM=offscreen "$WORK/quorvel" 2>/dev/null &
+WAITING=$!
+sleep 0.5
+kill -TERM "$WAITING"
+wait_end "$WAITING" 8 || fail "frozen: a start waiting for the frozen window does not end on SIGTERM"
+kill -CONT "$APP"
+kill -TERM "$APP"
+wait_end "$APP" 50 || fail "frozen: the window does not end once thawed"
+APP=""
+
+# --- the X server dies a moment after a choice is typed: the choice is saved
+rm -f "$SETTINGS"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XPID=$!
+for _ in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.1
+done
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+DISPLAY=":$(head -n1 "$WORK/display")" QT_QPA_PLATFORM=xcb "$WORK/quorvel" 2>"$WORK/err" &
+APP=$!
+WID=""
+for _ in $(seq 100); do
+    WID="$(DISPLAY=":$(head -n1 "$WORK/display")" xdotool search --name "Heure Sid" 2>/dev/null | head -n1 || true)"
+    [ -n "$WID" ] && break
+    sleep 0.1
+done
+[ -n "$WID" ] || fail "X death: the window did not appear"
+sleep 0.5
+export DISPLAY=":$(head -n1 "$WORK/display")"
+xdotool windowfocus --sync "$WID" 2>/dev/null || true
+sleep 0.3
+# Focus starts on the zone selector; Tab walks summer, degrees.
+xdotool key --delay 30 ctrl+a
+xdotool type --delay 30 "+1"
+xdotool key --delay 30 Tab ctrl+a
+xdotool type --delay 30 "+1"
+xdotool key --delay 30 Tab
+xdotool type --delay 30 "7"
+unset DISPLAY
+kill -9 "$XPID"
+XPID=""
+wait_end "$APP" 50 || fail "X death: the window does not end with its server"
+APP=""
+expect_settings "13\r\n1\r\n7\r\n\r\n0\r\n" "X death"
+
+# --- a rendezvous folder that another user made first is refused: the window opens
+# all the same (and says that one window per file is not guaranteed).
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+    chmod 0755 "$WORK"
+    mkdir -p "$WORK/tmp"
+    chmod 1777 "$WORK/tmp"
+    setpriv --reuid=nobody --regid=nogroup --clear-groups mkdir -m 0700 "$WORK/tmp/quorvel-0"
+    env -u XDG_RUNTIME_DIR TMPDIR="$WORK/tmp" QT_QPA_PLATFORM=offscreen "$WORK/quorvel" 2>"$WORK/err" &
+    APP=$!
+    sleep 3
+    kill -0 "$APP" 2>/dev/null || fail "planted folder: the window did not open"
+    grep -q "aucun dossier privé" "$WORK/err" || fail "planted folder: not said"
+    [ -z "$(ls -A "$WORK/tmp/quorvel-0" 2>/dev/null || true)" ] || fail "planted folder: something was put in it"
+    kill -TERM "$APP"
+    wait_end "$APP" 50 || fail "planted folder: the window does not end"
+    APP=""
+else
+    echo "SKIP: the planted rendezvous needs the superuser and the user nobody"
+fi
+
+# --- the tool asked for auto near year 1 ends at once, in French
+STATUS=0
+TZ="EST5EDT,M3.2.0/2,M11.1.0/2" timeout 10 "$WORK/quorvel-tick" --at=0001-06-01T12:00:00 --zone=auto \
+    --summer=auto >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+[ "$STATUS" -eq 2 ] || fail "year 1: exit status $STATUS"
+grep -q "^quorvel-tick : « auto » ne vaut qu'à partir de 1900" "$WORK/err" || fail "year 1: message"
+[ ! -s "$WORK/out" ] || fail "year 1: something on the standard output"
+
+echo "e2e_faults: all passed"
