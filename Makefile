@@ -1,10 +1,11 @@
 # make run   installs what is missing, builds, opens the clock
 # make test  installs what is missing, builds, runs the whole suite
 # make bench installs what is missing, builds, runs the benchmarks
-# make sanitize  installs what is missing, runs the whole suite under AddressSanitizer
-#                and UndefinedBehaviorSanitizer (build-asan/)
-# make fuzz  installs what is missing, runs each fuzz target for FUZZ_SECONDS
-#            (build-fuzz/, clang)
+# make sanitize  installs what is missing, runs the whole suite once under
+#                AddressSanitizer and UndefinedBehaviorSanitizer, in the fuzz build
+#                (build-fuzz/, clang)
+# make fuzz  installs what is missing, runs each fuzz target for FUZZ_SECONDS, two at
+#            a time (build-fuzz/, clang)
 # make install    builds, installs for the current user under PREFIX (~/.local):
 #                 programs in PREFIX/lib/quorvel, links in PREFIX/bin, menu entry,
 #                 icon, manual pages
@@ -15,6 +16,8 @@
 #            ARM (build-aarch64/, against an arm64 root cached outside the clone), runs
 #            the whole suite under qemu, and compares quorvel-tick's lines with the
 #            native build's
+# make test-armhf  the same for 32-bit ARM (build-armhf/, armhf root, qemu-arm)
+# Every build compiles through ccache (scripts/compiler-cache says where its cache is).
 # make clean  removes the build folders, keeping the settings file of make run
 
 BUILD ?= build
@@ -23,7 +26,7 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= $(HOME)/.local
 PURGE ?= 0
 
-.PHONY: all deps configure build run test bench sanitize fuzz install uninstall screenshots test-aarch64 clean
+.PHONY: all deps configure build run test bench sanitize fuzz install uninstall screenshots test-aarch64 test-armhf clean
 
 all: build
 
@@ -31,10 +34,10 @@ deps:
 	@./scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@. ./scripts/compiler-cache && cmake -S . -B $(BUILD) -G Ninja $$QUORVEL_LAUNCHER $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD)
+	@. ./scripts/compiler-cache && cmake --build $(BUILD)
 
 run: build
 	./scripts/run-app $(BUILD)
@@ -46,7 +49,7 @@ bench: build
 	./scripts/run-bench $(BUILD)
 
 sanitize: deps
-	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-sanitized-tests build-asan
+	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-sanitized-tests build-fuzz
 
 fuzz: deps
 	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
@@ -61,7 +64,11 @@ screenshots: build
 	./scripts/make-screenshots "$(BUILD)" docs
 
 test-aarch64:
-	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-aarch64-tests build-aarch64 $(BUILD)
+	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-cross-tests arm64 build-aarch64 $(BUILD)
 
+test-armhf:
+	CMAKE_FLAGS="$(CMAKE_FLAGS)" ./scripts/run-cross-tests armhf build-armhf $(BUILD)
+
+# build-asan: the sanitized build of earlier versions, now the fuzz build's job.
 clean:
-	@./scripts/clean-builds "$(BUILD)" build-asan build-fuzz build-aarch64
+	@./scripts/clean-builds "$(BUILD)" build-asan build-fuzz build-aarch64 build-armhf

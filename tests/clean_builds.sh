@@ -1,7 +1,7 @@
 #!/bin/sh
 # make clean removes the build folders but keeps the observer's settings file that
 # make run's clock wrote in <folder>/bin/, byte for byte; a folder without one goes
-# whole.
+# whole; make clean names every build folder make makes.
 #
 # usage: clean_builds.sh <source folder>
 set -eu
@@ -34,5 +34,18 @@ grep -q "Kept $WORK/build/bin/config_quorvel.txt" "$WORK/clean.log" || fail "cle
 # Cleaning again keeps it still.
 "$SOURCE/scripts/clean-builds" "$WORK/build" >/dev/null
 cmp -s "$WORK/build/bin/config_quorvel.txt" "$WORK/expected" || fail "a second clean lost the settings file"
+
+# make clean itself, from a folder holding every build folder make makes: each goes
+# (the sanitized, fuzz and both cross builds' folders too), and the sources stay.
+mkdir "$WORK/tree"
+ln -s "$SOURCE/scripts" "$WORK/tree/scripts"
+for dir in build build-asan build-fuzz build-aarch64 build-armhf; do
+    mkdir -p "$WORK/tree/$dir/bin"
+    echo x >"$WORK/tree/$dir/bin/quorvel"
+done
+ln -s /nonexistent "$WORK/tree/build-armhf/sysroot" # the link into the root cache
+make -s -f "$SOURCE/Makefile" -C "$WORK/tree" clean >"$WORK/make-clean.log" 2>&1 || fail "make clean failed: $(cat "$WORK/make-clean.log")"
+left="$(cd "$WORK/tree" && find . -mindepth 1 -maxdepth 1 | LC_ALL=C sort | tr '\n' ' ')"
+[ "$left" = "./scripts " ] || fail "left after make clean: $left"
 
 echo "clean builds: all checks passed"

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -309,8 +310,13 @@ TEST(LoadSettings, ReportsTooManyOpenFiles)
         const std::string path = folder.File();
         // UndefinedBehaviorSanitizer checks an object's dynamic type through a pipe
         // the first time it meets that type, and reports a false "invalid vptr" when
-        // no descriptor is left for the pipe: let it meet the error type now.
-        [[maybe_unused]] const int warmUp = EInOutError(4).code();
+        // no descriptor is left for the pipe: let it meet the error type now, and
+        // (clang's check) the call of what() through the standard base the load's
+        // error handling makes.
+        const EInOutError warmUpError(4);
+        [[maybe_unused]] const int warmUp = warmUpError.code();
+        const std::runtime_error& warmUpBase = warmUpError;
+        [[maybe_unused]] const char* const warmUpText = warmUpBase.what();
         const rlimit few{32, 32};
         if (setrlimit(RLIMIT_NOFILE, &few) != 0)
             _exit(99);
