@@ -88,7 +88,18 @@ TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIn
     guard.tooltip = "Fuseau horaire et heure d'\xC3\xA9t\xC3\xA9 choisis : " + UtcText(chosen)
                     + ".\nHeure de l'ordinateur : " + UtcText(systemOffsetSeconds) + ".\n";
     const TClosest closest = ClosestChoice(systemOffsetSeconds);
-    if (closest.errorSeconds != 0) {
+    if (closest.errorSeconds == 0) {
+        // The choice that would fit, keeping the observer's summer time where a zone
+        // then fits: the one change to make.
+        std::int32_t summer = closest.summerIndex;
+        if (summerIndex == 0 || summerIndex == 1)
+            if (ZoneItemGiving(static_cast<std::int32_t>(systemOffsetSeconds), summerIndex))
+                summer = summerIndex;
+        const std::int32_t zone = *ZoneItemGiving(static_cast<std::int32_t>(systemOffsetSeconds), summer);
+        guard.tooltip += "Le fuseau " + std::string(kZoneItems[static_cast<std::size_t>(zone)]) + " et l'heure d'"
+                         + "\xC3\xA9t\xC3\xA9 " + std::string(kSummerItems[static_cast<std::size_t>(summer)])
+                         + " conviendraient.\n";
+    } else {
         guard.tooltip += "Aucun choix ne donne " + UtcText(systemOffsetSeconds) + " ; le plus proche est le fuseau "
                          + std::string(kZoneItems[static_cast<std::size_t>(closest.zoneIndex)]) + " avec l'heure d'"
                          + "\xC3\xA9t\xC3\xA9 "

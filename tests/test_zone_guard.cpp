@@ -40,11 +40,20 @@ TEST(ZoneGuard, SaysBothOffsetsAndTheConsequenceInFrench)
     EXPECT_EQ(CheckZoneChoice(2 * kHour, 13, 0).tooltip,
               "Fuseau horaire et heure d'été choisis : UTC+1 h.\n"
               "Heure de l'ordinateur : UTC+2 h.\n"
+              "Le fuseau +2 et l'heure d'été +0 conviendraient.\n"
               "Le temps universel, le jour julien et le temps sidéral sont décalés de 1 h.");
     EXPECT_EQ(CheckZoneChoice(kHour, 13, 0).tooltip, "");
+    // Paris in summer with the summer time chosen and the zone wrong: the summer time
+    // the observer chose is kept in what would fit.
+    EXPECT_EQ(CheckZoneChoice(2 * kHour, 12, 1).tooltip,
+              "Fuseau horaire et heure d'été choisis : UTC+1 h.\n"
+              "Heure de l'ordinateur : UTC+2 h.\n"
+              "Le fuseau +1 et l'heure d'été +1 conviendraient.\n"
+              "Le temps universel, le jour julien et le temps sidéral sont décalés de 1 h.");
     EXPECT_EQ(CheckZoneChoice(kHour, -1, -1).tooltip,
               "Fuseau horaire et heure d'été choisis : UTC-14 h.\n"
               "Heure de l'ordinateur : UTC+1 h.\n"
+              "Le fuseau +1 et l'heure d'été +0 conviendraient.\n"
               "Le temps universel, le jour julien et le temps sidéral sont décalés de 15 h.");
 }
 
