@@ -70,14 +70,15 @@ expect_settings() {
 # the window opens and a termination request still ends it, saving.
 for closing in "2>&-" "0<&- 1>&- 2>&-"; do
     rm -f "$SETTINGS"
-    eval "env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen TMPDIR=$WORK/runtime \"$WORK/quorvel\" $closing &"
+    eval "env -u XDG_RUNTIME_DIR TZ=UTC QT_QPA_PLATFORM=offscreen TMPDIR=$WORK/runtime \"$WORK/quorvel\" $closing &"
     APP=$!
     sleep 3
     kill -0 "$APP" 2>/dev/null || fail "[$closing] the window ended by itself"
     kill -TERM "$APP"
     wait_end "$APP" 50 || fail "[$closing] a termination request does not end the window"
     [ "$STATUS" -eq 0 ] || fail "[$closing] exit status $STATUS"
-    expect_settings "0\r\n0\r\n\r\n\r\n0\r\n" "[$closing]"
+    # A first start under UTC: zone "+0" (item 12), summer "+0".
+    expect_settings "12\r\n0\r\n\r\n\r\n0\r\n" "[$closing]"
     APP=""
 done
 
