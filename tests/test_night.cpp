@@ -468,7 +468,7 @@ TEST_F(NightTest, TipsHaveARedEdgeAndHideNeitherDisplay)
     form->SetUtcOffsetSource([] { return 1 * 3600; }); // the zone guard's tip on its captions
     ASSERT_TRUE(form->ZoneGuardShown());
     form->SetNightVision(true);
-    auto zoneGuardTip = [&form](QLabel* caption) -> QWidget* {
+    auto zoneGuardTip = [](QLabel* caption) -> QWidget* {
         const QPoint at = caption->rect().center();
         QHelpEvent hover(QEvent::ToolTip, at, caption->mapToGlobal(at));
         QCoreApplication::sendEvent(caption, &hover);
