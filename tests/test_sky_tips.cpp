@@ -112,8 +112,8 @@ QString Joined(std::initializer_list<std::string> lines)
 
 QString ExpectedPoleStarText(const TClockReading& reading)
 {
-    const TPoleStarLines lines = PoleStarLines(SkyOfDateFor(reading, kObserver).star, ",");
-    return Joined({lines.star, lines.hourAngle, lines.dial, lines.polarDistance});
+    const TSkyOfDateLines lines = SkyOfDateLines(std::nullopt, SkyOfDateFor(reading, kObserver).star, ",");
+    return Joined({lines.poleStar, lines.hourAngle, lines.dial, lines.polarDistance});
 }
 
 // Where a dial reading at a polar distance falls on the reticle, from its centre:
@@ -308,8 +308,8 @@ TEST_F(SkyTipsTest, TheTipFollowsNightVision)
 TEST_F(SkyTipsTest, SiderealTimeTipShowsTheExactSiderealTimesAnywhereOnItsBox)
 {
     const std::vector<std::string> before = SixTexts();
-    const TSiderealLines lines = SiderealLines(SkyOfDateFor(reading_, kObserver).sidereal, ",");
-    const QString expected = Joined({lines.mean, lines.apparent});
+    const TSkyOfDateLines lines = SkyOfDateLines(SkyOfDateFor(reading_, kObserver).sidereal, std::nullopt, ",");
+    const QString expected = Joined({lines.meanSiderealTime, lines.apparentSiderealTime});
     EXPECT_TRUE(expected.startsWith(QStringLiteral("temps sidéral local moyen : ")));
 
     // On the sidereal time itself, then on its group box's frame, right of it.

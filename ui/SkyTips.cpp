@@ -23,17 +23,6 @@ constexpr int kRefreshMilliseconds = 100; // the window's own tick
 constexpr int kMargin = 4;                // around the tip's contents, pixels
 const QPoint kOffsetFromPointer(2, 16);   // where Qt's own tooltips open
 
-QString Lines(std::initializer_list<const std::string*> lines)
-{
-    QString text;
-    for (const std::string* line : lines) {
-        if (!text.isEmpty())
-            text += u'\n';
-        text += QString::fromStdString(*line);
-    }
-    return text;
-}
-
 } // namespace
 
 TSkyTip::TSkyTip(TSkyTipKind kind, QWidget* owner)
@@ -75,13 +64,14 @@ void TSkyTip::ShowSky(const TSkyTipInputs& inputs)
         const TUtcInstant instant = UniversalInstant(WallClockOf(inputs.reading, inputs.observer));
         const double longitude = EastLongitudeOf(inputs.observer);
         if (kind_ == TSkyTipKind::SiderealTime) {
-            const TSiderealLines lines = SiderealLines(LocalSiderealTimes(instant, longitude), inputs.decimalSeparator);
-            Text->setText(Lines({&lines.mean, &lines.apparent}));
+            const TSkyOfDateLines lines =
+                SkyOfDateLines(LocalSiderealTimes(instant, longitude), std::nullopt, inputs.decimalSeparator);
+            Text->setText(QString::fromStdString(JoinedLines(lines)));
             return;
         }
         const TPoleStarPlace star = PoleStarOfDate(instant, longitude);
-        const TPoleStarLines lines = PoleStarLines(star, inputs.decimalSeparator);
-        Text->setText(Lines({&lines.star, &lines.hourAngle, &lines.dial, &lines.polarDistance}));
+        const TSkyOfDateLines lines = SkyOfDateLines(std::nullopt, star, inputs.decimalSeparator);
+        Text->setText(QString::fromStdString(JoinedLines(lines)));
         std::optional<double> displayedDial;
         if (const std::optional<THourMinuteSecond>& shown = inputs.displayedHourAngle)
             displayedDial =
