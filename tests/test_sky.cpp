@@ -340,14 +340,24 @@ TEST(SkyTexts, RoundFirstThenWriteSoThatRoundingsCarry)
         EXPECT_EQ(c.got, c.expected) << c.what;
 }
 
-TEST(SkyTexts, TheSixLinesInOrderInFrench)
+// The sky of an evening written out: sidereal times 06:23:51.2 and 06:23:50.3,
+// Polaris at hour angle 03:15:44, dial 4 h 22, 37.15' from the pole.
+const TSiderealTimes kEveningTimes{Hms(6, 23, 51.2), Hms(6, 23, 50.3)};
+
+TPoleStarPlace EveningPolaris()
 {
-    const TSiderealTimes times{Hms(6, 23, 51.2), Hms(6, 23, 50.3)};
     TPoleStarPlace place;
     place.star = &kPolaris;
     place.hourAngleHours = Hms(3, 15, 44);
     place.dialHours = 4 + 22 / 60.0;
     place.polarDistanceArcmin = 37.15;
+    return place;
+}
+
+TEST(SkyTexts, TheSixLinesInOrderInFrench)
+{
+    const TSiderealTimes times = kEveningTimes;
+    TPoleStarPlace place = EveningPolaris();
     const TSkyOfDateLines lines = SkyOfDateLines(times, place, ",");
     EXPECT_EQ(lines.meanSiderealTime, "temps sid\xc3\xa9ral local moyen : 06:23:51,2");
     EXPECT_EQ(lines.apparentSiderealTime, "temps sid\xc3\xa9ral local vrai : 06:23:50,3");
@@ -364,12 +374,8 @@ TEST(SkyTexts, TheSixLinesInOrderInFrench)
 // the other stay empty, and the joined text holds the given lines alone, in order.
 TEST(SkyTexts, TheLinesOfThePartsGivenJoinedInOrder)
 {
-    const TSiderealTimes times{Hms(6, 23, 51.2), Hms(6, 23, 50.3)};
-    TPoleStarPlace place;
-    place.star = &kPolaris;
-    place.hourAngleHours = Hms(3, 15, 44);
-    place.dialHours = 4 + 22 / 60.0;
-    place.polarDistanceArcmin = 37.15;
+    const TSiderealTimes times = kEveningTimes;
+    const TPoleStarPlace place = EveningPolaris();
     const std::string sidereal = "temps sid\xc3\xa9ral local moyen : 06:23:51,2\n"
                                  "temps sid\xc3\xa9ral local vrai : 06:23:50,3";
     const std::string pole = "\xc3\xa9toile polaire : Polaris\n"
