@@ -21,10 +21,9 @@ begin_end_to_end "$@"
 WESTON=""
 APP=""
 cleanup() {
-    [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null || true
     [ -n "$WESTON" ] && kill "$WESTON" 2>/dev/null || true
     [ -n "$WESTON" ] && wait "$WESTON" 2>/dev/null || true
-    rm -rf "$WORK"
+    clean_up_end_to_end
 }
 trap cleanup EXIT
 
@@ -73,11 +72,7 @@ start() {
 
 stop() {
     kill -TERM "$APP" 2>/dev/null || true
-    for _ in $(seq "$PATIENCE"); do
-        kill -0 "$APP" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -9 "$APP" 2>/dev/null && fail "the program did not end on a termination request"
+    wait_for_end "$APP" || { kill -9 "$APP" 2>/dev/null; fail "the program did not end on a termination request"; }
     wait "$APP" || true
     APP=""
 }
