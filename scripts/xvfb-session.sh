@@ -15,8 +15,9 @@
 #     SLOWER (how many times longer a timed check waits: Qt starts in seconds under
 #     an emulator), and WORK, a fresh folder of the script's own.
 # clean_up_end_to_end: the end-to-end scripts' common end (their exit trap calls it):
-#     kills the program under test ($APP, when set) at once, ends the X session and
-#     removes WORK.
+#     kills the program under test ($APP, when set) at once, ends the programs the
+#     script started beside it ($HELPER_PIDS) and waits for them, ends the X session
+#     and removes WORK.
 # fail <message>: says why on the standard error and ends the script with status 1.
 # wait_for_window <caption>: prints the window's id once the window manager lists it;
 #     returns non-zero after ten seconds without it (PATIENCE tenths of a second
@@ -89,6 +90,10 @@ wait_for_end() {
 
 clean_up_end_to_end() {
     if [ -n "${APP:-}" ]; then kill -9 "$APP" 2>/dev/null || true; fi
+    for pid in ${HELPER_PIDS:-}; do
+        kill "$pid" 2>/dev/null || true
+        { wait "$pid"; } 2>/dev/null || true
+    done
     stop_xvfb_session
     rm -rf "$WORK"
 }

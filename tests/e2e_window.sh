@@ -22,11 +22,8 @@ shift 2
 begin_end_to_end "$@"
 APP=""
 OTHER=""
-cleanup() {
-    [ -n "$OTHER" ] && kill "$OTHER" 2>/dev/null || true
-    clean_up_end_to_end
-}
-trap cleanup EXIT
+HELPER_PIDS=""
+trap clean_up_end_to_end EXIT
 
 # The program keeps its settings beside itself: run a copy in a folder of our own.
 cp "$QUORVEL" "$WORK/quorvel"
@@ -132,6 +129,7 @@ start_clock
 FIRST="$APP"
 xmessage -name autre "autre fenêtre" >/dev/null 2>&1 &
 OTHER=$!
+HELPER_PIDS="$OTHER"
 for _ in $(seq 100); do
     OTHER_WID="$(xdotool search --onlyvisible --classname autre 2>/dev/null | head -n1)"
     [ -n "$OTHER_WID" ] && break
@@ -169,6 +167,7 @@ for minimise in yes no; do
 done
 kill "$OTHER" 2>/dev/null || true
 OTHER=""
+HELPER_PIDS=""
 
 # --- a killed run leaves nothing that stops the next start
 kill -9 "$APP"
