@@ -7,6 +7,7 @@
 #   make bench runs it after the computation benchmarks: make bench RUNS=5
 #
 # Both programs run under a private X server (Xvfb) and window manager (openbox),
+# started as the end-to-end tests start them (scripts/xvfb-session.sh),
 # one after the other in each run, their order swapped from one run to the next:
 # side by side they would compete for the two cores while starting, and a slow
 # drift of the machine's load then weighs on both rows alike. For each program:
@@ -40,15 +41,15 @@ for tool in quorvel footprint_baseline footprint_first_texts; do
     [ -x "$BIN/$tool" ] || { echo "footprint: $BIN/$tool is missing (build first)" >&2; exit 1; }
 done
 
+. "$(dirname "$0")/../scripts/xvfb-session.sh"
 WORK="$(mktemp -d)"
-XPID=""
-WMPID=""
 APP=""
 cleanup() {
-    for pid in $APP $WMPID $XPID; do
-        kill "$pid" 2>/dev/null || true
-        { wait "$pid"; } 2>/dev/null || true
-    done
+    if [ -n "$APP" ]; then
+        kill "$APP" 2>/dev/null || true
+        { wait "$APP"; } 2>/dev/null || true
+    fi
+    stop_xvfb_session
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -59,26 +60,6 @@ trap 'exit 143' TERM HUP
 mkdir -p "$WORK/app" "$WORK/runtime"
 chmod 700 "$WORK/runtime"
 cp "$BIN/quorvel" "$WORK/app/quorvel"
-
-start_display() {
-    Xvfb -displayfd 3 -br -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-    XPID=$!
-    for _ in $(seq 100); do
-        [ -s "$WORK/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$WORK/display" ] || { echo "footprint: Xvfb did not start" >&2; exit 1; }
-    DISPLAY=":$(head -n1 "$WORK/display")"
-    export DISPLAY
-    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-    WMPID=$!
-    for _ in $(seq 100); do
-        wmctrl -m >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    echo "footprint: openbox did not start" >&2
-    exit 1
-}
 
 now_ns() {
     date +%s%N
@@ -175,7 +156,7 @@ report() {
 
 export LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime"
 unset SESSION_MANAGER
-start_display
+start_xvfb_session "$WORK" || { echo "footprint: no X server" >&2; exit 1; }
 echo "Footprint: $RUNS runs of $DURATION s for each program, one after the other"
 run=1
 while [ "$run" -le "$RUNS" ]; do

@@ -341,11 +341,7 @@ int main(int argc, char* argv[])
         // that --at can give) leaves stdout empty.
         try {
             const TSkyOfDate sky = SkyOfDateFor(reading, inputs, line.latitude);
-            const TSkyOfDateLines lines = SkyOfDateLines(sky.sidereal, sky.star, forms.decimalSeparator);
-            out += lines.meanSiderealTime + '\n' + lines.apparentSiderealTime + '\n' + lines.poleStar + '\n'
-                   + lines.hourAngle + '\n' + lines.dial + '\n' + lines.polarDistance + '\n';
-            if (!lines.altitude.empty())
-                out += lines.altitude + '\n';
+            out += JoinedLines(SkyOfDateLines(sky.sidereal, sky.star, forms.decimalSeparator)) + '\n';
         } catch (const std::exception& error) {
             std::cerr << UsageErrorLine(kProgramName, error.what());
             return kUsageError;

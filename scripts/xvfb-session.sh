@@ -1,22 +1,32 @@
-# Sourced by the scripts that show the real window on an X server of their own: Xvfb
-# on a free display (it picks one and says which) with openbox, which frames the
-# window and honours keep-above and close requests as a desktop's window manager does.
+# Sourced by the scripts that show the real window on an X server of their own (the
+# end-to-end tests, the screenshots, the footprint bench): Xvfb on a free display (it
+# picks one and says which) with openbox, which frames the window and honours
+# keep-above and close requests as a desktop's window manager does.
 #
 # start_xvfb_session <work folder> [screen]: sets and exports DISPLAY, sets XVFB_PID
-#     and OPENBOX_PID; returns non-zero when Xvfb does not start.
-# stop_xvfb_session: ends both.
+#     and OPENBOX_PID; returns non-zero when Xvfb or openbox does not start. The
+#     root window is black (-br): a probe that reads an area back before the window
+#     paints it sees one colour. openbox keeps out of any desktop session
+#     (--sm-disable), and the call returns once it manages the screen.
+# stop_xvfb_session: ends both and waits for them.
 # begin_end_to_end [emulator words...]: the end-to-end scripts' common start: sets
 #     EMULATOR (the words after the script's own arguments, which start the build's
-#     programs; empty natively), PATIENCE (for wait_for_window) and SLOWER (how many
-#     times longer a timed check waits: Qt starts in seconds under an emulator), and
-#     WORK, a fresh folder of the script's own.
+#     programs; empty natively), PATIENCE (for wait_for_window and wait_for_end) and
+#     SLOWER (how many times longer a timed check waits: Qt starts in seconds under
+#     an emulator), and WORK, a fresh folder of the script's own.
+# clean_up_end_to_end: the end-to-end scripts' common end (their exit trap calls it):
+#     kills the program under test ($APP, when set) at once, ends the programs the
+#     script started beside it ($HELPER_PIDS) and waits for them, ends the X session
+#     and removes WORK.
 # fail <message>: says why on the standard error and ends the script with status 1.
 # wait_for_window <caption>: prints the window's id once the window manager lists it;
 #     returns non-zero after ten seconds without it (PATIENCE tenths of a second
 #     when set, for a program started through an emulator).
+# wait_for_end <pid> [tenths]: returns once the process has ended, non-zero if it
+#     still runs after that many tenths of a second (PATIENCE, or ten seconds).
 
 start_xvfb_session() {
-    Xvfb -displayfd 3 -screen 0 "${2:-1280x1024x24}" -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+    Xvfb -displayfd 3 -br -screen 0 "${2:-1280x1024x24}" -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
     XVFB_PID=$!
     for _ in $(seq 100); do
         [ -s "$1/display" ] && break
@@ -28,14 +38,23 @@ start_xvfb_session() {
     fi
     DISPLAY=":$(head -n1 "$1/display")"
     export DISPLAY
-    openbox >"$1/openbox.log" 2>&1 &
+    openbox --sm-disable >"$1/openbox.log" 2>&1 &
     OPENBOX_PID=$!
-    sleep 1
+    for _ in $(seq 100); do
+        wmctrl -m >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "openbox did not start" >&2
+    return 1
 }
 
 stop_xvfb_session() {
-    if [ -n "${OPENBOX_PID:-}" ]; then kill "$OPENBOX_PID" 2>/dev/null || true; fi
-    if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+    for pid in ${OPENBOX_PID:-} ${XVFB_PID:-}; do
+        kill "$pid" 2>/dev/null || true
+        { wait "$pid"; } 2>/dev/null || true
+    done
+    OPENBOX_PID=""
+    XVFB_PID=""
 }
 
 wait_for_window() {
@@ -59,6 +78,24 @@ begin_end_to_end() {
         SLOWER=6
     fi
     WORK="$(mktemp -d)"
+}
+
+wait_for_end() {
+    for _ in $(seq "${2:-${PATIENCE:-100}}"); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    ! kill -0 "$1" 2>/dev/null
+}
+
+clean_up_end_to_end() {
+    if [ -n "${APP:-}" ]; then kill -9 "$APP" 2>/dev/null || true; fi
+    for pid in ${HELPER_PIDS:-}; do
+        kill "$pid" 2>/dev/null || true
+        { wait "$pid"; } 2>/dev/null || true
+    done
+    stop_xvfb_session
+    rm -rf "$WORK"
 }
 
 fail() {

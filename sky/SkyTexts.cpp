@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <utility>
+#include <initializer_list>
 
 namespace {
 
@@ -77,27 +77,39 @@ std::string AltitudeText(double degrees, std::string_view decimalSeparator)
     return text;
 }
 
-TSiderealLines SiderealLines(const TSiderealTimes& times, std::string_view decimalSeparator)
-{
-    return {"temps sidéral local moyen : " + SiderealTimeText(times.meanHours, decimalSeparator),
-            "temps sidéral local vrai : " + SiderealTimeText(times.apparentHours, decimalSeparator)};
-}
-
-TPoleStarLines PoleStarLines(const TPoleStarPlace& star, std::string_view decimalSeparator)
-{
-    return {std::string("étoile polaire : ") + (star.star ? star.star->name : ""),
-            "angle horaire du jour : " + HourAngleText(star.hourAngleHours), "réticule : " + DialText(star.dialHours),
-            "distance polaire : " + PolarDistanceText(star.polarDistanceArcmin, decimalSeparator),
-            star.refracted ? "hauteur : " + AltitudeText(star.altitudeDegrees, decimalSeparator) : std::string()};
-}
-
-TSkyOfDateLines SkyOfDateLines(const TSiderealTimes& times, const TPoleStarPlace& star,
+TSkyOfDateLines SkyOfDateLines(const std::optional<TSiderealTimes>& times, const std::optional<TPoleStarPlace>& star,
                                std::string_view decimalSeparator)
 {
-    TSiderealLines sidereal = SiderealLines(times, decimalSeparator);
-    TPoleStarLines pole = PoleStarLines(star, decimalSeparator);
-    return {std::move(sidereal.mean), std::move(sidereal.apparent),  std::move(pole.star),    std::move(pole.hourAngle),
-            std::move(pole.dial),     std::move(pole.polarDistance), std::move(pole.altitude)};
+    TSkyOfDateLines lines;
+    if (times) {
+        lines.meanSiderealTime = "temps sidéral local moyen : " + SiderealTimeText(times->meanHours, decimalSeparator);
+        lines.apparentSiderealTime =
+            "temps sidéral local vrai : " + SiderealTimeText(times->apparentHours, decimalSeparator);
+    }
+    if (star) {
+        lines.poleStar = std::string("étoile polaire : ") + (star->star ? star->star->name : "");
+        lines.hourAngle = "angle horaire du jour : " + HourAngleText(star->hourAngleHours);
+        lines.dial = "réticule : " + DialText(star->dialHours);
+        lines.polarDistance = "distance polaire : " + PolarDistanceText(star->polarDistanceArcmin, decimalSeparator);
+        if (star->refracted)
+            lines.altitude = "hauteur : " + AltitudeText(star->altitudeDegrees, decimalSeparator);
+    }
+    return lines;
+}
+
+std::string JoinedLines(const TSkyOfDateLines& lines)
+{
+    // Every filled line starts with its label, so an empty one is a part not given.
+    std::string text;
+    for (const std::string* line : {&lines.meanSiderealTime, &lines.apparentSiderealTime, &lines.poleStar,
+                                    &lines.hourAngle, &lines.dial, &lines.polarDistance, &lines.altitude}) {
+        if (line->empty())
+            continue;
+        if (!text.empty())
+            text += '\n';
+        text += *line;
+    }
+    return text;
 }
 
 std::optional<double> HoursOfClockText(std::string_view text)

@@ -35,25 +35,9 @@ std::string PolarDistanceText(double arcminutes, std::string_view decimalSeparat
 // l'horizon)".
 std::string AltitudeText(double degrees, std::string_view decimalSeparator);
 
-// The two sidereal-time lines.
-struct TSiderealLines {
-    std::string mean;     // "temps sidéral local moyen : 06:23:51,2"
-    std::string apparent; // "temps sidéral local vrai : 06:23:50,3"
-};
-TSiderealLines SiderealLines(const TSiderealTimes& times, std::string_view decimalSeparator);
-
-// The four pole-star lines.
-struct TPoleStarLines {
-    std::string star;          // "étoile polaire : Polaris"
-    std::string hourAngle;     // "angle horaire du jour : 03:15:44"
-    std::string dial;          // "réticule : 4 h 22"
-    std::string polarDistance; // "distance polaire : 37,15′"
-    std::string altitude;      // "hauteur : 48,9°" when refracted (a latitude given), else empty
-};
-TPoleStarLines PoleStarLines(const TPoleStarPlace& star, std::string_view decimalSeparator);
-
 // The lines of the sky of date, in the order they are printed: six, and a seventh,
-// the altitude, when a latitude was given.
+// the altitude, when the star was placed for a latitude (refracted). A view that
+// shows only some of them (a tip) fills only those: the others stay empty.
 struct TSkyOfDateLines {
     std::string meanSiderealTime;     // "temps sidéral local moyen : 06:23:51,2"
     std::string apparentSiderealTime; // "temps sidéral local vrai : 06:23:50,3"
@@ -64,8 +48,15 @@ struct TSkyOfDateLines {
     std::string altitude;             // "hauteur : 48,9°", empty without a latitude
 };
 
-TSkyOfDateLines SkyOfDateLines(const TSiderealTimes& times, const TPoleStarPlace& star,
+// The lines of the parts given: the two sidereal-time lines from `times`, the four
+// pole-star lines from `star`; the lines of a part not given stay empty, so that a
+// view computes only the part it shows.
+TSkyOfDateLines SkyOfDateLines(const std::optional<TSiderealTimes>& times, const std::optional<TPoleStarPlace>& star,
                                std::string_view decimalSeparator);
+
+// The lines filled, in their printed order, joined by line feeds (no line feed after
+// the last).
+std::string JoinedLines(const TSkyOfDateLines& lines);
 
 // Hours of an "hh:mm:ss" text of two-digit fields (hh 00..23, mm and ss 00..59), as
 // the clock shows its hour angle; nothing for any other text.

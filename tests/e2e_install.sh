@@ -17,12 +17,7 @@ shift 2
 . "$SOURCE/scripts/xvfb-session.sh"
 begin_end_to_end "$@"
 APP=""
-cleanup() {
-    [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null || true
-    stop_xvfb_session
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap clean_up_end_to_end EXIT
 
 # The observer's home is a folder of ours: nothing reaches the real one.
 export HOME="$WORK/home"
@@ -161,11 +156,7 @@ APP=$!
 wait_for_window "$CAPTION" >/dev/null || { cat "$WORK/quorvel.log" >&2; fail "the installed program's window did not appear"; }
 sleep 0.5
 wmctrl -c "$CAPTION"
-for _ in $(seq "$PATIENCE"); do
-    kill -0 "$APP" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$APP" 2>/dev/null && fail "the installed program did not end when closed"
+wait_for_end "$APP" || fail "the installed program did not end when closed"
 wait "$APP" || true
 APP=""
 [ -f "$SETTINGS" ] || fail "closing did not write $SETTINGS"

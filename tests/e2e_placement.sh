@@ -12,7 +12,8 @@ HERE="$(cd "$(dirname "$0")" && pwd)"
 QUORVEL="$1"
 shift
 begin_end_to_end "$@"
-trap 'kill "${APP:-}" 2>/dev/null || true; stop_xvfb_session; rm -rf "$WORK"' EXIT
+APP=""
+trap clean_up_end_to_end EXIT
 cp "$QUORVEL" "$WORK/quorvel"
 start_xvfb_session "$WORK" 1280x800x24
 # shellcheck disable=SC2086 # the emulator's words, split

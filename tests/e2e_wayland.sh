@@ -18,15 +18,8 @@ QUORVEL="$1"
 shift
 . "$(dirname "$0")/../scripts/xvfb-session.sh"
 begin_end_to_end "$@"
-WESTON=""
 APP=""
-cleanup() {
-    [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null || true
-    [ -n "$WESTON" ] && kill "$WESTON" 2>/dev/null || true
-    [ -n "$WESTON" ] && wait "$WESTON" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap clean_up_end_to_end EXIT
 
 # The program keeps its settings beside itself: run a copy in a folder of our own.
 cp "$QUORVEL" "$WORK/quorvel"
@@ -41,6 +34,7 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 weston --backend=headless-backend.so --xwayland --socket="$SOCKET" --idle-time=0 \
     --log="$WORK/weston.log" >/dev/null 2>&1 &
 WESTON=$!
+HELPER_PIDS="$WESTON"
 XDISPLAY=""
 for _ in $(seq 100); do
     XDISPLAY="$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WORK/weston.log" 2>/dev/null | head -n1)"
@@ -73,11 +67,7 @@ start() {
 
 stop() {
     kill -TERM "$APP" 2>/dev/null || true
-    for _ in $(seq "$PATIENCE"); do
-        kill -0 "$APP" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -9 "$APP" 2>/dev/null && fail "the program did not end on a termination request"
+    wait_for_end "$APP" || { kill -9 "$APP" 2>/dev/null; fail "the program did not end on a termination request"; }
     wait "$APP" || true
     APP=""
 }

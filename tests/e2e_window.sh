@@ -23,13 +23,8 @@ shift 2
 begin_end_to_end "$@"
 APP=""
 OTHER=""
-cleanup() {
-    [ -n "$APP" ] && kill -9 "$APP" 2>/dev/null || true
-    [ -n "$OTHER" ] && kill "$OTHER" 2>/dev/null || true
-    stop_xvfb_session
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+HELPER_PIDS=""
+trap clean_up_end_to_end EXIT
 
 # The program keeps its settings beside itself: run a copy in a folder of our own.
 cp "$QUORVEL" "$WORK/quorvel"
@@ -40,31 +35,19 @@ start_xvfb_session "$WORK" || fail "Xvfb did not start"
 CAPTION="Heure Sidérale / Brannoc"
 export QT_QPA_PLATFORM=xcb LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
 
-window_id() {
-    wmctrl -l 2>/dev/null | grep -F "$CAPTION" | awk '{print $1}' | head -n1
-}
-
 start_clock() {
     # shellcheck disable=SC2086 # the emulator's words, split
     $EMULATOR "$WORK/quorvel" "$@" >"$WORK/quorvel.log" 2>&1 &
     APP=$!
-    for _ in $(seq "$PATIENCE"); do
-        WID="$(window_id)"
-        [ -n "$WID" ] && return 0
-        sleep 0.1
-    done
+    WID="$(wait_for_window "$CAPTION")" && return 0
     cat "$WORK/quorvel.log" >&2
     fail "the window did not appear"
 }
 
 # waits up to $1 tenths of a second (default 10 s)
 wait_for_exit() {
-    for _ in $(seq "${1:-$PATIENCE}"); do
-        kill -0 "$APP" 2>/dev/null || { wait "$APP" || true; return 0; }
-        sleep 0.1
-    done
-    kill -9 "$APP" 2>/dev/null || true
-    fail "the program did not end"
+    wait_for_end "$APP" "${1:-$PATIENCE}" || { kill -9 "$APP" 2>/dev/null || true; fail "the program did not end"; }
+    wait "$APP" || true
 }
 
 expect_settings() {
@@ -164,6 +147,7 @@ start_clock
 FIRST="$APP"
 xmessage -name autre "autre fenêtre" >/dev/null 2>&1 &
 OTHER=$!
+HELPER_PIDS="$OTHER"
 for _ in $(seq 100); do
     OTHER_WID="$(xdotool search --onlyvisible --classname autre 2>/dev/null | head -n1)"
     [ -n "$OTHER_WID" ] && break
@@ -201,6 +185,7 @@ for minimise in yes no; do
 done
 kill "$OTHER" 2>/dev/null || true
 OTHER=""
+HELPER_PIDS=""
 
 # --- a killed run leaves nothing that stops the next start
 kill -9 "$APP"

@@ -7,6 +7,7 @@
 #include "Look.h"
 #include "Tick.h"
 #include "Unit1.h"
+#include "WindowTesting.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -83,14 +84,6 @@ int BrightestRed(const QImage& image)
     return brightest;
 }
 
-// The device pixels of a grab that cover `area`, in the grabbed widget's coordinates:
-// on a scaled desktop a grab holds more pixels than the widget measures.
-QRect DevicePixels(const QImage& image, const QRect& area)
-{
-    const qreal ratio = image.devicePixelRatio();
-    return QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect() & image.rect();
-}
-
 // How many pixels of `area` in `image` the eye picks out on black: red of at least
 // half the dim red (glyph edges and anti-aliased rings count, shadows do not).
 int LitPixels(const QImage& image, const QRect& logicalArea)
@@ -110,29 +103,6 @@ int PixelsReaching(const QImage& image, int red)
         for (int x = 0; x < image.width(); ++x)
             count += image.pixelColor(x, y).red() >= red;
     return count;
-}
-
-// Pixels of `widget`'s area in a grab of the whole window.
-QImage PixelsOf(const QImage& window, const QWidget* form, const QWidget* widget)
-{
-    QImage pixels = window.copy(DevicePixels(window, QRect(widget->mapTo(form, QPoint(0, 0)), widget->size())));
-    pixels.setDevicePixelRatio(window.devicePixelRatio());
-    return pixels;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-QImage Grab(QWidget* widget)
-{
-    QCoreApplication::processEvents();
-    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Runs `whileOpen` on the error box once it is on screen, then closes it: the report
@@ -178,28 +148,21 @@ QWidget* ShownSkyTip(QLabel* label, const char* name)
     return tip;
 }
 
-class NightTest : public ::testing::Test {
+class NightTest : public WindowFixture {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "test_night";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
+        WindowFixture::SetUpTestSuite();
         // As the program runs: a steady caret, painted while an edit has the focus.
         QApplication::setCursorFlashTime(0);
     }
-
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
     // The window on screen and active, its six texts filled from a fixed reading, the
     // observer's longitude typed in, the focus in the degrees edit with its first
     // digit selected and the caret after it.
     std::unique_ptr<TForm1> ShownForm()
     {
-        auto form = std::make_unique<TForm1>(dir_.filePath(QStringLiteral("config_quorvel.txt")));
+        auto form = MakeForm();
         form->SetClock([] { return TClockReading{2021, 2, 15, 21, 30, 15}; });
         // Zone "+1" with summer time on a computer two hours east of Greenwich: the
         // zone guard stays off.
@@ -218,8 +181,6 @@ protected:
         EXPECT_TRUE(WaitUntil([&form] { return form->LabeledEdit1->hasFocus(); }));
         return form;
     }
-
-    QTemporaryDir dir_;
 };
 
 // ---------------------------------------------------------------- the window

@@ -349,14 +349,24 @@ TEST(SkyTexts, RoundFirstThenWriteSoThatRoundingsCarry)
         EXPECT_EQ(c.got, c.expected) << c.what;
 }
 
-TEST(SkyTexts, TheSixLinesInOrderInFrench)
+// The sky of an evening written out: sidereal times 06:23:51.2 and 06:23:50.3,
+// Polaris at hour angle 03:15:44, dial 4 h 22, 37.15' from the pole.
+const TSiderealTimes kEveningTimes{Hms(6, 23, 51.2), Hms(6, 23, 50.3)};
+
+TPoleStarPlace EveningPolaris()
 {
-    const TSiderealTimes times{Hms(6, 23, 51.2), Hms(6, 23, 50.3)};
     TPoleStarPlace place;
     place.star = &kPolaris;
     place.hourAngleHours = Hms(3, 15, 44);
     place.dialHours = 4 + 22 / 60.0;
     place.polarDistanceArcmin = 37.15;
+    return place;
+}
+
+TEST(SkyTexts, TheSixLinesInOrderInFrench)
+{
+    const TSiderealTimes times = kEveningTimes;
+    TPoleStarPlace place = EveningPolaris();
     const TSkyOfDateLines lines = SkyOfDateLines(times, place, ",");
     EXPECT_EQ(lines.meanSiderealTime, "temps sid\xc3\xa9ral local moyen : 06:23:51,2");
     EXPECT_EQ(lines.apparentSiderealTime, "temps sid\xc3\xa9ral local vrai : 06:23:50,3");
@@ -373,6 +383,38 @@ TEST(SkyTexts, TheSixLinesInOrderInFrench)
     place.refracted = true;
     place.altitudeDegrees = 48.94;
     EXPECT_EQ(SkyOfDateLines(times, place, ",").altitude, "hauteur : 48,9°");
+}
+
+// A tip shows one part of the sky of date and computes only that part: the lines of
+// the other stay empty, and the joined text holds the given lines alone, in order.
+TEST(SkyTexts, TheLinesOfThePartsGivenJoinedInOrder)
+{
+    const TSiderealTimes times = kEveningTimes;
+    const TPoleStarPlace place = EveningPolaris();
+    const std::string sidereal = "temps sid\xc3\xa9ral local moyen : 06:23:51,2\n"
+                                 "temps sid\xc3\xa9ral local vrai : 06:23:50,3";
+    const std::string pole = "\xc3\xa9toile polaire : Polaris\n"
+                             "angle horaire du jour : 03:15:44\n"
+                             "r\xc3\xa9ticule : 4 h 22\n"
+                             "distance polaire : 37,15'";
+    struct Case {
+        const char* what;
+        std::optional<TSiderealTimes> times;
+        std::optional<TPoleStarPlace> star;
+        std::string joined;
+    };
+    const Case cases[] = {
+        {"both", times, place, sidereal + "\n" + pole},
+        {"sidereal times alone", times, std::nullopt, sidereal},
+        {"pole star alone", std::nullopt, place, pole},
+        {"neither", std::nullopt, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        const TSkyOfDateLines lines = SkyOfDateLines(c.times, c.star, ",");
+        EXPECT_EQ(JoinedLines(lines), c.joined) << c.what;
+        EXPECT_EQ(lines.meanSiderealTime.empty(), !c.times) << c.what;
+        EXPECT_EQ(lines.polarDistance.empty(), !c.star) << c.what;
+    }
 }
 
 TEST(SkyTexts, HoursOfTheDisplayedHourAngle)

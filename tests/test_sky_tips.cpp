@@ -11,6 +11,7 @@
 #include "SkyTips.h"
 #include "Tick.h"
 #include "Unit1.h"
+#include "WindowTesting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,23 +36,13 @@ namespace {
 const char kSettings[] = "13\r\n0\r\n2\r\n20\r\n0\r\n";
 const TObserverInputs kObserver{13, 0, 2, 20, 0};
 
-class SkyTipsTest : public ::testing::Test {
+class SkyTipsTest : public WindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_sky_tips";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
-    }
-
     void SetUp() override
     {
-        ASSERT_TRUE(dir_.isValid());
-        std::ofstream(dir_.filePath(QStringLiteral("config_quorvel.txt")).toStdString(), std::ios::binary) << kSettings;
-        form_ = std::make_unique<TForm1>(dir_.filePath(QStringLiteral("config_quorvel.txt")));
+        ASSERT_NO_FATAL_FAILURE(WindowFixture::SetUp());
+        WriteSettings(kSettings);
+        form_ = MakeForm();
         form_->SetClock([this] {
             ++clockReadings_;
             return reading_;
@@ -59,15 +50,6 @@ protected:
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         form_->Timer1Timer();
-    }
-
-    static bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < milliseconds)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
 
     TSkyTip* Tip(const char* name) const { return form_->findChild<TSkyTip*>(QString::fromLatin1(name)); }
@@ -94,7 +76,6 @@ protected:
                 form_->Label6->text().toStdString(), form_->Label8->text().toStdString()};
     }
 
-    QTemporaryDir dir_;
     // 2040: precession has carried the star 57 min of right ascension from the
     // displayed hour angle's, so the two stars stand well apart on the dial.
     TClockReading reading_{2040, 3, 20, 22, 0, 0};
@@ -112,8 +93,8 @@ QString Joined(std::initializer_list<std::string> lines)
 
 QString ExpectedPoleStarText(const TClockReading& reading)
 {
-    const TPoleStarLines lines = PoleStarLines(SkyOfDateFor(reading, kObserver).star, ",");
-    return Joined({lines.star, lines.hourAngle, lines.dial, lines.polarDistance});
+    const TSkyOfDateLines lines = SkyOfDateLines(std::nullopt, SkyOfDateFor(reading, kObserver).star, ",");
+    return Joined({lines.poleStar, lines.hourAngle, lines.dial, lines.polarDistance});
 }
 
 // Where a dial reading at a polar distance falls on the reticle, from its centre:
@@ -308,10 +289,10 @@ TEST_F(SkyTipsTest, TheTipFollowsNightVision)
 TEST_F(SkyTipsTest, SiderealTimeTipShowsTheExactSiderealTimesAnywhereOnItsBox)
 {
     const std::vector<std::string> before = SixTexts();
-    const TSiderealLines lines = SiderealLines(SkyOfDateFor(reading_, kObserver).sidereal, ",");
+    const TSkyOfDateLines lines = SkyOfDateLines(SkyOfDateFor(reading_, kObserver).sidereal, std::nullopt, ",");
     // Below them, where the time comes from (the tests' computer: no time service, no gpsd).
     const QString expected =
-        Joined({lines.mean, lines.apparent,
+        Joined({lines.meanSiderealTime, lines.apparentSiderealTime,
                 "heure non vérifiée : horloge de l'ordinateur synchronisée par aucun service de temps ; aucun GPS "
                 "consulté : l'heure sidérale n'est juste que si l'horloge l'est"});
     EXPECT_TRUE(expected.startsWith(QStringLiteral("temps sidéral local moyen : ")));

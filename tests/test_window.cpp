@@ -7,6 +7,7 @@
 #include "SingleInstance.h"
 #include "Tick.h"
 #include "Unit1.h"
+#include "WindowTesting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,49 +40,7 @@
 
 namespace {
 
-class WindowTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_window";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
-    }
-
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-
-    QString SettingsFile() const { return dir_.filePath(QStringLiteral("config_quorvel.txt")); }
-
-    void WriteSettings(const std::string& bytes) const
-    {
-        std::ofstream out(SettingsFile().toStdString(), std::ios::binary);
-        out << bytes;
-    }
-
-    std::string ReadSettings() const
-    {
-        std::ifstream in(SettingsFile().toStdString(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    std::unique_ptr<TForm1> MakeForm() const { return std::make_unique<TForm1>(SettingsFile()); }
-
-    static bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < milliseconds)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-
-    QTemporaryDir dir_;
-};
+class WindowTest : public WindowFixture { };
 
 // ---------------------------------------------------------------- layout
 
@@ -179,13 +138,6 @@ TEST_F(WindowTest, TabOrderRunsThroughTheChoices)
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->parentWidget(), form->RadioGroup1);
-}
-
-// Pixels of `widget`'s area in a grab of the whole window.
-QImage PixelsOf(const QImage& window, const QWidget* form, const QWidget* widget)
-{
-    const QRect area(widget->mapTo(form, QPoint(0, 0)), widget->size());
-    return window.copy(area);
 }
 
 // The pixels of a label's text: those that differ clearly from its background (the

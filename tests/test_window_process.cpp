@@ -7,6 +7,7 @@
 #include "QuorvelVersion.h"
 #include "SignalStorm.h"
 #include "SingleInstance.h"
+#include "WindowTesting.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,18 +39,6 @@ struct ProgramRun {
     std::string out, err;
 };
 
-bool WaitUntil(const std::function<bool()>& done, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 // A copy of the program in a folder of its own: the program keeps its settings file
 // beside itself, and the one-window rule goes by that file.
 class ProgramCopy {
@@ -68,13 +57,7 @@ public:
         return QDir(folder_.path()).canonicalPath().toStdString() + "/config_quorvel.txt";
     }
 
-    std::string ReadSettings() const
-    {
-        std::ifstream in(SettingsPath(), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return in ? text.str() : "(no file)";
-    }
+    std::string ReadSettings() const { return FileBytes(SettingsPath()); }
 
     // The environment of a desktop session, with the window on the offscreen platform;
     // `change` adjusts it (unset or set variables) before the start.

@@ -26,17 +26,6 @@ constexpr int kRefreshMilliseconds = 100; // the window's own tick
 constexpr int kMargin = 4;                // around the tip's contents, pixels
 const QPoint kOffsetFromPointer(2, 16);   // where Qt's own tooltips open
 
-QString Lines(std::initializer_list<const std::string*> lines)
-{
-    QString text;
-    for (const std::string* line : lines) {
-        if (!text.isEmpty())
-            text += u'\n';
-        text += QString::fromStdString(*line);
-    }
-    return text;
-}
-
 } // namespace
 
 TSkyTip::TSkyTip(TSkyTipKind kind, QWidget* owner)
@@ -96,22 +85,20 @@ void TSkyTip::ShowSky(const TSkyTipInputs& inputs)
         const TUtcInstant instant = UniversalInstant(WallClockOf(inputs.reading, inputs.observer));
         const double longitude = EastLongitudeOf(inputs.observer);
         if (kind_ == TSkyTipKind::SiderealTime) {
-            const TSiderealLines lines = SiderealLines(LocalSiderealTimes(instant, longitude), inputs.decimalSeparator);
-            if (inputs.clockNote.empty())
-                Text->setText(Lines({&lines.mean, &lines.apparent}));
-            else
-                Text->setText(Lines({&lines.mean, &lines.apparent, &inputs.clockNote}));
+            const TSkyOfDateLines lines =
+                SkyOfDateLines(LocalSiderealTimes(instant, longitude), std::nullopt, inputs.decimalSeparator);
+            std::string text = JoinedLines(lines);
+            if (!inputs.clockNote.empty())
+                text += '\n' + inputs.clockNote;
+            Text->setText(QString::fromStdString(text));
             return;
         }
         // With the GPS's latitude, the star of that hemisphere where it is seen,
         // refracted, and its altitude.
         const TPoleStarPlace star = inputs.latitude ? ObservedPoleStar(instant, longitude, *inputs.latitude)
                                                     : PoleStarOfDate(instant, longitude);
-        const TPoleStarLines lines = PoleStarLines(star, inputs.decimalSeparator);
-        if (lines.altitude.empty())
-            Text->setText(Lines({&lines.star, &lines.hourAngle, &lines.dial, &lines.polarDistance}));
-        else
-            Text->setText(Lines({&lines.star, &lines.hourAngle, &lines.dial, &lines.polarDistance, &lines.altitude}));
+        const TSkyOfDateLines lines = SkyOfDateLines(std::nullopt, star, inputs.decimalSeparator);
+        Text->setText(QString::fromStdString(JoinedLines(lines)));
         std::optional<double> displayedDial;
         if (const std::optional<THourMinuteSecond>& shown = inputs.displayedHourAngle)
             displayedDial =
