@@ -396,7 +396,7 @@ TEST(SkyTexts, TheLinesOfThePartsGivenJoinedInOrder)
     const std::string pole = "\xc3\xa9toile polaire : Polaris\n"
                              "angle horaire du jour : 03:15:44\n"
                              "r\xc3\xa9ticule : 4 h 22\n"
-                             "distance polaire : 37,15'";
+                             "distance polaire : 37,15′";
     struct Case {
         const char* what;
         std::optional<TSiderealTimes> times;
