@@ -242,7 +242,7 @@ TEST(WindowCommandLine, AnAnswerThatCannotBeWrittenIsAnError)
             copy.Start({QString::fromLatin1(option)}, ProgramCopy::Environment(), "/dev/full");
         ASSERT_TRUE(process->WaitForFinished(10000));
         EXPECT_EQ(process->ExitCode(), 1) << option;
-        EXPECT_EQ(process->ErrorOutput(), "quorvel : écriture impossible de la sortie\n") << option;
+        EXPECT_EQ(process->ErrorOutput(), "quorvel : impossible d'écrire sur la sortie standard\n") << option;
     }
 }
 
