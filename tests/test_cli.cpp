@@ -233,6 +233,11 @@ TEST(QuorvelTick, AnswersVersionAndHelpWithStatus0)
     for (const char* english : {"Usage", "Options:", "Displays", "Unknown"})
         EXPECT_EQ(all.find(english), std::string::npos) << english;
     EXPECT_NE(all.find("Codes de retour"), std::string::npos);
+    for (const char* option : {"--json", "--clock", "--gpsd=HÔTE:PORT"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    // Every line fits a terminal of 80 columns.
+    for (const QString& line : QString::fromStdString(all).split(u'\n'))
+        EXPECT_LT(line.size(), 80) << line.toStdString();
 }
 
 TEST(QuorvelTick, AnOutputThatCannotBeWrittenIsReportedWithStatus1)

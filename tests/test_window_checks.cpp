@@ -4,6 +4,7 @@
 // longitude held against the GPS and the zone's meridian, a typed text the edit
 // rule replaced.
 
+#include "CommandLine.h"
 #include "LongitudeChecks.h"
 #include "Unit1.h"
 #include "WindowSources.h"
@@ -146,6 +147,65 @@ TWindowSources Sources(TKernelClockState kernel, std::optional<TGpsdAddress> gps
     sources.kernelClock = [kernel] { return kernel; };
     sources.gpsd = std::move(gpsd);
     return sources;
+}
+
+// --gpsd on the command line: the window asks where it says from its first moment,
+// and a second start's --gpsd moves the running window's connection; a start
+// without it leaves the connection alone; "aucun" and "none" drop it.
+TEST_F(WindowChecksTest, TheCommandLinesGpsdIsWhereTheWindowAsks)
+{
+    QTcpServer first, second;
+    ASSERT_TRUE(first.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(second.listen(QHostAddress::LocalHost));
+    const auto address = [](const QTcpServer& server) {
+        return "--gpsd=127.0.0.1:" + std::to_string(server.serverPort());
+    };
+    QList<QTcpSocket*> peers;
+    const auto take = [&peers](QTcpServer& server) {
+        QObject::connect(&server, &QTcpServer::newConnection, [&server, &peers] {
+            while (QTcpSocket* peer = server.nextPendingConnection())
+                peers.append(peer);
+        });
+    };
+    take(first);
+    take(second);
+    const auto connectedTo = [&peers](const QTcpServer& server) {
+        for (QTcpSocket* peer : peers)
+            if (peer->localPort() == server.serverPort() && peer->state() == QAbstractSocket::ConnectedState)
+                return true;
+        return false;
+    };
+
+    // At start: the program hands the command line's address to the window it makes.
+    const TWindowCommandLine line = ReadWindowCommandLine({address(first)});
+    ASSERT_EQ(line.request, TWindowCommandLine::TRequest::OpenWindow);
+    TWindowSources sources = QuietWindowSources();
+    sources.gpsd = GpsdOfCommandLine(line);
+    auto form = MakeForm(sources);
+    ApplyWindowOptions(*form, line);
+    ASSERT_TRUE(WaitUntil([&] { return connectedTo(first); }));
+
+    struct Step {
+        std::vector<std::string> handedOver;
+        const QTcpServer* connected; // nullptr: none
+    };
+    const Step steps[] = {
+        {{"--nuit"}, &first}, // no --gpsd: the window goes on asking where it asked
+        {{address(second)}, &second}, {{"--gpsd=aucun"}, nullptr},
+        {{address(first)}, &first},   {{"--gpsd=none"}, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.handedOver.front());
+        ActOnHandedOverCommandLine(*form, step.handedOver);
+        for (const QTcpServer* server : {&first, &second}) {
+            const bool wanted = server == step.connected;
+            EXPECT_TRUE(WaitUntil([&] { return connectedTo(*server) == wanted; })) << server->serverPort();
+        }
+        EXPECT_EQ(form->Gpsd()->Address().has_value(), step.connected != nullptr);
+    }
+    // The default, without the option: gpsd's own port on this machine.
+    EXPECT_EQ(GpsdOfCommandLine(ReadWindowCommandLine({})), TGpsdAddress{});
+    qDeleteAll(peers);
 }
 
 // ---------------------------------------------------------------- the first start

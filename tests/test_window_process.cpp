@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,10 @@ public:
     {
         std::vector<std::string> command = EmulatorWords();
         command.push_back(program_.toStdString());
+        // No gpsd of the machine's own ever reaches a test, unless it names one.
+        if (std::none_of(arguments.begin(), arguments.end(),
+                         [](const QString& argument) { return argument.startsWith(QStringLiteral("--gpsd")); }))
+            command.push_back("--gpsd=aucun");
         for (const QString& argument : arguments)
             command.push_back(argument.toStdString());
         std::vector<std::string> variables;
@@ -202,6 +207,22 @@ TEST(WindowCommandLine, AnswersAndRefusesBeforeNeedingADisplay)
         {{"-display", ":0", "\u009b2J"}, 2, "", false, "quorvel : argument inattendu « \\u009b2J »" + tryHelp},
         // A usage error counts wherever it stands, also after a question.
         {{"--help", "--bogus"}, 2, "", false, "quorvel : option inconnue « --bogus »" + tryHelp},
+        // Where gpsd is asked, checked before any display is needed.
+        {{"--gpsd=localhost:2947", "--viseur", "--version"}, 0, kVersionLine, false, ""},
+        {{"--gpsd", "aucun", "--version"}, 0, kVersionLine, false, ""},
+        {{"--gpsd=gps.local"},
+         2,
+         "",
+         false,
+         "quorvel : adresse de gpsd invalide « gps.local » (attendu HÔTE:PORT ou aucun)" + tryHelp},
+        {{"--gpsd=[::1]:70000"},
+         2,
+         "",
+         false,
+         "quorvel : adresse de gpsd invalide « [::1]:70000 » (attendu HÔTE:PORT ou aucun)" + tryHelp},
+        {{"--gpsd"}, 2, "", false, "quorvel : l'option « --gpsd » attend une valeur (HÔTE:PORT)" + tryHelp},
+        {{"--gpsd=aucun", "--gpsd=none"}, 2, "", false, "quorvel : option donnée deux fois : « --gpsd »" + tryHelp},
+        {{"--viseur=oui"}, 2, "", false, "quorvel : l'option « --viseur » ne prend pas de valeur" + tryHelp},
     };
     const ProgramCopy copy;
     for (const Case& c : cases) {
@@ -223,7 +244,8 @@ TEST(WindowCommandLine, HelpNamesEveryOptionAndHelpAllQtsToo)
     const ProgramCopy copy;
     const ProgramRun help = copy.Run({"--help"});
     const ProgramRun all = copy.Run({"--help-all"});
-    for (const char* option : {"--nuit", "--help", "--help-all", "--version", "quorvel-tick", "config_quorvel.txt"}) {
+    for (const char* option : {"--nuit", "--viseur", "--gpsd=HÔTE:PORT", "--help", "--help-all", "--version",
+                               "quorvel-tick", "config_quorvel.txt"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
         EXPECT_NE(all.out.find(option), std::string::npos) << option;
     }
@@ -232,6 +254,9 @@ TEST(WindowCommandLine, HelpNamesEveryOptionAndHelpAllQtsToo)
         EXPECT_NE(all.out.find(qtOption), std::string::npos) << qtOption;
     }
     EXPECT_EQ(help.out.find("Usage"), std::string::npos);
+    // Every line fits a terminal of 80 columns.
+    for (const QString& line : QString::fromStdString(all.out).split(u'\n'))
+        EXPECT_LT(line.size(), 80) << line.toStdString();
 }
 
 TEST(WindowCommandLine, AnAnswerThatCannotBeWrittenIsAnError)
