@@ -270,6 +270,7 @@ TEST(QuorvelTick, AutoZoneAndSummerFollowTheSystemsZoneAtTheInstant)
         const char* tz;
         const char* at;
         std::string universalTimeLine; // "" for bad usage
+        std::string offsetSaid = {};   // how bad usage names an offset no item gives
     };
     const Case cases[] = {
         {"Europe/Paris", "2024-07-01T12:00:00", "heure TU : 10:00:00"},  // +1 with summer time
@@ -280,8 +281,9 @@ TEST(QuorvelTick, AutoZoneAndSummerFollowTheSystemsZoneAtTheInstant)
         {"Europe/Dublin", "2024-07-01T12:00:00", "heure TU : 11:00:00"},
         {"America/New_York", "2024-07-04T20:15:30", "heure TU : 24:15:30"},
         {"UTC", "2024-07-01T12:00:00", "heure TU : 12:00:00"},
-        {"Asia/Kolkata", "2024-07-01T12:00:00", ""},       // +5 h 30: no zone item gives it
-        {"Pacific/Kiritimati", "2024-07-01T12:00:00", ""}, // +14
+        {"Asia/Kolkata", "2024-07-01T12:00:00", "", " est à UTC+5 h 30 le 2024-07-01T12:00:00 : "},
+        {"Pacific/Kiritimati", "2024-07-01T12:00:00", "", " est à UTC+14 h le 2024-07-01T12:00:00 : "},
+        {"America/St_Johns", "2024-01-15T12:00:00", "", " est à UTC-3 h 30 le 2024-01-15T12:00:00 : "},
     };
     for (const Case& c : cases) {
         qputenv("TZ", c.tz);
@@ -291,6 +293,7 @@ TEST(QuorvelTick, AutoZoneAndSummerFollowTheSystemsZoneAtTheInstant)
             EXPECT_EQ(run.exitCode, 2) << c.tz << " " << c.at;
             EXPECT_EQ(run.out, "") << c.tz << " " << c.at;
             EXPECT_NE(run.err.find(c.tz), std::string::npos) << c.tz << ": the message names the zone\n" << run.err;
+            EXPECT_NE(run.err.find(c.offsetSaid), std::string::npos) << c.tz << ": the offset as read\n" << run.err;
         } else {
             EXPECT_EQ(run.exitCode, 0) << c.tz << " " << c.at << "\n" << run.err;
             EXPECT_NE(run.out.find(c.universalTimeLine + "\n"), std::string::npos) << c.tz << " " << c.at << "\n"
