@@ -207,11 +207,13 @@ TEST(CommandLineReader, HelpWrapsUnder80ColumnsKeepingFrenchSignsWithTheirWords)
         {"é12345678 é12345678 é12345678 é12345678 é12345678 é12345678 é123",
          "  --own=V       é12345678 é12345678 é12345678 é12345678 é12345678 é12345678\n"
          "                é123\n"},
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa (par défaut : ceux-ci)",
-         "  --own=V       aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa (par\n"
+        // "défaut" alone would still fit on the first line, " :" not.
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa (par défaut : ceux-ci)",
+         "  --own=V       aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa (par\n"
          "                défaut : ceux-ci)\n"},
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa un « mot » ; fin",
-         "  --own=V       aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa un\n"
+        // "«" alone would still fit on the first line.
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa u « mot » ; fin",
+         "  --own=V       aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa u\n"
          "                « mot » ; fin\n"},
     };
     for (const Case& c : cases) {
