@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcessEnvironment>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -339,6 +341,27 @@ TEST(WindowStart, ASecondStartHandsOverAndEndsWithStatus0)
     }
     EXPECT_TRUE(first.Running());
     EXPECT_TRUE(copy.WindowListens());
+}
+
+// The program asks gpsd where its command line says, from its first moment, and a
+// second start's --gpsd moves the running window's connection there.
+TEST(WindowStart, TheWindowAsksTheGpsdItsCommandLineNames)
+{
+    QTcpServer first, second;
+    ASSERT_TRUE(first.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(second.listen(QHostAddress::LocalHost));
+    const auto option = [](const QTcpServer& server) {
+        return QStringLiteral("--gpsd=127.0.0.1:%1").arg(server.serverPort());
+    };
+    const ProgramCopy copy;
+    RunningWindow window(copy, {option(first)});
+    ASSERT_TRUE(first.waitForNewConnection(10000)) << "the window never asked the gpsd it was given";
+    ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+
+    const ProgramRun handOver = copy.Run({option(second)}, ProgramCopy::Environment(), 10000);
+    EXPECT_EQ(handOver.exitCode, 0) << handOver.err;
+    EXPECT_TRUE(second.waitForNewConnection(10000)) << "the running window did not move to the new gpsd";
+    EXPECT_TRUE(window.Running());
 }
 
 TEST(WindowStart, ACopyInAnotherFolderRunsOnItsOwn)
