@@ -31,7 +31,8 @@ cp "$TICK" "$WORK/quorvel-tick"
 SETTINGS="$WORK/config_quorvel.txt"
 # A rendezvous folder of this run's own, so that no other clock of the machine answers.
 mkdir -m 0700 "$WORK/runtime"
-export XDG_RUNTIME_DIR="$WORK/runtime" LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
+# TZ=UTC: a first start opens on the computer's zone, here "+0" (item 12).
+export XDG_RUNTIME_DIR="$WORK/runtime" LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 TZ=UTC
 
 # waits up to $2 tenths of a second for process $1 to end; its status in STATUS
 wait_end() {
@@ -70,14 +71,14 @@ expect_settings() {
 # the window opens and a termination request still ends it, saving.
 for closing in "2>&-" "0<&- 1>&- 2>&-"; do
     rm -f "$SETTINGS"
-    eval "env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen TMPDIR=$WORK/runtime \"$WORK/quorvel\" $closing &"
+    eval "env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen TMPDIR=$WORK/runtime \"$WORK/quorvel\" --gpsd=aucun $closing &"
     APP=$!
     sleep 3
     kill -0 "$APP" 2>/dev/null || fail "[$closing] the window ended by itself"
     kill -TERM "$APP"
     wait_end "$APP" 50 || fail "[$closing] a termination request does not end the window"
     [ "$STATUS" -eq 0 ] || fail "[$closing] exit status $STATUS"
-    expect_settings "0\r\n0\r\n\r\n\r\n0\r\n" "[$closing]"
+    expect_settings "12\r\n0\r\n\r\n\r\n0\r\n" "[$closing]"
     APP=""
 done
 
@@ -85,7 +86,7 @@ done
 # cannot end the window at its next warning.
 QT_QPA_PLATFORM=offscreen "$WORK/quorvel" --gpsd=aucun 2>&1 | true &
 sleep 2
-PID="$(pgrep -n -f "^$WORK/quorvel$" || true)"
+PID="$(pgrep -n -f "^$WORK/quorvel --gpsd=aucun$" || true)"
 [ -n "$PID" ] || fail "SIGPIPE: the window ended with its pipe's reader"
 IGNORED="$(awk '/^SigIgn:/ {print $2}' "/proc/$PID/status")"
 [ $(( 0x$IGNORED >> 12 & 1 )) -eq 1 ] || fail "SIGPIPE is not ignored (SigIgn $IGNORED)"

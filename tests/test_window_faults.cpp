@@ -189,7 +189,7 @@ TEST_F(WindowFaults, AFailedSaveIsToldOnceAndASuccessClearsIt)
             EXPECT_GT(Colours(box.pixels), 2) << "the box shows nothing";
         }
         EXPECT_EQ(Read(SettingsFile()),
-                  step.savedLine3.empty() ? "(no file)" : "0\r\n0\r\n" + step.savedLine3 + "\r\n\r\n0\r\n");
+                  step.savedLine3.empty() ? "(no file)" : "12\r\n0\r\n" + step.savedLine3 + "\r\n\r\n0\r\n");
         std::string expected;
         for (int i = 0; i < step.linesTold; ++i)
             expected += told;
