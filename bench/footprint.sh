@@ -75,15 +75,16 @@ sleep_until() {
     sleep "$(awk -v until="$1" -v now="$(now_ns)" 'BEGIN { s = (until - now) / 1e9; print (s > 0 ? s : 0) }')"
 }
 
-# measure NAME EXECUTABLE AREA: one run of one program; appends
+# measure NAME EXECUTABLE AREA [ARGUMENTS]: one run of one program; appends
 # "NAME cpu% steady% peakKiB firstms" to the results.
 measure() {
     name="$1"
     executable="$2"
     area="$3"
+    shift 3
     rm -f "$WORK/app/config_quorvel.txt" # every run starts without saved choices
     start=$(now_ns)
-    "$executable" >"$WORK/$name.log" 2>&1 &
+    "$executable" "$@" >"$WORK/$name.log" 2>&1 &
     APP=$!
     # shellcheck disable=SC2086
     first=$("$BIN/footprint_first_texts" "$APP" "$start" $area) || first=NA
@@ -161,11 +162,11 @@ echo "Footprint: $RUNS runs of $DURATION s for each program, one after the other
 run=1
 while [ "$run" -le "$RUNS" ]; do
     if [ $((run % 2)) -eq 1 ]; then
-        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA"
+        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA" --gpsd=aucun
         measure baseline "$BIN/footprint_baseline" "$BASELINE_AREA"
     else
         measure baseline "$BIN/footprint_baseline" "$BASELINE_AREA"
-        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA"
+        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA" --gpsd=aucun
     fi
     run=$((run + 1))
 done

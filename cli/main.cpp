@@ -4,13 +4,18 @@
 // the clock's settings file beside this program, as the window would show them.
 // With --of-date (or --latitude) six more lines follow: the exact local sidereal
 // time, mean and apparent, and the pole star of date on a polar scope's reticle.
+// With --json the same numbers come as one JSON object; --clock asks instead whether
+// the computer's clock can be trusted (the kernel, and a GPS through gpsd).
 
+#include "ClockVerdict.h"
 #include "CommandLineReader.h"
 #include "ErrorReportText.h"
+#include "Gpsd.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
 #include "ObserverChoices.h"
 #include "ObserverSky.h"
+#include "ScriptJson.h"
 #include "Settings.h"
 #include "SkyTexts.h"
 #include "Tick.h"
@@ -53,10 +58,10 @@ struct TGivenChoices {
     bool All() const { return zoneIndex && summerIndex && degreesText && minutesText && eastWestIndex; }
 };
 
-// Item index of a selector text; "none" is no item selected (-1).
+// Item index of a selector text; "aucun" (or "none") is no item selected (-1).
 std::optional<std::int32_t> ItemIndex(std::span<const std::string_view> items, const std::string& text)
 {
-    if (text == "none")
+    if (text == "aucun" || text == "none")
         return -1;
     const std::int32_t index = ItemOfText(items, text);
     if (index < 0)
@@ -150,11 +155,10 @@ bool ChooseFromSystemZone(const TClockReading& reading, TGivenChoices& given, QS
         const std::optional<std::int32_t> zoneItem =
             ZoneItemGiving(offsets->utcOffsetSeconds, given.summerIndex.value_or(0));
         if (!zoneItem) {
-            problem = QStringLiteral("le fuseau %1 est à %2 s de UTC le %3 : aucun fuseau de -12 à +12 heures entières "
+            problem = QStringLiteral("le fuseau %1 est à %2 le %3 : aucun fuseau de -12 à +12 heures entières "
                                      "ne le donne")
-                          .arg(QString::fromUtf8(zone.id()))
-                          .arg(offsets->utcOffsetSeconds)
-                          .arg(at);
+                          .arg(QString::fromUtf8(zone.id()),
+                               QString::fromStdString(UtcOffsetText(offsets->utcOffsetSeconds)), at);
             return false;
         }
         given.zoneIndex = zoneItem;
@@ -162,16 +166,16 @@ bool ChooseFromSystemZone(const TClockReading& reading, TGivenChoices& given, QS
     return true;
 }
 
-// What a selector's option takes, for a usage error: "-12 ... +12, none ou auto",
-// "est, ouest ou none".
+// What a selector's option takes, for a usage error: "de -12 à +12, aucun ou auto",
+// "est, ouest ou aucun".
 std::string ValuesText(std::span<const std::string_view> items, bool automatic)
 {
     std::vector<std::string> values;
     if (items.size() > 3)
-        values.push_back(std::string(items.front()) + " ... " + std::string(items.back()));
+        values.push_back("de " + std::string(items.front()) + " à " + std::string(items.back()));
     else
         values.assign(items.begin(), items.end());
-    values.emplace_back("none");
+    values.emplace_back("aucun");
     if (automatic)
         values.emplace_back("auto");
     std::string text = values.front();
@@ -187,6 +191,10 @@ struct TCommandLine {
     TGivenChoices given;
     bool ofDate = false;            // --of-date, or implied by --latitude
     std::optional<double> latitude; // --latitude, degrees
+    bool json = false;              // --json: one JSON object instead of the lines
+    bool clock = false;             // --clock: the verdict on the computer's clock instead
+    // --gpsd: where --clock asks; nothing when turned off.
+    std::optional<TGpsdAddress> gpsd = TGpsdAddress{};
 };
 
 // A selector's option: one of its items into `index`, "none" (no item selected), or
@@ -207,10 +215,16 @@ TOptionRow SelectorRow(std::string_view name, std::string_view valueName, std::s
             }};
 }
 
-// An edit's option: its text as typed into the window.
-TOptionRow EditRow(std::string_view name, std::string_view help, std::optional<std::string>& text)
+// An edit's option: a whole number as the window's edit reads it (decimal with an
+// optional sign, or hexadecimal after "$", "x" or "0x"). The window's edit replaces
+// any other text by 0, which a script would never see: on the command line it is a
+// usage error. (The settings file still loads through the edit's rule.)
+TOptionRow EditRow(std::string_view name, std::string_view help, std::string_view label,
+                   std::optional<std::string>& text)
 {
-    return {name, "TEXTE", help, [&text](const std::string& value) {
+    return {name, "ENTIER", help, [label, &text](const std::string& value) {
+                if (ApplyEditRule(value).replaceByZero)
+                    return InvalidValueProblem(label, value, "un nombre entier");
                 text = value;
                 return std::string();
             }};
@@ -234,14 +248,16 @@ std::vector<TOptionRow> ToolOptions(TCommandLine& line)
              return std::string();
          }},
         SelectorRow("zone", "Z",
-                    "fuseau horaire -12 ... +12, none, ou auto : celui du système à l'instant (par défaut -12)",
+                    "fuseau horaire de -12 à +12, aucun, ou auto : celui du système à l'instant (par défaut -12)",
                     kZoneItems, "fuseau horaire", given.zoneIndex, &given.zoneAuto),
-        SelectorRow("summer", "S", "heure d'été +0, +1, none, ou auto : celle du système à l'instant (par défaut +0)",
+        SelectorRow("summer", "S", "heure d'été +0, +1, aucun, ou auto : celle du système à l'instant (par défaut +0)",
                     kSummerItems, "heure d'été", given.summerIndex, &given.summerAuto),
-        EditRow("degrees", "degrés de longitude, tels que tapés dans la fenêtre (par défaut 0)", given.degreesText),
-        EditRow("minutes", "minutes de longitude, telles que tapées dans la fenêtre (par défaut 0)", given.minutesText),
-        SelectorRow("side", "CÔTÉ", "est, ouest, ou none (par défaut est)", kEastWestItems, "côté", given.eastWestIndex,
-                    nullptr),
+        EditRow("degrees", "degrés de longitude, un nombre entier comme dans la fenêtre (par défaut 0)",
+                "longitude en degrés", given.degreesText),
+        EditRow("minutes", "minutes de longitude, un nombre entier comme dans la fenêtre (par défaut 0)",
+                "longitude en minutes", given.minutesText),
+        SelectorRow("side", "CÔTÉ", "est, ouest, ou aucun (par défaut est)", kEastWestItems, "côté",
+                    given.eastWestIndex, nullptr),
         {"of-date",
          {},
          "ajoute six lignes : le temps sidéral local exact et la Polaire de la date sur le réticule",
@@ -251,7 +267,7 @@ std::vector<TOptionRow> ToolOptions(TCommandLine& line)
          }},
         {"latitude", "DEG",
          "latitude du site en degrés décimaux, strictement entre -90 et 90, nord positif : réfraction, "
-         "σ Octantis au sud ; implique --of-date",
+         "σ\u00a0Octantis au sud ; implique --of-date",
          [&line](const std::string& value) {
              line.latitude = ParseLatitude(QString::fromStdString(value));
              line.ofDate = true;
@@ -260,8 +276,31 @@ std::vector<TOptionRow> ToolOptions(TCommandLine& line)
                                                         "des degrés décimaux avec un point, strictement entre -90 "
                                                         "et 90, nord positif");
          }},
+        {"json",
+         {},
+         "un objet JSON au lieu des lignes (clés décrites dans man quorvel-tick)",
+         [&line](const std::string&) {
+             line.json = true;
+             return std::string();
+         }},
+        {"clock",
+         {},
+         "dit si l'horloge de l'ordinateur est sûre, d'après le noyau et le GPS (gpsd)",
+         [&line](const std::string&) {
+             line.clock = true;
+             return std::string();
+         }},
+        {"gpsd", "HÔTE:PORT", "où --clock interroge gpsd, ou aucun (par défaut localhost:2947)",
+         [&line](const std::string& value) {
+             if (GpsdTurnedOff(value)) {
+                 line.gpsd.reset();
+                 return std::string();
+             }
+             line.gpsd = ParseGpsdAddress(value);
+             return line.gpsd ? std::string() : InvalidValueProblem("adresse de gpsd", value, "HÔTE:PORT ou aucun");
+         }},
         QuestionRow(TQuestion::Help),
-        QuestionRow(TQuestion::HelpAll, "affiche aussi le fichier de réglages et les codes de sortie"),
+        QuestionRow(TQuestion::HelpAll, "affiche aussi le fichier de réglages et les codes de retour"),
         QuestionRow(TQuestion::Version),
     };
 }
@@ -283,10 +322,12 @@ const THelpPage kHelpPage = {
                   "les degrés et les minutes de longitude tels que tapés, et 0 pour est, 1 pour\n"
                   "ouest.\n"
                   "\n"
-                  "Codes de sortie : 0 les lignes sont écrites ; 1 la sortie n'a pas pu être\n"
-                  "écrite ; 2 mauvaise utilisation, ou fichier de réglages illisible.\n"
+                  "Codes de retour : 0 les lignes sont écrites ; 1 la sortie n'a pas pu être\n"
+                  "écrite ; 2 mauvaise utilisation, ou fichier de réglages illisible. Avec\n"
+                  "--clock : 0 horloge sûre, 3 non vérifiée, 4 fausse.\n"
                   "\n"
-                  "Exemple : quorvel-tick --at=2021-02-15T21:30:15 --zone=+1 --degrees=2 --minutes=20\n",
+                  "Exemple : quorvel-tick --at=2021-02-15T21:30:15 --zone=+1 --degrees=2 \\\n"
+                  "          --minutes=20\n",
 };
 
 } // namespace
@@ -308,6 +349,22 @@ int main(int argc, char* argv[])
     }
     if (read.question)
         return WriteAnswer(kProgramName, AnswerText(*read.question, kHelpPage, options, kQuorvelVersion));
+
+    if (line.clock) {
+        // The verdict judges the system clock itself: an instant given instead of it
+        // has no verdict, and the sky's numbers have nothing to do with it.
+        if (line.instant) {
+            std::cerr << UsageErrorLine(kProgramName, "--clock juge l'horloge de l'ordinateur : pas de --at avec lui");
+            return kUsageError;
+        }
+        if (line.json || line.ofDate) {
+            std::cerr << UsageErrorLine(kProgramName, "--clock s'emploie sans --json, --of-date ni --latitude");
+            return kUsageError;
+        }
+        const TClockJudgement judgement = JudgeSystemClock(line.gpsd);
+        const int written = WriteAnswer(kProgramName, ClockLine(judgement) + '\n');
+        return written != 0 ? written : ClockExitStatus(judgement.verdict);
+    }
 
     const TClockReading reading = line.instant ? *line.instant : ReadLocalClock();
     if (line.given.zoneAuto || line.given.summerAuto) {
@@ -333,6 +390,14 @@ int main(int argc, char* argv[])
 
     const QLocale locale = line.locale ? *line.locale : QLocale::system();
     const TLocaleForms forms = LocaleFormsFrom(locale);
+    if (line.json) {
+        try {
+            return WriteAnswer(kProgramName, ScriptJson(reading, forms, inputs, line.ofDate, line.latitude));
+        } catch (const std::exception& error) {
+            std::cerr << UsageErrorLine(kProgramName, error.what());
+            return kUsageError;
+        }
+    }
     const TTickTexts texts = ComputeTick(reading, forms, inputs);
     std::string out = texts.localTimeLine + '\n' + texts.universalTimeLine + '\n' + texts.dateLine + '\n'
                       + texts.julianDayLine + '\n' + texts.siderealTime + '\n' + texts.hourAngle + '\n';

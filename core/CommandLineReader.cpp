@@ -191,13 +191,67 @@ std::string Read(std::span<const TOptionRow> rows, const std::vector<std::string
 
 // `text` followed by spaces up to `width` columns (two spaces at least, when it is
 // that long already), counting each UTF-8 character as one column.
+// The columns a UTF-8 text takes: a character is one leading byte and continuation
+// bytes 10xxxxxx.
+std::size_t Columns(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string PadToColumn(std::string text, std::size_t width)
 {
-    // A UTF-8 character is one leading byte and continuation bytes 10xxxxxx.
-    const auto columns = static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const std::size_t columns = Columns(text);
     text.append(columns < width ? width - columns : 2, ' ');
     return text;
+}
+
+// A terminal's 80 columns, the last one left free: a line that fills the 80th column
+// leaves some terminals' cursor on the next line.
+constexpr std::size_t kHelpWidth = 79;
+
+// The help's words, as they may be carried to the next line: French sets a space
+// before ":", ";", "?", "!" and "»", and after "«", and the sign stays with its word.
+std::vector<std::string> HelpWords(std::string_view help)
+{
+    std::vector<std::string> words;
+    bool glueNext = false;
+    while (!help.empty()) {
+        const std::size_t end = help.find(' ');
+        const std::string word(help.substr(0, end));
+        help.remove_prefix(end == std::string_view::npos ? help.size() : end + 1);
+        if (word.empty())
+            continue;
+        const bool gluedToPrevious = word == ":" || word == ";" || word == "?" || word == "!" || word == "»";
+        if (!words.empty() && (glueNext || gluedToPrevious))
+            words.back() += " " + word;
+        else
+            words.push_back(word);
+        glueNext = word == "«";
+    }
+    return words;
+}
+
+// One option of the help: its names, then its help from `column` on, the words that
+// do not fit carried to lines indented as far.
+std::string HelpEntry(const std::string& names, std::string_view help, std::size_t column)
+{
+    std::string line = "  " + PadToColumn(names, column);
+    const std::size_t indent = Columns(line);
+    std::string text;
+    bool lineHasWord = false;
+    for (const std::string& word : HelpWords(help)) {
+        if (lineHasWord && Columns(line) + 1 + Columns(word) > kHelpWidth) {
+            text += line + "\n";
+            line.assign(indent, ' ');
+            lineHasWord = false;
+        }
+        if (lineHasWord)
+            line += ' ';
+        line += word;
+        lineHasWord = true;
+    }
+    return text + line + "\n";
 }
 
 // The names of a row as the help shows them.
@@ -283,7 +337,7 @@ std::string UsageErrorLine(std::string_view program, std::string_view problem)
 
 std::string OutputFailedLine(std::string_view program)
 {
-    return std::string(program) + " : écriture impossible de la sortie\n";
+    return std::string(program) + " : impossible d'écrire sur la sortie standard\n";
 }
 
 std::string HelpText(const THelpPage& page, std::span<const TOptionRow> rows, bool all)
@@ -292,14 +346,13 @@ std::string HelpText(const THelpPage& page, std::span<const TOptionRow> rows, bo
                        + "\n" + std::string(page.optionsHeading) + "\n";
     for (const TOptionRow& row : rows)
         if (!IsPassThrough(row))
-            text += "  " + PadToColumn(HelpNames(page, row), page.column) + std::string(row.help) + "\n";
+            text += HelpEntry(HelpNames(page, row), row.help, page.column);
     if (all) {
         if (std::any_of(rows.begin(), rows.end(), IsPassThrough)) {
             text += "\n" + std::string(page.passThroughHeading) + "\n";
             for (const TOptionRow& row : rows)
                 if (IsPassThrough(row))
-                    text +=
-                        "  " + PadToColumn(HelpNames(page, row), page.passThroughColumn) + std::string(row.help) + "\n";
+                    text += HelpEntry(HelpNames(page, row), row.help, page.passThroughColumn);
         }
         text += page.moreForAll;
     }

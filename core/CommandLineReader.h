@@ -46,7 +46,7 @@ using TOptionAction = std::function<std::string(const std::string& value)>;
 struct TOptionRow {
     std::string_view name;      // without its dashes: "zone"
     std::string_view valueName; // what the help and the usage errors call the value; empty for a switch
-    std::string_view help;      // one line of the help
+    std::string_view help;      // its help, wrapped under 80 columns
     TOptionAction take = {};    // may be empty (a question, a pass-through option nothing depends on)
     TOptionKind kind = TOptionKind::Own;
     char shortName = '\0';                // 'h' for "-h"; '\0' for none
@@ -79,7 +79,7 @@ std::string Quoted(std::string_view text);
 // "<program> : <problem> ; essayez --help", with its line end.
 std::string UsageErrorLine(std::string_view program, std::string_view problem);
 
-// "<program> : écriture impossible de la sortie", with its line end: what was asked
+// "<program> : impossible d'écrire sur la sortie standard", with its line end: what was asked
 // for could not be written (a full disk, a closed pipe).
 std::string OutputFailedLine(std::string_view program);
 

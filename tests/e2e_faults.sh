@@ -31,7 +31,8 @@ cp "$TICK" "$WORK/quorvel-tick"
 SETTINGS="$WORK/config_quorvel.txt"
 # A rendezvous folder of this run's own, so that no other clock of the machine answers.
 mkdir -m 0700 "$WORK/runtime"
-export XDG_RUNTIME_DIR="$WORK/runtime" LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
+# TZ=UTC: a first start opens on the computer's zone, here "+0" (item 12).
+export XDG_RUNTIME_DIR="$WORK/runtime" LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 TZ=UTC
 
 # waits up to $2 tenths of a second for process $1 to end; its status in STATUS
 wait_end() {
@@ -70,7 +71,7 @@ expect_settings() {
 # the window opens and a termination request still ends it, saving.
 for closing in "2>&-" "0<&- 1>&- 2>&-"; do
     rm -f "$SETTINGS"
-    eval "env -u XDG_RUNTIME_DIR TZ=UTC QT_QPA_PLATFORM=offscreen TMPDIR=$WORK/runtime \"$WORK/quorvel\" $closing &"
+    eval "env -u XDG_RUNTIME_DIR TZ=UTC QT_QPA_PLATFORM=offscreen TMPDIR=$WORK/runtime \"$WORK/quorvel\" --gpsd=aucun $closing &"
     APP=$!
     sleep 3
     kill -0 "$APP" 2>/dev/null || fail "[$closing] the window ended by itself"
@@ -84,9 +85,9 @@ done
 
 # --- SIGPIPE is ignored from the start: a standard error whose reader has gone
 # cannot end the window at its next warning.
-QT_QPA_PLATFORM=offscreen "$WORK/quorvel" 2>&1 | true &
+QT_QPA_PLATFORM=offscreen "$WORK/quorvel" --gpsd=aucun 2>&1 | true &
 sleep 2
-PID="$(pgrep -n -f "^$WORK/quorvel$" || true)"
+PID="$(pgrep -n -f "^$WORK/quorvel --gpsd=aucun$" || true)"
 [ -n "$PID" ] || fail "SIGPIPE: the window ended with its pipe's reader"
 IGNORED="$(awk '/^SigIgn:/ {print $2}' "/proc/$PID/status")"
 [ $(( 0x$IGNORED >> 12 & 1 )) -eq 1 ] || fail "SIGPIPE is not ignored (SigIgn $IGNORED)"
@@ -98,7 +99,7 @@ wait || true
 # --- a display that does not answer: French, status 2, before Qt aborts
 rm -f "$SETTINGS"
 STATUS=0
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:87 "$WORK/quorvel" >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:87 "$WORK/quorvel" --gpsd=aucun >"$WORK/out" 2>"$WORK/err" || STATUS=$?
 [ "$STATUS" -eq 2 ] || fail "dead display: exit status $STATUS"
 printf 'quorvel : l%saffichage graphique « :87 » ne répond pas (aucun serveur X ne l%saccepte).\nLancez l%shorloge depuis le bureau ; dans un terminal, quorvel-tick donne les mêmes textes.\n' "'" "'" "'" >"$WORK/want"
 cmp -s "$WORK/err" "$WORK/want" || { cat "$WORK/err" >&2; fail "dead display: message"; }
@@ -106,16 +107,16 @@ cmp -s "$WORK/err" "$WORK/want" || { cat "$WORK/err" >&2; fail "dead display: me
 
 # --- a frozen running window: a start says so (its pid), exit 3, no second window;
 # a termination request ends a start that waits for it at once.
-QT_QPA_PLATFORM=offscreen "$WORK/quorvel" 2>/dev/null &
+QT_QPA_PLATFORM=offscreen "$WORK/quorvel" --gpsd=aucun 2>/dev/null &
 APP=$!
 wait_listening "frozen"
 kill -STOP "$APP"
 STATUS=0
-QT_QPA_PLATFORM=offscreen timeout 10 "$WORK/quorvel" >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+QT_QPA_PLATFORM=offscreen timeout 10 "$WORK/quorvel" --gpsd=aucun >"$WORK/out" 2>"$WORK/err" || STATUS=$?
 [ "$STATUS" -eq 3 ] || fail "frozen: a second start ended with $STATUS"
 printf 'quorvel : une copie de l%shorloge semble figée (processus %s) : elle ne répond pas ; aucune seconde fenêtre n%sest ouverte.\n' "'" "$APP" "'" >"$WORK/want"
 cmp -s "$WORK/err" "$WORK/want" || { cat "$WORK/err" >&2; fail "frozen: message"; }
-QT_QPA_PLATFORM=offscreen "$WORK/quorvel" 2>/dev/null &
+QT_QPA_PLATFORM=offscreen "$WORK/quorvel" --gpsd=aucun 2>/dev/null &
 WAITING=$!
 sleep 0.5
 kill -TERM "$WAITING"
@@ -134,7 +135,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$WORK/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -n1 "$WORK/display")" QT_QPA_PLATFORM=xcb "$WORK/quorvel" 2>"$WORK/err" &
+DISPLAY=":$(head -n1 "$WORK/display")" QT_QPA_PLATFORM=xcb "$WORK/quorvel" --gpsd=aucun 2>"$WORK/err" &
 APP=$!
 WID=""
 for _ in $(seq 100); do
@@ -168,7 +169,7 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
     mkdir -p "$WORK/tmp"
     chmod 1777 "$WORK/tmp"
     setpriv --reuid=nobody --regid=nogroup --clear-groups mkdir -m 0700 "$WORK/tmp/quorvel-0"
-    env -u XDG_RUNTIME_DIR TMPDIR="$WORK/tmp" QT_QPA_PLATFORM=offscreen "$WORK/quorvel" 2>"$WORK/err" &
+    env -u XDG_RUNTIME_DIR TMPDIR="$WORK/tmp" QT_QPA_PLATFORM=offscreen "$WORK/quorvel" --gpsd=aucun 2>"$WORK/err" &
     APP=$!
     sleep 3
     kill -0 "$APP" 2>/dev/null || fail "planted folder: the window did not open"

@@ -151,7 +151,7 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 CAPTION="Heure Sidérale / Brannoc"
 # shellcheck disable=SC2086 # the emulator's words, split
 # Under UTC: a first start opens on the computer's zone, here "+0" (item 12).
-(cd "$WORK" && exec env LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 TZ=UTC $EMULATOR "$(entry_value "Desktop Entry" Exec)") >"$WORK/quorvel.log" 2>&1 &
+(cd "$WORK" && exec env LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 TZ=UTC $EMULATOR "$(entry_value "Desktop Entry" Exec)" --gpsd=aucun) >"$WORK/quorvel.log" 2>&1 &
 APP=$!
 wait_for_window "$CAPTION" >/dev/null || { cat "$WORK/quorvel.log" >&2; fail "the installed program's window did not appear"; }
 sleep 0.5

@@ -17,7 +17,7 @@ trap clean_up_end_to_end EXIT
 cp "$QUORVEL" "$WORK/quorvel"
 start_xvfb_session "$WORK" 1280x800x24
 # shellcheck disable=SC2086 # the emulator's words, split
-QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 $EMULATOR "$WORK/quorvel" >"$WORK/quorvel.log" 2>&1 &
+QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 $EMULATOR "$WORK/quorvel" --gpsd=aucun >"$WORK/quorvel.log" 2>&1 &
 APP=$!
 WID="$(wait_for_window "Heure Sidérale / Brannoc")" || { cat "$WORK/quorvel.log" >&2; echo "FAIL: no window" >&2; exit 1; }
 sleep 1.5 # the window is placed once the window manager has framed it

@@ -24,7 +24,8 @@ trap clean_up_end_to_end EXIT
 # The program keeps its settings beside itself: run a copy in a folder of our own.
 cp "$QUORVEL" "$WORK/quorvel"
 # The command that starts it (mktemp's folder has no spaces).
-CLOCK="$EMULATOR $WORK/quorvel"
+# No gpsd of the machine's own ever reaches the check.
+CLOCK="$EMULATOR $WORK/quorvel --gpsd=aucun"
 
 # weston wants a runtime folder of its own, private to its user.
 mkdir -m 0700 "$WORK/runtime"

@@ -37,7 +37,7 @@ export QT_QPA_PLATFORM=xcb LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8
 
 start_clock() {
     # shellcheck disable=SC2086 # the emulator's words, split
-    $EMULATOR "$WORK/quorvel" "$@" >"$WORK/quorvel.log" 2>&1 &
+    $EMULATOR "$WORK/quorvel" --gpsd=aucun "$@" >"$WORK/quorvel.log" 2>&1 &
     APP=$!
     WID="$(wait_for_window "$CAPTION")" && return 0
     cat "$WORK/quorvel.log" >&2
@@ -169,7 +169,7 @@ for minimise in yes no; do
     is_active && fail "the clock still had the focus for the test"
     status=0
     # shellcheck disable=SC2086 # the emulator's words, split
-    timeout $((10 * SLOWER)) $EMULATOR "$WORK/quorvel" >"$WORK/second.log" 2>&1 || status=$?
+    timeout $((10 * SLOWER)) $EMULATOR "$WORK/quorvel" --gpsd=aucun >"$WORK/second.log" 2>&1 || status=$?
     [ "$status" -eq 0 ] || { cat "$WORK/second.log" >&2; fail "a second start ended with status $status"; }
     [ "$(wmctrl -l | grep -cF "$CAPTION")" -eq 1 ] || fail "a second start left $(wmctrl -l | grep -cF "$CAPTION") windows"
     kill -0 "$FIRST" 2>/dev/null || fail "the first window ended"
@@ -202,7 +202,7 @@ wait_for_exit
 rm -f "$SETTINGS"
 printf '\r\n1\r\n2\r\n20\r\n0\r\n' | dd of="$SETTINGS" bs=1 seek=300000000 2>/dev/null
 # shellcheck disable=SC2086 # the emulator's words, split
-$EMULATOR "$WORK/quorvel" >"$WORK/quorvel.log" 2>&1 &
+$EMULATOR "$WORK/quorvel" --gpsd=aucun >"$WORK/quorvel.log" 2>&1 &
 APP=$!
 loading() {
     for fd in /proc/"$APP"/fd/*; do
@@ -225,7 +225,7 @@ expect_settings '0\r\n1\r\n2\r\n20\r\n0\r\n'
 for variables in "-u DISPLAY" "DISPLAY="; do
     status=0
     # shellcheck disable=SC2086
-    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $variables $EMULATOR "$WORK/quorvel" >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" ||
+    env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $variables $EMULATOR "$WORK/quorvel" --gpsd=aucun >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" ||
         status=$?
     [ "$status" -eq 2 ] || fail "without a display ($variables): status $status"
     grep -q "aucun affichage graphique trouvé" "$WORK/nodisplay.err" || fail "without a display: $(cat "$WORK/nodisplay.err")"

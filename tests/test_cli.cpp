@@ -4,10 +4,16 @@
 #include "QuorvelVersion.h"
 #include "ToolCopy.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,9 +39,23 @@ TEST(QuorvelTick, AcceptsSeparateValuesAndTheSelectorsNone)
 {
     // Zone and summer both unselected: zone -13 h, summer -1 h, so UT = local + 14 h.
     const TickRun run = RunTick({"--at", "2024-07-04T20:15:30", "--locale", "fr_FR", "--zone=none", "--summer=none",
-                                 "--degrees", "$1F", "--minutes", "12a", "--side", "none"});
+                                 "--degrees", "$1F", "--minutes", "12", "--side", "none"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("heure TU : 34:15:30\n"), std::string::npos) << run.out;
+}
+
+// "aucun", the French word, chooses no item as "none" does, for each selector.
+TEST(QuorvelTick, AucunChoosesNoItemAsNoneDoes)
+{
+    const QStringList common = {"--at=2024-07-04T20:15:30", "--locale=fr_FR", "--degrees=2", "--minutes=20"};
+    for (const char* option : {"--zone=", "--summer=", "--side="}) {
+        const TickRun aucun = RunTick(common + QStringList{QString::fromLatin1(option) + "aucun"});
+        const TickRun none = RunTick(common + QStringList{QString::fromLatin1(option) + "none"});
+        const TickRun defaults = RunTick(common);
+        EXPECT_EQ(aucun.exitCode, 0) << option << aucun.err;
+        EXPECT_EQ(aucun.out, none.out) << option;
+        EXPECT_NE(aucun.out, defaults.out) << option << ": no item is not the default item";
+    }
 }
 
 TEST(QuorvelTick, DefaultsAreZoneMinus12SummerPlus0AndLongitudeZeroEast)
@@ -103,11 +123,24 @@ TEST(QuorvelTick, RejectsBadUsageWithOneFrenchLineAndStatus2)
         {{"--at=2021-02-30T25:00:00"}, "instant invalide « 2021-02-30T25:00:00 » (attendu AAAA-MM-JJTHH:MM:SS)"},
         {{"--at=2021-02-15 21:30:15"}, "instant invalide « 2021-02-15 21:30:15 » (attendu AAAA-MM-JJTHH:MM:SS)"},
         {{"--at=2021-02-15T21:30"}, "instant invalide « 2021-02-15T21:30 » (attendu AAAA-MM-JJTHH:MM:SS)"},
-        {{"--zone=+13"}, "fuseau horaire invalide « +13 » (attendu -12 ... +12, none ou auto)"},
-        {{"--zone=1"}, "fuseau horaire invalide « 1 » (attendu -12 ... +12, none ou auto)"},
-        {{"--summer=+2"}, "heure d'été invalide « +2 » (attendu +0, +1, none ou auto)"},
-        {{"--side=nord"}, "côté invalide « nord » (attendu est, ouest ou none)"},
+        {{"--zone=+13"}, "fuseau horaire invalide « +13 » (attendu de -12 à +12, aucun ou auto)"},
+        {{"--zone=1"}, "fuseau horaire invalide « 1 » (attendu de -12 à +12, aucun ou auto)"},
+        {{"--summer=+2"}, "heure d'été invalide « +2 » (attendu +0, +1, aucun ou auto)"},
+        {{"--side=nord"}, "côté invalide « nord » (attendu est, ouest ou aucun)"},
         {{"--locale=xx_notalocale"}, "paramètres régionaux inconnus « xx_notalocale »"},
+        // The longitude edits take whole numbers as the window reads them; anything
+        // the window would replace by 0 is refused, never silently 0.
+        {{"--degrees=2.35"}, "longitude en degrés invalide « 2.35 » (attendu un nombre entier)"},
+        {{"--degrees", "2,35"}, "longitude en degrés invalide « 2,35 » (attendu un nombre entier)"},
+        {{"--degrees=12a"}, "longitude en degrés invalide « 12a » (attendu un nombre entier)"},
+        {{"--degrees="}, "longitude en degrés invalide «  » (attendu un nombre entier)"},
+        {{"--minutes=20'"}, "longitude en minutes invalide « 20' » (attendu un nombre entier)"},
+        {{"--minutes=2147483648"}, "longitude en minutes invalide « 2147483648 » (attendu un nombre entier)"},
+        {{"--gpsd=localhost"}, "adresse de gpsd invalide « localhost » (attendu HÔTE:PORT ou aucun)"},
+        {{"--gpsd=localhost:0"}, "adresse de gpsd invalide « localhost:0 » (attendu HÔTE:PORT ou aucun)"},
+        // The clock's verdict judges the computer's own clock, never a given instant.
+        {{"--clock", "--at=2021-02-15T21:30:15"}, "--clock juge l'horloge de l'ordinateur : pas de --at avec lui"},
+        {{"--clock", "--json"}, "--clock s'emploie sans --json, --of-date ni --latitude"},
         // The same option twice, in either form.
         {{"--zone=+1", "--zone=+1"}, "option donnée deux fois : « --zone »"},
         {{"--degrees", "2", "--degrees=3"}, "option donnée deux fois : « --degrees »"},
@@ -116,7 +149,7 @@ TEST(QuorvelTick, RejectsBadUsageWithOneFrenchLineAndStatus2)
         {{"--version", "--version"}, "option donnée deux fois : « --version »"},
         // A usage error counts wherever it stands, also after a question.
         {{"--help", "--bogus"}, "option inconnue « --bogus »"},
-        {{"--version", "--zone=+13"}, "fuseau horaire invalide « +13 » (attendu -12 ... +12, none ou auto)"},
+        {{"--version", "--zone=+13"}, "fuseau horaire invalide « +13 » (attendu de -12 à +12, aucun ou auto)"},
     };
     for (const Case& c : cases) {
         const std::string row = c.arguments.join(u' ').toStdString();
@@ -138,15 +171,15 @@ TEST(QuorvelTick, QuotesArgumentsAsBytesInOneLine)
     };
     const Case cases[] = {
         {"a\nb", "argument inattendu « a\\nb »"},
-        {"--zone=+1\n", "fuseau horaire invalide « +1\\n » (attendu -12 ... +12, none ou auto)"},
+        {"--zone=+1\n", "fuseau horaire invalide « +1\\n » (attendu de -12 à +12, aucun ou auto)"},
         {"\x1b]0;titre\x07", "argument inattendu « \\x1b]0;titre\\x07 »"},
-        {"--side=\x1b[2J", "côté invalide « \\x1b[2J » (attendu est, ouest ou none)"},
+        {"--side=\x1b[2J", "côté invalide « \\x1b[2J » (attendu est, ouest ou aucun)"},
         {"--side=\xc2\x9b"
          "2J",
-         "côté invalide « \\u009b2J » (attendu est, ouest ou none)"},
+         "côté invalide « \\u009b2J » (attendu est, ouest ou aucun)"},
         {"\xff", "argument inattendu « \xef\xbf\xbd »"},
         {"caf\xe9", "argument inattendu « caf\xef\xbf\xbd »"},
-        {"--side=\xff\xfe", "côté invalide « \xef\xbf\xbd\xef\xbf\xbd » (attendu est, ouest ou none)"},
+        {"--side=\xff\xfe", "côté invalide « \xef\xbf\xbd\xef\xbf\xbd » (attendu est, ouest ou aucun)"},
         {"--\xff=1", "option inconnue « --\xef\xbf\xbd »"},
     };
     for (const Case& c : cases) {
@@ -199,7 +232,12 @@ TEST(QuorvelTick, AnswersVersionAndHelpWithStatus0)
         EXPECT_NE(help.find(option), std::string::npos) << option;
     for (const char* english : {"Usage", "Options:", "Displays", "Unknown"})
         EXPECT_EQ(all.find(english), std::string::npos) << english;
-    EXPECT_NE(all.find("Codes de sortie"), std::string::npos);
+    EXPECT_NE(all.find("Codes de retour"), std::string::npos);
+    for (const char* option : {"--json", "--clock", "--gpsd=HÔTE:PORT"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    // Every line fits a terminal of 80 columns.
+    for (const QString& line : QString::fromStdString(all).split(u'\n'))
+        EXPECT_LT(line.size(), 80) << line.toStdString();
 }
 
 TEST(QuorvelTick, AnOutputThatCannotBeWrittenIsReportedWithStatus1)
@@ -221,7 +259,7 @@ TEST(QuorvelTick, AnOutputThatCannotBeWrittenIsReportedWithStatus1)
         const TProcessResult run = RunProgram(command, std::chrono::seconds(30), "/dev/full");
         ASSERT_FALSE(run.timedOut) << row;
         EXPECT_EQ(run.exitCode, 1) << row;
-        EXPECT_EQ(run.err, "quorvel-tick : écriture impossible de la sortie\n") << row;
+        EXPECT_EQ(run.err, "quorvel-tick : impossible d'écrire sur la sortie standard\n") << row;
     }
 }
 
@@ -232,6 +270,7 @@ TEST(QuorvelTick, AutoZoneAndSummerFollowTheSystemsZoneAtTheInstant)
         const char* tz;
         const char* at;
         std::string universalTimeLine; // "" for bad usage
+        std::string offsetSaid = {};   // how bad usage names an offset no item gives
     };
     const Case cases[] = {
         {"Europe/Paris", "2024-07-01T12:00:00", "heure TU : 10:00:00"},  // +1 with summer time
@@ -242,8 +281,9 @@ TEST(QuorvelTick, AutoZoneAndSummerFollowTheSystemsZoneAtTheInstant)
         {"Europe/Dublin", "2024-07-01T12:00:00", "heure TU : 11:00:00"},
         {"America/New_York", "2024-07-04T20:15:30", "heure TU : 24:15:30"},
         {"UTC", "2024-07-01T12:00:00", "heure TU : 12:00:00"},
-        {"Asia/Kolkata", "2024-07-01T12:00:00", ""},       // +5 h 30: no zone item gives it
-        {"Pacific/Kiritimati", "2024-07-01T12:00:00", ""}, // +14
+        {"Asia/Kolkata", "2024-07-01T12:00:00", "", " est à UTC+5 h 30 le 2024-07-01T12:00:00 : "},
+        {"Pacific/Kiritimati", "2024-07-01T12:00:00", "", " est à UTC+14 h le 2024-07-01T12:00:00 : "},
+        {"America/St_Johns", "2024-01-15T12:00:00", "", " est à UTC-3 h 30 le 2024-01-15T12:00:00 : "},
     };
     for (const Case& c : cases) {
         qputenv("TZ", c.tz);
@@ -253,6 +293,7 @@ TEST(QuorvelTick, AutoZoneAndSummerFollowTheSystemsZoneAtTheInstant)
             EXPECT_EQ(run.exitCode, 2) << c.tz << " " << c.at;
             EXPECT_EQ(run.out, "") << c.tz << " " << c.at;
             EXPECT_NE(run.err.find(c.tz), std::string::npos) << c.tz << ": the message names the zone\n" << run.err;
+            EXPECT_NE(run.err.find(c.offsetSaid), std::string::npos) << c.tz << ": the offset as read\n" << run.err;
         } else {
             EXPECT_EQ(run.exitCode, 0) << c.tz << " " << c.at << "\n" << run.err;
             EXPECT_NE(run.out.find(c.universalTimeLine + "\n"), std::string::npos) << c.tz << " " << c.at << "\n"
@@ -295,3 +336,87 @@ TEST(QuorvelTick, GivesTheFrenchNumbersUnderEveryLocale)
 }
 
 } // namespace
+
+// --json: one object a script parses, each string the value part of its line and each
+// number the one its line is rounded from.
+TEST(QuorvelTick, JsonGivesTheLinesNumbersToAParser)
+{
+    const QStringList example = {"--at=2021-02-15T21:30:15",
+                                 "--locale=fr_FR",
+                                 "--zone=+1",
+                                 "--summer=+0",
+                                 "--degrees=2",
+                                 "--minutes=20",
+                                 "--side=est"};
+    struct Case {
+        QStringList more;
+        std::vector<std::string> starNames; // empty: no sky of date
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"--of-date"}, {"Polaris", "δ Ursae Minoris", "51 Cephei"}},
+        {{"--latitude=48.85"}, {"Polaris", "δ Ursae Minoris", "51 Cephei"}},
+        {{"--latitude=-33.87"}, {"σ Octantis", "τ Octantis", "χ Octantis", "υ Octantis"}},
+    };
+    for (const Case& c : cases) {
+        const std::string row = c.more.join(u' ').toStdString();
+        const TickRun lines = RunTick(example + c.more);
+        const TickRun json = RunTick(example + c.more + QStringList{"--json"});
+        ASSERT_EQ(json.exitCode, 0) << row << json.err;
+        EXPECT_EQ(json.err, "") << row;
+        ASSERT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1) << row << json.out;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << row << json.out;
+        ASSERT_TRUE(document.isObject()) << row;
+        const QJsonObject object = document.object();
+
+        const QStringList shown = QString::fromStdString(lines.out).split(u'\n');
+        const auto after = [&shown](int index, const char* label) {
+            const QString line = shown.value(index);
+            const QString prefix = QString::fromUtf8(label);
+            return line.startsWith(prefix) ? line.mid(prefix.size())
+                                           : QStringLiteral("(line %1: %2)").arg(index).arg(line);
+        };
+        EXPECT_EQ(object.value("heure_locale").toString(), after(0, "heure locale : ")) << row;
+        EXPECT_EQ(object.value("heure_tu").toString(), after(1, "heure TU : ")) << row;
+        EXPECT_EQ(object.value("date").toString(), after(2, "date : ")) << row;
+        EXPECT_EQ(object.value("jour_julien").toString(), after(3, "JJ : ")) << row;
+        EXPECT_EQ(object.value("heure_siderale").toString(), shown.value(4)) << row;
+        EXPECT_EQ(object.value("angle_horaire").toString(), shown.value(5)) << row;
+        EXPECT_EQ(object.value("jour_julien").toString(), QStringLiteral("2459261,354340")) << row;
+        if (c.starNames.empty()) {
+            EXPECT_EQ(object.size(), 6) << row << json.out;
+            continue;
+        }
+        // The sidereal times to the tenth of a second, as their lines round them.
+        const auto tenths = [](double hours) {
+            const auto t = static_cast<long long>(std::llround(hours * 36000.0));
+            return QString::asprintf("%02lld:%02lld:%02lld,%lld", t / 36000, t / 600 % 60, t / 10 % 60, t % 10);
+        };
+        ASSERT_TRUE(object.value("tsl_moyen_h").isDouble()) << row;
+        EXPECT_EQ(tenths(object.value("tsl_moyen_h").toDouble()), after(6, "temps sidéral local moyen : ")) << row;
+        EXPECT_EQ(tenths(object.value("tsl_vrai_h").toDouble()), after(7, "temps sidéral local vrai : ")) << row;
+
+        const QJsonArray stars = object.value("etoiles").toArray();
+        ASSERT_EQ(stars.size(), static_cast<qsizetype>(c.starNames.size())) << row;
+        for (qsizetype i = 0; i < stars.size(); ++i)
+            EXPECT_EQ(stars[i].toObject().value("nom").toString().toStdString(), c.starNames[i]) << row;
+        // The pole star first: its line's distance and altitude, rounded from the numbers.
+        const QJsonObject pole = stars[0].toObject();
+        EXPECT_EQ(after(8, "étoile polaire : ").toStdString(), c.starNames[0]) << row;
+        const double arcmin = pole.value("distance_arcmin").toDouble();
+        EXPECT_EQ(QString::asprintf("%.2f′", arcmin).replace(u'.', u','), after(11, "distance polaire : ")) << row;
+        const double dial = pole.value("cadran_h").toDouble();
+        EXPECT_GT(dial, 0.0) << row;
+        EXPECT_LE(dial, 12.0) << row;
+        const bool withLatitude = c.more.first().startsWith(QStringLiteral("--latitude"));
+        EXPECT_EQ(pole.contains("hauteur_deg"), withLatitude) << row;
+        if (withLatitude) {
+            EXPECT_TRUE(
+                after(12, "hauteur : ")
+                    .startsWith(QString::asprintf("%.1f°", pole.value("hauteur_deg").toDouble()).replace(u'.', u',')))
+                << row << after(12, "hauteur : ").toStdString();
+        }
+    }
+}

@@ -75,8 +75,8 @@ const SettingsCase kSettingsCases[] = {
      {"--zone=+1", "--summer=none", "--degrees=2", "--minutes=20", "--side=est"}},
     {"longitude given as options",
      "13\r\n1\r\n2\r\n20\r\n1\r\n",
-     {"--degrees=12a", "--minutes=$1F"},
-     {"--zone=+1", "--summer=+1", "--degrees=0", "--minutes=31", "--side=ouest"}},
+     {"--degrees=0x0C", "--minutes=$1F"},
+     {"--zone=+1", "--summer=+1", "--degrees=12", "--minutes=31", "--side=ouest"}},
 };
 
 TEST(QuorvelTickSettings, TakesWhatTheOptionsLeaveOpenFromTheFile)
@@ -157,8 +157,9 @@ TEST(QuorvelTickSettings, BadUsageIsReportedBeforeTheFileIsRead)
     const TickRun run = tool.Run({"--zone=+13"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "quorvel-tick : fuseau horaire invalide « +13 » (attendu -12 ... +12, none ou auto) ; essayez --help\n");
+    EXPECT_EQ(
+        run.err,
+        "quorvel-tick : fuseau horaire invalide « +13 » (attendu de -12 à +12, aucun ou auto) ; essayez --help\n");
 }
 
 } // namespace

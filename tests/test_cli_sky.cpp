@@ -318,8 +318,14 @@ TEST(QuorvelTickOfDate, ABadLatitudeIsBadUsageInFrenchWithNothingOnStdout)
 
 TEST(QuorvelTickOfDate, HelpDocumentsBothOptionsInFrench)
 {
-    const TickRun run = RunTick({"--help"});
+    TickRun run = RunTick({"--help"});
     EXPECT_EQ(run.exitCode, 0);
+    // Read as one text: the help wraps under 80 columns, its continuation lines
+    // indented under the option's column.
+    for (std::size_t wrap = run.out.find("\n    "); wrap != std::string::npos; wrap = run.out.find("\n    ", wrap)) {
+        const std::size_t words = run.out.find_first_not_of(' ', wrap + 1);
+        run.out.replace(wrap, words - wrap, " ");
+    }
     const std::size_t ofDate = run.out.find("\n  --of-date  ");
     const std::size_t latitude = run.out.find("\n  --latitude=DEG  ");
     ASSERT_NE(ofDate, std::string::npos) << run.out;

@@ -187,3 +187,43 @@ TEST(CommandLineReader, HelpLinesUpTheColumns)
 }
 
 } // namespace
+
+// A help too long for the terminal's line goes on under its own column, never past
+// the 79th; a French sign after its space stays with its word, « with the next.
+TEST(CommandLineReader, HelpWrapsUnder80ColumnsKeepingFrenchSignsWithTheirWords)
+{
+    struct Case {
+        std::string_view help;
+        std::string entry; // what follows "Options :\n"
+    };
+    const Case cases[] = {
+        // 2 + 14 + 63 columns: the 79th is the last used.
+        {"abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi",
+         "  --own=V       abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi\n"
+         "                abcdefghi\n"},
+        // Columns, not bytes: each "é" is two bytes and one column.
+        {"é12345678 é12345678 é12345678 é12345678 é12345678 é12345678 é12",
+         "  --own=V       é12345678 é12345678 é12345678 é12345678 é12345678 é12345678 é12\n"},
+        {"é12345678 é12345678 é12345678 é12345678 é12345678 é12345678 é123",
+         "  --own=V       é12345678 é12345678 é12345678 é12345678 é12345678 é12345678\n"
+         "                é123\n"},
+        // "défaut" alone would still fit on the first line, " :" not.
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa (par défaut : ceux-ci)",
+         "  --own=V       aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa (par\n"
+         "                défaut : ceux-ci)\n"},
+        // "«" alone would still fit on the first line.
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa u « mot » ; fin",
+         "  --own=V       aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa u\n"
+         "                « mot » ; fin\n"},
+    };
+    for (const Case& c : cases) {
+        THelpPage page;
+        page.program = "p";
+        page.optionsHeading = "Options :";
+        page.column = 14;
+        const TOptionRow rows[] = {{"own", "V", c.help, [](const std::string&) { return std::string(); }}};
+        const std::string text = HelpText(page, rows, false);
+        const std::string heading = "Options :\n";
+        EXPECT_EQ(text.substr(text.find(heading) + heading.size()), c.entry) << c.help;
+    }
+}

@@ -4,6 +4,7 @@
 // the Octant south of the equator; the large reading; its choices kept in
 // options_quorvel.txt a second after a change and at close; by night, no green or blue.
 
+#include "CommandLine.h"
 #include "PolarView.h"
 #include "ReticleStars.h"
 #include "SkyOfDate.h"
@@ -149,6 +150,52 @@ TEST_F(PolarViewTest, NothingOfItUntilCtrlROpensItBesideTheClock)
     EXPECT_FALSE(view->isVisible());
     EXPECT_TRUE(form_->isVisible());
     EXPECT_TRUE(form_->Timer1->isActive());
+}
+
+// quorvel --viseur, at start (ApplyWindowOptions) and handed to the running window:
+// the view opens once the event loop runs, and shows its reticle; without the option
+// it stays closed.
+TEST_F(PolarViewTest, TheCommandLineOpensIt)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool handedOver;
+        bool opens;
+    };
+    const Case cases[] = {
+        {{"--viseur"}, false, true},
+        {{"--viseur"}, true, true},
+        {{"--nuit", "--viseur"}, true, true},
+        {{}, false, false},
+        {{"--nuit"}, true, false},
+        {{"--viseurs"}, true, false}, // a usage error, which the second start has refused
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments) + (c.handedOver ? " handed over" : " at start"));
+        Open();
+        if (c.handedOver) {
+            ActOnHandedOverCommandLine(*form_, c.arguments);
+        } else {
+            const TWindowCommandLine line = ReadWindowCommandLine(c.arguments);
+            ASSERT_EQ(line.request, TWindowCommandLine::TRequest::OpenWindow);
+            ApplyWindowOptions(*form_, line);
+        }
+        QTest::qWait(50);
+        ASSERT_EQ(form_->PolarView() != nullptr, c.opens);
+        if (!c.opens)
+            continue;
+        TPolarView* view = form_->PolarView();
+        ASSERT_TRUE(view->isVisible());
+        EXPECT_EQ(view->windowTitle(), QStringLiteral("Viseur polaire"));
+        // The reticle is drawn: the view's grab holds more than one colour.
+        const QImage image = view->grab().toImage();
+        const QRgb corner = image.pixel(0, 0);
+        int other = 0;
+        for (int y = 0; y < image.height(); y += 3)
+            for (int x = 0; x < image.width(); x += 3)
+                other += image.pixel(x, y) != corner ? 1 : 0;
+        EXPECT_GT(other, 100);
+    }
 }
 
 TEST_F(PolarViewTest, ADoubleClickOnTheHourAngleOpensIt)

@@ -4,7 +4,9 @@
 // longitude held against the GPS and the zone's meridian, a typed text the edit
 // rule replaced.
 
+#include "CommandLine.h"
 #include "LongitudeChecks.h"
+#include "RealGpsd.h"
 #include "Unit1.h"
 #include "WindowSources.h"
 
@@ -146,6 +148,65 @@ TWindowSources Sources(TKernelClockState kernel, std::optional<TGpsdAddress> gps
     sources.kernelClock = [kernel] { return kernel; };
     sources.gpsd = std::move(gpsd);
     return sources;
+}
+
+// --gpsd on the command line: the window asks where it says from its first moment,
+// and a second start's --gpsd moves the running window's connection; a start
+// without it leaves the connection alone; "aucun" and "none" drop it.
+TEST_F(WindowChecksTest, TheCommandLinesGpsdIsWhereTheWindowAsks)
+{
+    QTcpServer first, second;
+    ASSERT_TRUE(first.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(second.listen(QHostAddress::LocalHost));
+    const auto address = [](const QTcpServer& server) {
+        return "--gpsd=127.0.0.1:" + std::to_string(server.serverPort());
+    };
+    QList<QTcpSocket*> peers;
+    const auto take = [&peers](QTcpServer& server) {
+        QObject::connect(&server, &QTcpServer::newConnection, [&server, &peers] {
+            while (QTcpSocket* peer = server.nextPendingConnection())
+                peers.append(peer);
+        });
+    };
+    take(first);
+    take(second);
+    const auto connectedTo = [&peers](const QTcpServer& server) {
+        for (QTcpSocket* peer : peers)
+            if (peer->localPort() == server.serverPort() && peer->state() == QAbstractSocket::ConnectedState)
+                return true;
+        return false;
+    };
+
+    // At start: the program hands the command line's address to the window it makes.
+    const TWindowCommandLine line = ReadWindowCommandLine({address(first)});
+    ASSERT_EQ(line.request, TWindowCommandLine::TRequest::OpenWindow);
+    TWindowSources sources = QuietWindowSources();
+    sources.gpsd = GpsdOfCommandLine(line);
+    auto form = MakeForm(sources);
+    ApplyWindowOptions(*form, line);
+    ASSERT_TRUE(WaitUntil([&] { return connectedTo(first); }));
+
+    struct Step {
+        std::vector<std::string> handedOver;
+        const QTcpServer* connected; // nullptr: none
+    };
+    const Step steps[] = {
+        {{"--nuit"}, &first}, // no --gpsd: the window goes on asking where it asked
+        {{address(second)}, &second}, {{"--gpsd=aucun"}, nullptr},
+        {{address(first)}, &first},   {{"--gpsd=none"}, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.handedOver.front());
+        ActOnHandedOverCommandLine(*form, step.handedOver);
+        for (const QTcpServer* server : {&first, &second}) {
+            const bool wanted = server == step.connected;
+            EXPECT_TRUE(WaitUntil([&] { return connectedTo(*server) == wanted; })) << server->serverPort();
+        }
+        EXPECT_EQ(form->Gpsd()->Address().has_value(), step.connected != nullptr);
+    }
+    // The default, without the option: gpsd's own port on this machine.
+    EXPECT_EQ(GpsdOfCommandLine(ReadWindowCommandLine({})), TGpsdAddress{});
+    qDeleteAll(peers);
 }
 
 // ---------------------------------------------------------------- the first start
@@ -368,66 +429,24 @@ TEST_F(WindowChecksTest, ATextTheSettingsFileGaveIsNoTypingAndIsNotMarked)
 
 // ---------------------------------------------------------------- a real gpsd
 
-// NMEA as a receiver writes it, the fix stamped `aheadSeconds` from the system clock
-// at the moment it is sent: RMC (date, time, place) and GGA (a 3-D fix).
-QByteArray NmeaFix(double aheadSeconds)
-{
-    const QDateTime t = QDateTime::currentDateTimeUtc().addMSecs(static_cast<qint64>(aheadSeconds * 1000));
-    const QString hms = t.toString(QStringLiteral("HHmmss.zzz")).chopped(1); // hundredths of a second
-    const QStringList bodies = {QStringLiteral("GPRMC,%1,A,4851.000,N,00221.000,E,0.0,0.0,%2,,,A")
-                                    .arg(hms, t.toString(QStringLiteral("ddMMyy"))),
-                                QStringLiteral("GPGGA,%1,4851.000,N,00221.000,E,1,08,1.0,35.0,M,47.0,M,,").arg(hms)};
-    QByteArray out;
-    for (const QString& body : bodies) {
-        int sum = 0;
-        for (const char c : body.toLatin1())
-            sum ^= static_cast<unsigned char>(c);
-        out += "$" + body.toLatin1() + "*" + QByteArray::number(sum, 16).toUpper().rightJustified(2, '0') + "\r\n";
-    }
-    return out;
-}
-
 TEST_F(WindowChecksTest, ARealGpsdFedThroughAPseudoTerminal)
 {
     // Debian's gpsd (scripts/install-deps), as any user, reading a pseudo-terminal of
     // the test's own instead of a serial receiver.
-    const QString gpsdProgram =
-        QStandardPaths::findExecutable(QStringLiteral("gpsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    ASSERT_FALSE(gpsdProgram.isEmpty()) << "gpsd is not installed (scripts/install-deps)";
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const QString terminal = QString::fromLocal8Bit(::ptsname(master));
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
-    QProcess gpsd;
-    gpsd.setProcessChannelMode(QProcess::MergedChannels);
-    gpsd.start(gpsdProgram, {"-N", "-n", "-b", "-S", QString::number(port), terminal});
-    ASSERT_TRUE(gpsd.waitForStarted());
-    const auto listening = [port] {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        return socket.waitForConnected(200);
-    };
-    ASSERT_TRUE(WaitUntil(listening, 10000)) << gpsd.readAll().toStdString();
+    RealGpsd gpsd;
+    ASSERT_TRUE(gpsd.Installed()) << "gpsd is not installed (scripts/install-deps)";
+    ASSERT_TRUE(gpsd.Listening()) << gpsd.Said().toStdString();
+    const quint16 port = gpsd.Port();
 
     double ahead = 600; // the receiver 10 minutes ahead of the computer
     QTimer feed;
-    QObject::connect(&feed, &QTimer::timeout, [&] {
-        const QByteArray sentences = NmeaFix(ahead);
-        [[maybe_unused]] const ssize_t written = ::write(master, sentences.constData(), sentences.size());
-    });
+    QObject::connect(&feed, &QTimer::timeout, [&] { gpsd.Send(ahead); });
     feed.start(1000);
 
     auto form =
         MakeForm(Sources(Unsynchronised(), TGpsdAddress{QStringLiteral("127.0.0.1"), static_cast<quint16>(port)}));
     ASSERT_TRUE(WaitUntil([&] { return form->ClockJudgement().verdict == TClockVerdict::Wrong; }, 15000))
-        << form->Label1->toolTip().toStdString() << gpsd.readAll().toStdString();
+        << form->Label1->toolTip().toStdString() << gpsd.Said().toStdString();
     EXPECT_GT(RedPixels(form->Label1->grab().toImage()), 0);
     EXPECT_TRUE(form->Label1->toolTip().startsWith(
         QStringLiteral("heure fausse : d'après le GPS, l'horloge de l'ordinateur retarde de 10 min")))
@@ -445,9 +464,6 @@ TEST_F(WindowChecksTest, ARealGpsdFedThroughAPseudoTerminal)
 
     feed.stop();
     form.reset();
-    gpsd.kill();
-    gpsd.waitForFinished();
-    ::close(master);
 }
 
 } // namespace

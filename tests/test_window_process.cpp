@@ -12,12 +12,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcessEnvironment>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +82,10 @@ public:
     {
         std::vector<std::string> command = EmulatorWords();
         command.push_back(program_.toStdString());
+        // No gpsd of the machine's own ever reaches a test, unless it names one.
+        if (std::none_of(arguments.begin(), arguments.end(),
+                         [](const QString& argument) { return argument.startsWith(QStringLiteral("--gpsd")); }))
+            command.push_back("--gpsd=aucun");
         for (const QString& argument : arguments)
             command.push_back(argument.toStdString());
         std::vector<std::string> variables;
@@ -185,6 +192,22 @@ TEST(WindowCommandLine, AnswersAndRefusesBeforeNeedingADisplay)
         {{"-display", ":0", "\u009b2J"}, 2, "", false, "quorvel : argument inattendu « \\u009b2J »" + tryHelp},
         // A usage error counts wherever it stands, also after a question.
         {{"--help", "--bogus"}, 2, "", false, "quorvel : option inconnue « --bogus »" + tryHelp},
+        // Where gpsd is asked, checked before any display is needed.
+        {{"--gpsd=localhost:2947", "--viseur", "--version"}, 0, kVersionLine, false, ""},
+        {{"--gpsd", "aucun", "--version"}, 0, kVersionLine, false, ""},
+        {{"--gpsd=gps.local"},
+         2,
+         "",
+         false,
+         "quorvel : adresse de gpsd invalide « gps.local » (attendu HÔTE:PORT ou aucun)" + tryHelp},
+        {{"--gpsd=[::1]:70000"},
+         2,
+         "",
+         false,
+         "quorvel : adresse de gpsd invalide « [::1]:70000 » (attendu HÔTE:PORT ou aucun)" + tryHelp},
+        {{"--gpsd"}, 2, "", false, "quorvel : l'option « --gpsd » attend une valeur (HÔTE:PORT)" + tryHelp},
+        {{"--gpsd=aucun", "--gpsd=none"}, 2, "", false, "quorvel : option donnée deux fois : « --gpsd »" + tryHelp},
+        {{"--viseur=oui"}, 2, "", false, "quorvel : l'option « --viseur » ne prend pas de valeur" + tryHelp},
     };
     const ProgramCopy copy;
     for (const Case& c : cases) {
@@ -206,7 +229,8 @@ TEST(WindowCommandLine, HelpNamesEveryOptionAndHelpAllQtsToo)
     const ProgramCopy copy;
     const ProgramRun help = copy.Run({"--help"});
     const ProgramRun all = copy.Run({"--help-all"});
-    for (const char* option : {"--nuit", "--help", "--help-all", "--version", "quorvel-tick", "config_quorvel.txt"}) {
+    for (const char* option : {"--nuit", "--viseur", "--gpsd=HÔTE:PORT", "--help", "--help-all", "--version",
+                               "quorvel-tick", "config_quorvel.txt"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
         EXPECT_NE(all.out.find(option), std::string::npos) << option;
     }
@@ -215,6 +239,9 @@ TEST(WindowCommandLine, HelpNamesEveryOptionAndHelpAllQtsToo)
         EXPECT_NE(all.out.find(qtOption), std::string::npos) << qtOption;
     }
     EXPECT_EQ(help.out.find("Usage"), std::string::npos);
+    // Every line fits a terminal of 80 columns.
+    for (const QString& line : QString::fromStdString(all.out).split(u'\n'))
+        EXPECT_LT(line.size(), 80) << line.toStdString();
 }
 
 TEST(WindowCommandLine, AnAnswerThatCannotBeWrittenIsAnError)
@@ -225,7 +252,7 @@ TEST(WindowCommandLine, AnAnswerThatCannotBeWrittenIsAnError)
             copy.Start({QString::fromLatin1(option)}, ProgramCopy::Environment(), "/dev/full");
         ASSERT_TRUE(process->WaitForFinished(10000));
         EXPECT_EQ(process->ExitCode(), 1) << option;
-        EXPECT_EQ(process->ErrorOutput(), "quorvel : écriture impossible de la sortie\n") << option;
+        EXPECT_EQ(process->ErrorOutput(), "quorvel : impossible d'écrire sur la sortie standard\n") << option;
     }
 }
 
@@ -297,6 +324,27 @@ TEST(WindowStart, ASecondStartHandsOverAndEndsWithStatus0)
     }
     EXPECT_TRUE(first.Running());
     EXPECT_TRUE(copy.WindowListens());
+}
+
+// The program asks gpsd where its command line says, from its first moment, and a
+// second start's --gpsd moves the running window's connection there.
+TEST(WindowStart, TheWindowAsksTheGpsdItsCommandLineNames)
+{
+    QTcpServer first, second;
+    ASSERT_TRUE(first.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(second.listen(QHostAddress::LocalHost));
+    const auto option = [](const QTcpServer& server) {
+        return QStringLiteral("--gpsd=127.0.0.1:%1").arg(server.serverPort());
+    };
+    const ProgramCopy copy;
+    RunningWindow window(copy, {option(first)});
+    ASSERT_TRUE(first.waitForNewConnection(10000)) << "the window never asked the gpsd it was given";
+    ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+
+    const ProgramRun handOver = copy.Run({option(second)}, ProgramCopy::Environment(), 10000);
+    EXPECT_EQ(handOver.exitCode, 0) << handOver.err;
+    EXPECT_TRUE(second.waitForNewConnection(10000)) << "the running window did not move to the new gpsd";
+    EXPECT_TRUE(window.Running());
 }
 
 TEST(WindowStart, ACopyInAnotherFolderRunsOnItsOwn)

@@ -4,6 +4,9 @@
 #include "QuorvelVersion.h"
 #include "Unit1.h"
 
+#include <QMetaObject>
+#include <QPointer>
+
 namespace {
 
 constexpr const char* kProgramName = "quorvel";
@@ -23,6 +26,19 @@ std::vector<TOptionRow> WindowOptions(TWindowCommandLine& line)
     constexpr TOptionKind kNextOrEquals = TOptionKind::PassThroughOrEquals;
     return {
         {"nuit", {}, "ouvre la fenêtre en vision de nuit, rouge sur noir", given(line.nightVision)},
+        {"viseur", {}, "ouvre aussi le viseur polaire (Ctrl+R)", given(line.polarView)},
+        {"gpsd", "HÔTE:PORT", "où demander l'heure et la position au GPS, ou aucun (localhost:2947)",
+         [&line](const std::string& value) {
+             if (GpsdTurnedOff(value)) {
+                 line.gpsd = std::optional<TGpsdAddress>();
+                 return std::string();
+             }
+             const std::optional<TGpsdAddress> address = ParseGpsdAddress(value);
+             if (!address)
+                 return InvalidValueProblem("adresse de gpsd", value, "HÔTE:PORT ou aucun");
+             line.gpsd = address;
+             return std::string();
+         }},
         QuestionRow(TQuestion::Help),
         QuestionRow(TQuestion::HelpAll, "affiche aussi les options de Qt que la fenêtre accepte"),
         QuestionRow(TQuestion::Version),
@@ -55,16 +71,16 @@ std::vector<TOptionRow> WindowOptions(TWindowCommandLine& line)
 
 const THelpPage kHelpPage = {
     .program = kProgramName,
-    .summary = "Horloge sidérale pour l'observateur : heure locale, heure TU, date, jour julien,\n"
-               "heure sidérale locale et angle horaire de la Polaire, dans une petite fenêtre\n"
-               "toujours au premier plan.\n"
+    .summary = "Horloge sidérale pour l'observateur : heure locale, heure TU, date, jour\n"
+               "julien, heure sidérale locale et angle horaire de la Polaire, dans une petite\n"
+               "fenêtre toujours au premier plan.\n"
                "\n"
                "Les choix (fuseau horaire, heure d'été, longitude) sont gardés dans\n"
                "config_quorvel.txt, à côté du programme, dès qu'ils changent.\n"
                "Une seule fenêtre s'ouvre par fichier de réglages : relancer le programme\n"
                "ramène au premier plan la fenêtre déjà ouverte.\n",
     .optionsHeading = "Options :",
-    .column = 16,
+    .column = 22,
     .alignLongNames = true,
     .passThroughHeading = "Options de Qt, la bibliothèque de la fenêtre (un tiret ou deux) :",
     .passThroughColumn = 30,
@@ -115,12 +131,32 @@ bool GraphicalDisplayNamed(const TWindowCommandLine& commandLine, const char* di
            || commandLine.displayGiven;
 }
 
+std::optional<TGpsdAddress> GpsdOfCommandLine(const TWindowCommandLine& commandLine)
+{
+    return commandLine.gpsd ? *commandLine.gpsd : std::optional<TGpsdAddress>(TGpsdAddress{});
+}
+
 void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine)
 {
     // A start without --nuit leaves the running window's look as it is: a second start
-    // from the menu does not take a night window back to day.
+    // from the menu does not take a night window back to day. Likewise without
+    // --gpsd the window goes on asking where it asks.
     if (commandLine.nightVision)
         form.SetNightVision(true);
+    if (commandLine.gpsd && form.Gpsd()->Address() != *commandLine.gpsd)
+        form.SetGpsdAddress(*commandLine.gpsd);
+    if (commandLine.polarView) {
+        // Queued: at start the window is not shown yet, and the view places itself
+        // beside it.
+        QPointer<TForm1> target(&form);
+        QMetaObject::invokeMethod(
+            &form,
+            [target] {
+                if (target)
+                    target->OpenPolarView();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void ActOnHandedOverCommandLine(TForm1& form, const std::vector<std::string>& arguments)

@@ -6,6 +6,9 @@
 // takes them out of the arguments when the application is built.
 
 #include "CommandLineReader.h"
+#include "Gpsd.h"
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -23,6 +26,10 @@ struct TWindowCommandLine {
     // Options that change the running window; the window acts on them at start and
     // again when a second start hands its command line over.
     bool nightVision = false; // --nuit
+    bool polarView = false;   // --viseur: the polar-scope view opens
+    // --gpsd: where to ask gpsd (an address, or nothing when turned off); not given,
+    // the window keeps what it asks (at start: localhost:2947). Never stored.
+    std::optional<std::optional<TGpsdAddress>> gpsd;
 };
 
 // Reads the arguments after the program's name (see ReadCommandLine). Every usage
@@ -42,8 +49,13 @@ std::string NoDisplayText();                                  // why the window 
 bool GraphicalDisplayNamed(const TWindowCommandLine& commandLine, const char* display, const char* waylandDisplay,
                            const char* qpaPlatform);
 
+// Where a window started with this command line asks gpsd: --gpsd's, else the
+// default address.
+std::optional<TGpsdAddress> GpsdOfCommandLine(const TWindowCommandLine& commandLine);
+
 // Applies the options that change the window. Runs once the window is built, and
-// for each command line a second start hands over.
+// for each command line a second start hands over. The polar-scope view opens once
+// the event loop runs, beside the window as it is placed then.
 void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine);
 
 // A second start's command line, handed over to the running window: the window

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -154,6 +155,10 @@ int main(int argc, char* argv[])
     }
     SavePendingChoicesAtExit();
 
+    // gpsd is asked where the command line says, from the window's first moment.
+    TWindowSources sources;
+    sources.gpsd = GpsdOfCommandLine(commandLine);
+    TForm1::SetSourcesOfNextForms(std::move(sources));
     TForm1 form;
     ApplyWindowOptions(form, commandLine);
     instance.onCommandLine = [&form](const std::vector<std::string>& handedOver) {
