@@ -53,7 +53,13 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* edit = static_cast<QLineEdit*>(watched);
+        // Events also reach the filter while the edit is being destroyed, when it is
+        // no longer an edit: only a live edit is looked at.
+        if (event->type() != QEvent::InputMethod && event->type() != QEvent::Paint)
+            return false;
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (edit == nullptr)
+            return false;
         if (event->type() == QEvent::InputMethod && !hiding_) {
             // An input method's own event sets the caret's visibility afresh.
             edit->setProperty(kQtCaretHiddenProperty, false);
