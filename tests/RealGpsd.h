@@ -38,6 +38,19 @@ inline QByteArray NmeaFix(double aheadSeconds)
     return out;
 }
 
+// Under qemu-user (a cross build's suite) the pseudo-terminal that feeds gpsd and the
+// kernel's clock state (adjtimex) pass through the emulator, which carries neither as
+// the kernel does: the real gpsd and the kernel's verdict are checked by the native
+// suite, and skipped there.
+inline bool UnderUserModeEmulator()
+{
+#ifdef QUORVEL_EMULATOR
+    return true;
+#else
+    return false;
+#endif
+}
+
 class RealGpsd {
 public:
     RealGpsd()

@@ -54,6 +54,8 @@ bool KernelSaysSynchronised()
 
 TEST(QuorvelTickClock, AReceiverTenMinutesAheadCondemnsAClockNoServiceKeeps)
 {
+    if (UnderUserModeEmulator())
+        GTEST_SKIP() << "qemu-user carries neither the pseudo-terminal nor adjtimex as the kernel does";
     RealGpsd gpsd;
     ASSERT_TRUE(gpsd.Installed()) << "gpsd is not installed (scripts/install-deps)";
     ASSERT_TRUE(gpsd.Listening()) << gpsd.Said().toStdString();
@@ -90,6 +92,8 @@ TEST(QuorvelTickClock, AReceiverTenMinutesAheadCondemnsAClockNoServiceKeeps)
 // aside, which no test machine's clock precedes).
 TEST(QuorvelTickClock, WithoutAReceiverTheKernelAloneDecides)
 {
+    if (UnderUserModeEmulator())
+        GTEST_SKIP() << "qemu-user carries neither the pseudo-terminal nor adjtimex as the kernel does";
     QTcpServer closed; // a port nobody listens on
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();

@@ -431,6 +431,8 @@ TEST_F(WindowChecksTest, ATextTheSettingsFileGaveIsNoTypingAndIsNotMarked)
 
 TEST_F(WindowChecksTest, ARealGpsdFedThroughAPseudoTerminal)
 {
+    if (UnderUserModeEmulator())
+        GTEST_SKIP() << "qemu-user does not carry the pseudo-terminal that feeds gpsd as the kernel does";
     // Debian's gpsd (scripts/install-deps), as any user, reading a pseudo-terminal of
     // the test's own instead of a serial receiver.
     RealGpsd gpsd;
