@@ -12,6 +12,7 @@
 
 #include "Controls.h"
 #include "SkyTips.h"
+#include "WindowTesting.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -66,15 +67,7 @@ int RedPixels(const QImage& image)
 
 class WindowChecksTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_window_checks";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
-    }
+    static void SetUpTestSuite() { StartWindowApplication(); }
 
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
     void TearDown() override { TForm1::SetSourcesOfNextForms(QuietWindowSources()); }

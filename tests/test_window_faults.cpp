@@ -6,6 +6,7 @@
 
 #include "Controls.h"
 #include "Unit1.h"
+#include "WindowTesting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,15 +79,7 @@ struct SeenBox {
 
 class WindowFaults : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_window_faults";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-        QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
-    }
+    static void SetUpTestSuite() { StartWindowApplication(); }
 
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
