@@ -35,7 +35,7 @@ std::string KernelText(const TKernelClockState& kernel)
     if (KernelSynchronised(kernel))
         return "horloge de l'ordinateur synchronisée par un service de temps (erreur estimée "
                + Seconds3(kernel.estimatedErrorSeconds) + " s, au plus " + Seconds3(kernel.maximumErrorSeconds) + " s)";
-    return "horloge de l'ordinateur synchronisée par aucun service de temps";
+    return "horloge de l'ordinateur qu'aucun service de temps ne synchronise";
 }
 
 std::string GpsText(const TClockWitnesses& w)

@@ -63,7 +63,7 @@ TEST(ClockVerdict, ATableOfWitnesses)
          kNow,
          kSourcesDate,
          U,
-         "horloge de l'ordinateur synchronisée par aucun service de temps ; aucun GPS ne donne l'heure (gpsd, "
+         "horloge de l'ordinateur qu'aucun service de temps ne synchronise ; aucun GPS ne donne l'heure (gpsd, "
          "localhost:2947) : l'heure sidérale n'est juste que si l'horloge l'est"},
         {"kernel silent", TKernelClockState{}, {}, kNow, kSourcesDate, U, nullptr},
         {"synchronised, a GPS far off (cold start): still sure", Kernel(0.5), 3600.0, kNow, kSourcesDate, S, nullptr},
@@ -111,7 +111,7 @@ TEST(ClockVerdict, ATableOfWitnesses)
     // gpsd turned off: the text says no GPS was asked.
     TClockWitnesses off;
     off.kernel = Kernel(kCeiling);
-    EXPECT_EQ(JudgeClock(off).reason, "horloge de l'ordinateur synchronisée par aucun service de temps ; aucun GPS "
+    EXPECT_EQ(JudgeClock(off).reason, "horloge de l'ordinateur qu'aucun service de temps ne synchronise ; aucun GPS "
                                       "consulté : l'heure sidérale n'est juste que si l'horloge l'est");
 }
 
