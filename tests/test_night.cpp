@@ -122,10 +122,9 @@ void WithErrorBox(TForm1* form, const std::function<void(QMessageBox*)>& whileOp
     EXPECT_TRUE(seen) << "no error box";
 }
 
-// The tooltip Qt shows for `widget`'s text, once shown.
-QWidget* ShownTextTip(QWidget* widget, const QString& text)
+// Qt's own tooltip once it is on screen; none after five seconds without it.
+QWidget* ShownQtTip()
 {
-    QToolTip::showText(widget->mapToGlobal(QPoint(4, 4)), text, widget);
     QWidget* tip = nullptr;
     WaitUntil([&tip] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -134,6 +133,13 @@ QWidget* ShownTextTip(QWidget* widget, const QString& text)
         return tip != nullptr;
     });
     return tip;
+}
+
+// The tooltip Qt shows for `widget`'s text, once shown.
+QWidget* ShownTextTip(QWidget* widget, const QString& text)
+{
+    QToolTip::showText(widget->mapToGlobal(QPoint(4, 4)), text, widget);
+    return ShownQtTip();
 }
 
 // The sky tip of `label` (the sidereal time or the hour angle), as hovering it shows
@@ -391,13 +397,8 @@ TEST_F(NightTest, TooltipIsRedOnBlack)
     const auto form = ShownForm();
     form->SetNightVision(true);
     QToolTip::showText(form->Label4->mapToGlobal(QPoint(4, 4)), QStringLiteral("fuseau horaire douteux"), form->Label4);
-    QWidget* tip = nullptr;
-    ASSERT_TRUE(WaitUntil([&tip] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("QTipLabel") && w->isVisible())
-                tip = w;
-        return tip != nullptr;
-    }));
+    QWidget* const tip = ShownQtTip();
+    ASSERT_NE(tip, nullptr);
     const QImage pixels = Grab(tip);
     const NightFaults faults = FaultsOf(pixels);
     EXPECT_EQ(faults.count, 0) << Describe(faults);
@@ -433,14 +434,7 @@ TEST_F(NightTest, TipsHaveARedEdgeAndHideNeitherDisplay)
         const QPoint at = caption->rect().center();
         QHelpEvent hover(QEvent::ToolTip, at, caption->mapToGlobal(at));
         QCoreApplication::sendEvent(caption, &hover);
-        QWidget* tip = nullptr;
-        WaitUntil([&tip] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->inherits("QTipLabel") && w->isVisible())
-                    tip = w;
-            return tip != nullptr;
-        });
-        return tip;
+        return ShownQtTip();
     };
     struct Row {
         const char* name;

@@ -99,15 +99,6 @@ protected:
         return form;
     }
 
-    static bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < milliseconds)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-
     QTemporaryDir dir_;
 };
 
