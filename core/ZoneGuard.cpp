@@ -10,11 +10,6 @@ namespace {
 constexpr std::int64_t kSecondsPerHour = 3600;
 constexpr std::int64_t kSecondsPerMinute = 60;
 
-std::string UtcText(std::int64_t offsetSeconds)
-{
-    return UtcOffsetText(offsetSeconds);
-}
-
 // "1 h", "30 min", "1 h 30 min".
 std::string DurationText(std::int64_t seconds)
 {
@@ -85,8 +80,8 @@ TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIn
 
     TZoneGuard guard;
     guard.on = true;
-    guard.tooltip = "Fuseau horaire et heure d'\xC3\xA9t\xC3\xA9 choisis : " + UtcText(chosen)
-                    + ".\nHeure de l'ordinateur : " + UtcText(systemOffsetSeconds) + ".\n";
+    guard.tooltip = "Fuseau horaire et heure d'\xC3\xA9t\xC3\xA9 choisis : " + UtcOffsetText(chosen)
+                    + ".\nHeure de l'ordinateur : " + UtcOffsetText(systemOffsetSeconds) + ".\n";
     const TClosest closest = ClosestChoice(systemOffsetSeconds);
     if (closest.errorSeconds == 0) {
         // The choice that would fit, keeping the observer's summer time where a zone
@@ -100,11 +95,11 @@ TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIn
                          + "\xC3\xA9t\xC3\xA9 " + std::string(kSummerItems[static_cast<std::size_t>(summer)])
                          + " conviendraient.\n";
     } else {
-        guard.tooltip += "Aucun choix ne donne " + UtcText(systemOffsetSeconds) + " ; le plus proche est le fuseau "
-                         + std::string(kZoneItems[static_cast<std::size_t>(closest.zoneIndex)]) + " avec l'heure d'"
-                         + "\xC3\xA9t\xC3\xA9 "
-                         + std::string(kSummerItems[static_cast<std::size_t>(closest.summerIndex)])
-                         + ", qui laisse un \xC3\xA9" + "cart de " + DurationText(closest.errorSeconds) + ".\n";
+        guard.tooltip +=
+            "Aucun choix ne donne " + UtcOffsetText(systemOffsetSeconds) + " ; le plus proche est le fuseau "
+            + std::string(kZoneItems[static_cast<std::size_t>(closest.zoneIndex)]) + " avec l'heure d'"
+            + "\xC3\xA9t\xC3\xA9 " + std::string(kSummerItems[static_cast<std::size_t>(closest.summerIndex)])
+            + ", qui laisse un \xC3\xA9" + "cart de " + DurationText(closest.errorSeconds) + ".\n";
     }
     guard.tooltip += "Le temps universel, le jour julien et le temps sid\xC3\xA9ral sont d\xC3\xA9"
                      "cal\xC3\xA9s de "
