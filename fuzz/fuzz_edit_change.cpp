@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -36,6 +37,10 @@ TForm1& Window()
         const QTemporaryDir folder;
         if (!folder.isValid())
             PropertyViolated("the fuzz target can make a temporary folder", {});
+        // No gpsd of the machine reaches the fuzzer: the window asks none.
+        TWindowSources sources;
+        sources.gpsd = std::nullopt;
+        TForm1::SetSourcesOfNextForms(std::move(sources));
         return new TForm1(folder.filePath(QStringLiteral("config_quorvel.txt")));
     }();
     return *form;
