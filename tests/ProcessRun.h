@@ -204,14 +204,37 @@ private:
     std::string outPath_, errPath_;
 };
 
+// The folder of the build's programs, where the test runner says
+// (QUORVEL_PROGRAMS_DIR); run by hand, the folder of this test program, since the
+// build puts every program in one folder. Given at run time rather than compiled in,
+// so that a fresh clone in another folder compiles to the same objects and the
+// compiler cache serves them.
+inline std::string BuildProgramsFolder()
+{
+    if (const char* folder = std::getenv("QUORVEL_PROGRAMS_DIR"); folder != nullptr && *folder != '\0')
+        return folder;
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        throw std::runtime_error("cannot find the folder of the build's programs");
+    std::string path(self, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+// A program of this build by its name: "quorvel-tick", "quorvel".
+inline std::string BuildProgram(const std::string& name)
+{
+    return BuildProgramsFolder() + "/" + name;
+}
+
 // The command words that start a program of this build: nothing on the machine it
-// was built for; in a cross build, the emulator given by the build
+// was built for; in a cross build, the emulator that the test runner names
 // (QUORVEL_EMULATOR, its words joined with '|', e.g. "qemu-aarch64|-L|<root>").
 inline std::vector<std::string> EmulatorWords()
 {
     std::vector<std::string> words;
-#ifdef QUORVEL_EMULATOR
-    const std::string joined = QUORVEL_EMULATOR;
+    const char* variable = std::getenv("QUORVEL_EMULATOR");
+    const std::string joined = variable != nullptr ? variable : "";
     std::size_t start = 0;
     while (start <= joined.size()) {
         const std::size_t bar = joined.find('|', start);
@@ -220,6 +243,5 @@ inline std::vector<std::string> EmulatorWords()
             words.push_back(joined.substr(start, end - start));
         start = end + 1;
     }
-#endif
     return words;
 }

@@ -41,14 +41,12 @@ inline QByteArray NmeaFix(double aheadSeconds)
 // Under qemu-user (a cross build's suite) the pseudo-terminal that feeds gpsd and the
 // kernel's clock state (adjtimex) pass through the emulator, which carries neither as
 // the kernel does: the real gpsd and the kernel's verdict are checked by the native
-// suite, and skipped there.
+// suite, and skipped there. The test runner of a cross build names its emulator
+// (QUORVEL_EMULATOR).
 inline bool UnderUserModeEmulator()
 {
-#ifdef QUORVEL_EMULATOR
-    return true;
-#else
-    return false;
-#endif
+    const char* emulator = std::getenv("QUORVEL_EMULATOR");
+    return emulator != nullptr && *emulator != '\0';
 }
 
 class RealGpsd {

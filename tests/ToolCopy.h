@@ -37,7 +37,7 @@ public:
         : leading_(std::move(leading))
     {
         tool_ = folder_.filePath(QStringLiteral("quorvel-tick"));
-        if (!folder_.isValid() || !QFile::copy(QStringLiteral(QUORVEL_TICK), tool_))
+        if (!folder_.isValid() || !QFile::copy(QString::fromStdString(BuildProgram("quorvel-tick")), tool_))
             throw std::runtime_error("cannot copy the tool into a temporary folder");
         QFile::setPermissions(tool_, QFile::permissions(tool_) | QFileDevice::ExeOwner);
     }

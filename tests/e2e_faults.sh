@@ -1,10 +1,10 @@
 #!/bin/sh
 # The clock started as launchers and testers start it, when things go wrong around it:
 # standard descriptors closed, SIGPIPE, a display that does not answer, a frozen
-# running window, the X server dying seconds after a choice was typed, a rendezvous
-# folder planted by another user, and the tool asked for "auto" in year 1. Each case
-# checks what the observer keeps (the settings file's bytes) and what they are told
-# (the message and the exit status).
+# running window, the X server dying or stopping seconds after a choice was typed, a
+# rendezvous folder planted by another user, and the tool asked for "auto" in year 1.
+# Each case checks what the observer keeps (the settings file's bytes) and what they
+# are told (the message and the exit status).
 #
 # usage: e2e_faults.sh <path to quorvel> <path to quorvel-tick>
 set -eu
@@ -126,29 +126,37 @@ kill -TERM "$APP"
 wait_end "$APP" 50 || fail "frozen: the window does not end once thawed"
 APP=""
 
+# An X server of this run's own (its display in XDISPLAY, its pid in XPID) and the
+# clock on it, focused, its window found.
+start_clock_on_own_x() {
+    rm -f "$WORK/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    XPID=$!
+    for _ in $(seq 100); do
+        [ -s "$WORK/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$WORK/display" ] || fail "$1: Xvfb did not start"
+    XDISPLAY=":$(head -n1 "$WORK/display")"
+    DISPLAY="$XDISPLAY" QT_QPA_PLATFORM=xcb "$WORK/quorvel" --gpsd=aucun 2>"$WORK/err" &
+    APP=$!
+    WID=""
+    for _ in $(seq 100); do
+        WID="$(DISPLAY="$XDISPLAY" xdotool search --name "Heure Sid" 2>/dev/null | head -n1 || true)"
+        [ -n "$WID" ] && break
+        sleep 0.1
+    done
+    [ -n "$WID" ] || fail "$1: the window did not appear"
+    sleep 0.5
+    DISPLAY="$XDISPLAY" xdotool windowfocus --sync "$WID" 2>/dev/null || true
+    sleep 0.3
+}
+
 # --- the X server dies a moment after a choice is typed: the choice is saved
 rm -f "$SETTINGS"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XPID=$!
-for _ in $(seq 100); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.1
-done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -n1 "$WORK/display")" QT_QPA_PLATFORM=xcb "$WORK/quorvel" --gpsd=aucun 2>"$WORK/err" &
-APP=$!
-WID=""
-for _ in $(seq 100); do
-    WID="$(DISPLAY=":$(head -n1 "$WORK/display")" xdotool search --name "Heure Sid" 2>/dev/null | head -n1 || true)"
-    [ -n "$WID" ] && break
-    sleep 0.1
-done
-[ -n "$WID" ] || fail "X death: the window did not appear"
-sleep 0.5
-export DISPLAY=":$(head -n1 "$WORK/display")"
-xdotool windowfocus --sync "$WID" 2>/dev/null || true
-sleep 0.3
+start_clock_on_own_x "X death"
 # Focus starts on the zone selector; Tab walks summer, degrees.
+export DISPLAY="$XDISPLAY"
 xdotool key --delay 30 ctrl+a
 xdotool type --delay 30 "+1"
 xdotool key --delay 30 Tab ctrl+a
@@ -161,6 +169,33 @@ XPID=""
 wait_end "$APP" 50 || fail "X death: the window does not end with its server"
 APP=""
 expect_settings "13\r\n1\r\n7\r\n\r\n0\r\n" "X death"
+
+# --- the display stops answering a moment after a choice is typed (its server
+# stopped): the window, blocked on it, cannot save, and the choice is written all the
+# same within a few seconds, while the server is still stopped; once it answers again
+# the window goes on, and a termination request ends it with the choice kept.
+rm -f "$SETTINGS"
+start_clock_on_own_x "frozen display"
+DISPLAY="$XDISPLAY" xdotool key --delay 30 ctrl+a
+DISPLAY="$XDISPLAY" xdotool type --delay 30 "+2"
+sleep 0.2
+kill -STOP "$XPID"
+for _ in $(seq 80); do
+    [ -s "$SETTINGS" ] && break
+    sleep 0.1
+done
+[ -s "$SETTINGS" ] || fail "frozen display: the choice was not written while the server was stopped"
+expect_settings "14\r\n0\r\n\r\n\r\n0\r\n" "frozen display"
+kill -CONT "$XPID"
+sleep 1
+kill -0 "$APP" 2>/dev/null || fail "frozen display: the window did not go on once the server answered"
+kill -TERM "$APP"
+wait_end "$APP" 50 || fail "frozen display: the window does not end on a termination request"
+APP=""
+[ "$STATUS" -eq 0 ] || fail "frozen display: status $STATUS"
+expect_settings "14\r\n0\r\n\r\n\r\n0\r\n" "frozen display, after the end"
+kill -9 "$XPID"
+XPID=""
 
 # --- a rendezvous folder that another user made first is refused: the window opens
 # all the same (and says that one window per file is not guaranteed).

@@ -184,7 +184,7 @@ TEST(QuorvelTick, QuotesArgumentsAsBytesInOneLine)
     };
     for (const Case& c : cases) {
         std::vector<std::string> command = EmulatorWords();
-        command.push_back(QUORVEL_TICK);
+        command.push_back(BuildProgram("quorvel-tick"));
         command.push_back(c.argument);
         const TProcessResult run = RunProgram(command, std::chrono::seconds(30));
         ASSERT_FALSE(run.timedOut) << c.problem;
@@ -253,7 +253,7 @@ TEST(QuorvelTick, AnOutputThatCannotBeWrittenIsReportedWithStatus1)
     for (const QStringList& arguments : {sixLines, QStringList{"--version"}, QStringList{"--help-all"}}) {
         const std::string row = arguments.join(u' ').toStdString();
         std::vector<std::string> command = EmulatorWords();
-        command.push_back(QUORVEL_TICK);
+        command.push_back(BuildProgram("quorvel-tick"));
         for (const QString& argument : arguments)
             command.push_back(argument.toStdString());
         const TProcessResult run = RunProgram(command, std::chrono::seconds(30), "/dev/full");

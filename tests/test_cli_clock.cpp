@@ -30,7 +30,7 @@ ClockRun RunClock(const QStringList& arguments, RealGpsd* gpsd = nullptr, double
     QStringList command;
     for (const std::string& word : EmulatorWords())
         command.append(QString::fromStdString(word));
-    command.append(QStringLiteral(QUORVEL_TICK));
+    command.append(QString::fromStdString(BuildProgram("quorvel-tick")));
     command.append(arguments);
     tool.start(command.takeFirst(), command);
     if (!tool.waitForStarted())

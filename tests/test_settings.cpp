@@ -388,7 +388,12 @@ TEST(InOutError, CodeComesFromTheOperatingSystemsErrorNumber)
 
 TEST(SettingsPath, IsTheFileBesideTheExecutable)
 {
-    const fs::path folder = fs::canonical(QUORVEL_TEST_BINARY_DIR);
+    // Where the build put the programs, as the test runner says: not found again the
+    // way the code under test finds it.
+    const char* programs = std::getenv("QUORVEL_PROGRAMS_DIR");
+    if (programs == nullptr)
+        GTEST_SKIP() << "QUORVEL_PROGRAMS_DIR unset: run through ctest";
+    const fs::path folder = fs::canonical(programs);
     EXPECT_EQ(SettingsPath(), (folder / "config_quorvel.txt").string());
 }
 

@@ -49,7 +49,7 @@ public:
     ProgramCopy()
     {
         program_ = folder_.filePath(QStringLiteral("quorvel"));
-        if (!folder_.isValid() || !QFile::copy(QStringLiteral(QUORVEL), program_))
+        if (!folder_.isValid() || !QFile::copy(QString::fromStdString(BuildProgram("quorvel")), program_))
             throw std::runtime_error("cannot copy the program into a temporary folder");
         QFile::setPermissions(program_, QFile::permissions(program_) | QFileDevice::ExeOwner);
     }

@@ -1,5 +1,6 @@
 #include "PolarView.h"
 
+#include "ExitSave.h"
 #include "Look.h"
 #include "ObserverSky.h"
 #include "Placement.h"
@@ -357,7 +358,7 @@ TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs,
     save_ = new QTimer(this);
     save_->setSingleShot(true);
     save_->setInterval(kStillMilliseconds);
-    connect(save_, &QTimer::timeout, this, [this] { SaveViewOptions(optionsPath_, options_); });
+    connect(save_, &QTimer::timeout, this, [this] { SaveOptions(); });
 }
 
 std::optional<double> TPolarView::Latitude() const
@@ -437,7 +438,7 @@ void TPolarView::ObserverChanged()
 {
     refusedNote_.clear();
     options_.refused.clear();
-    save_->start();
+    KeepOptions();
     dirty_ = true;
     Refresh();
 }
@@ -447,7 +448,7 @@ void TPolarView::KeepNightBrightness(int percent)
     if (options_.nightBrightnessPercent == percent)
         return;
     options_.nightBrightnessPercent = percent;
-    save_->start();
+    KeepOptions();
 }
 
 void TPolarView::SaveOptionsIfPending()
@@ -455,7 +456,29 @@ void TPolarView::SaveOptionsIfPending()
     if (!save_->isActive())
         return;
     save_->stop();
-    SaveViewOptions(optionsPath_, options_);
+    SaveOptions();
+}
+
+void TPolarView::KeepOptions()
+{
+    save_->start();
+    // Written by the way out or the watch of a stalled display should the loop not get
+    // to it.
+    PendingSaves().Keep(
+        TPendingFile::ViewOptions,
+        [path = optionsPath_, options = options_] {
+            SaveViewOptions(path, options);
+            return TSaveOutcome{};
+        },
+        std::chrono::milliseconds(kStillMilliseconds));
+}
+
+void TPolarView::SaveOptions()
+{
+    PendingSaves().SaveNow(TPendingFile::ViewOptions, [this] {
+        SaveViewOptions(optionsPath_, options_);
+        return TSaveOutcome{};
+    });
 }
 
 void TPolarView::PlaceBesideClock(const QWidget* clock, const QRect& displays)

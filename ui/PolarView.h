@@ -132,6 +132,8 @@ protected:
 
 private:
     void ObserverChanged(); // a choice to save in a second
+    void KeepOptions();     // the options wait for their save
+    void SaveOptions();     // the save, now
     void LatitudeTyped();
     void ShowLatitudeFields();
     void Tick();

@@ -262,6 +262,7 @@ void TForm1::TakeGpsLongitude()
     RadioGroup1->SetItemIndex(choice.eastWestIndex);
     CheckLongitudeChoice();
     Timer2->start(); // the observer's choice, saved as any other
+    NoteChoice();
 }
 
 TForm1::~TForm1()
@@ -670,15 +671,18 @@ TSettingsValues TForm1::CurrentValues() const
 void TForm1::NoteChoice()
 {
     keepUnreadFile_ = false;
-    KeepPendingChoices(settingsPath_, CurrentValues());
+    PendingSaves().Keep(
+        TPendingFile::Settings, [path = settingsPath_, values = CurrentValues()] { return SaveSettings(path, values); },
+        std::chrono::milliseconds(kChoicesStillMilliseconds));
 }
 
 void TForm1::SaveChoices()
 {
     if (keepUnreadFile_)
         return;
-    const TSaveOutcome outcome = SaveSettings(settingsPath_, CurrentValues());
-    ForgetPendingChoices(); // saved, or its failure told: nothing more for the way out
+    // Saved, or its failure told: nothing more waits for the way out.
+    const TSaveOutcome outcome =
+        PendingSaves().SaveNow(TPendingFile::Settings, [this] { return SaveSettings(settingsPath_, CurrentValues()); });
     ReportSaveOutcome(outcome);
 }
 
