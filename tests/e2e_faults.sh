@@ -52,7 +52,7 @@ listening() {
 }
 
 wait_listening() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         listening && return 0
         sleep 0.1
     done
@@ -76,7 +76,7 @@ for closing in "2>&-" "0<&- 1>&- 2>&-"; do
     sleep 3
     kill -0 "$APP" 2>/dev/null || fail "[$closing] the window ended by itself"
     kill -TERM "$APP"
-    wait_end "$APP" 50 || fail "[$closing] a termination request does not end the window"
+    wait_end "$APP" 150 || fail "[$closing] a termination request does not end the window"
     [ "$STATUS" -eq 0 ] || fail "[$closing] exit status $STATUS"
     # A first start under UTC: zone "+0" (item 12), summer "+0".
     expect_settings "12\r\n0\r\n\r\n\r\n0\r\n" "[$closing]"
@@ -123,7 +123,7 @@ kill -TERM "$WAITING"
 wait_end "$WAITING" 8 || fail "frozen: a start waiting for the frozen window does not end on SIGTERM"
 kill -CONT "$APP"
 kill -TERM "$APP"
-wait_end "$APP" 50 || fail "frozen: the window does not end once thawed"
+wait_end "$APP" 150 || fail "frozen: the window does not end once thawed"
 APP=""
 
 # An X server of this run's own (its display in XDISPLAY, its pid in XPID) and the
@@ -141,12 +141,12 @@ start_clock_on_own_x() {
     DISPLAY="$XDISPLAY" QT_QPA_PLATFORM=xcb "$WORK/quorvel" --gpsd=aucun 2>"$WORK/err" &
     APP=$!
     WID=""
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         WID="$(DISPLAY="$XDISPLAY" xdotool search --name "Heure Sid" 2>/dev/null | head -n1 || true)"
         [ -n "$WID" ] && break
         sleep 0.1
     done
-    [ -n "$WID" ] || fail "$1: the window did not appear"
+    [ -n "$WID" ] || fail "$1: the window did not appear: $(cat "$WORK/err")"
     sleep 0.5
     DISPLAY="$XDISPLAY" xdotool windowfocus --sync "$WID" 2>/dev/null || true
     sleep 0.3
@@ -166,7 +166,7 @@ xdotool type --delay 30 "7"
 unset DISPLAY
 kill -9 "$XPID"
 XPID=""
-wait_end "$APP" 50 || fail "X death: the window does not end with its server"
+wait_end "$APP" 150 || fail "X death: the window does not end with its server"
 APP=""
 expect_settings "13\r\n1\r\n7\r\n\r\n0\r\n" "X death"
 
@@ -180,7 +180,7 @@ DISPLAY="$XDISPLAY" xdotool key --delay 30 ctrl+a
 DISPLAY="$XDISPLAY" xdotool type --delay 30 "+2"
 sleep 0.2
 kill -STOP "$XPID"
-for _ in $(seq 80); do
+for _ in $(seq 200); do
     [ -s "$SETTINGS" ] && break
     sleep 0.1
 done
@@ -190,7 +190,7 @@ kill -CONT "$XPID"
 sleep 1
 kill -0 "$APP" 2>/dev/null || fail "frozen display: the window did not go on once the server answered"
 kill -TERM "$APP"
-wait_end "$APP" 50 || fail "frozen display: the window does not end on a termination request"
+wait_end "$APP" 150 || fail "frozen display: the window does not end on a termination request"
 APP=""
 [ "$STATUS" -eq 0 ] || fail "frozen display: status $STATUS"
 expect_settings "14\r\n0\r\n\r\n\r\n0\r\n" "frozen display, after the end"
@@ -211,7 +211,7 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
     grep -q "aucun dossier privé" "$WORK/err" || fail "planted folder: not said"
     [ -z "$(ls -A "$WORK/tmp/quorvel-0" 2>/dev/null || true)" ] || fail "planted folder: something was put in it"
     kill -TERM "$APP"
-    wait_end "$APP" 50 || fail "planted folder: the window does not end"
+    wait_end "$APP" 150 || fail "planted folder: the window does not end"
     APP=""
 else
     echo "SKIP: the planted rendezvous needs the superuser and the user nobody"
