@@ -276,6 +276,29 @@ expect_settings '13\r\n1\r\n2\r\n20\r\n0\r\n'
 # (the error box, the window with the caret in the zone selector, the sidereal
 # time's tip, the zone selector's list) red alone, as the X server holds them. With
 # the zone "+1" the caret falls on half a pixel: Qt's own left a white column there.
+# brightest_red <pixels file>: the brightest pure red in it (0 when none).
+brightest_red() {
+    awk 'BEGIN { m = 0 } $2 == 0 && $3 == 0 && $1 > m { m = $1 } END { print m }' "$1"
+}
+# wait_for_brightest <red>: grabs the clock (into dimmed.txt) until its brightest
+# red is <red>, for up to ten seconds: the keys take their time through an emulator
+# or on a loaded machine.
+wait_for_brightest() {
+    for _ in $(seq 20); do
+        window_pixels "$WID" >"$WORK/dimmed.txt"
+        [ "$(brightest_red "$WORK/dimmed.txt")" -eq "$1" ] && return 0
+        sleep 0.5
+    done
+    return 1
+}
+# wait_for_windows <n>: up to ten seconds for <n> visible windows of the run.
+wait_for_windows() {
+    for _ in $(seq 20); do
+        [ "$(xdotool search --onlyvisible --pid "$APP" 2>/dev/null | wc -l)" -ge "$1" ] && return 0
+        sleep 0.5
+    done
+    return 1
+}
 # expect_all_night <what> <how many windows at least>: every visible window of the
 # run (a tip and a list are windows of their own, over the clock's).
 expect_all_night() {
@@ -309,27 +332,27 @@ expect_night "$WORK/night2.txt" "night window at 200 %"
 # Ctrl+moins twice: every red at half its shade, the brightest 100; Ctrl+plus twice
 # brings the 200 back.
 xdotool key --delay 100 ctrl+minus ctrl+minus
-sleep 0.5
-window_pixels "$WID" >"$WORK/dimmed.txt"
-brightest="$(awk 'BEGIN { m = 0 } $2 == 0 && $3 == 0 && $1 > m { m = $1 } END { print m }' "$WORK/dimmed.txt")"
+wait_for_brightest 100 || true
+brightest="$(brightest_red "$WORK/dimmed.txt")"
 faults="$(awk '$2 != 0 || $3 != 0' "$WORK/dimmed.txt" | wc -l)"
 [ "$brightest" -eq 100 ] && [ "$faults" -eq 0 ] ||
     fail "Ctrl+moins twice: brightest red $brightest, $faults pixels not red"
 xdotool key --delay 100 ctrl+plus ctrl+plus
-sleep 0.5
-window_pixels "$WID" >"$WORK/night2.txt"
-expect_night "$WORK/night2.txt" "night window at 200 % after Ctrl+plus"
+wait_for_brightest 200 || true
+expect_night "$WORK/dimmed.txt" "night window at 200 % after Ctrl+plus"
 # The pointer at rest on the sidereal time (client pixels: 2 x its place).
 xdotool mousemove --window "$WID" 700 58
 sleep 0.2
 xdotool mousemove --window "$WID" 702 58
 sleep 1.5
+wait_for_windows 2
 expect_all_night "the sidereal time's tip" 2
 xdotool mousemove 0 0
 sleep 0.5
 xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID"
 xdotool key --delay 50 F4
 sleep 1
+wait_for_windows 2
 expect_all_night "the zone selector's list" 2
 xdotool key --delay 50 Escape
 wmctrl -c "$CAPTION"
