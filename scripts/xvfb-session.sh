@@ -7,7 +7,8 @@
 #     and OPENBOX_PID; returns non-zero when Xvfb or openbox does not start. The
 #     root window is black (-br): a probe that reads an area back before the window
 #     paints it sees one colour. openbox keeps out of any desktop session
-#     (--sm-disable), and the call returns once it manages the screen.
+#     (--sm-disable), and the call returns once it manages the screen (up to 30 s
+#     for each; what they said when they do not start).
 # stop_xvfb_session: ends both and waits for them.
 # begin_end_to_end [emulator words...]: the end-to-end scripts' common start: sets
 #     EMULATOR (the words after the script's own arguments, which start the build's
@@ -28,23 +29,29 @@
 start_xvfb_session() {
     Xvfb -displayfd 3 -br -screen 0 "${2:-1280x1024x24}" -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
     XVFB_PID=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         [ -s "$1/display" ] && break
         sleep 0.1
     done
     if [ ! -s "$1/display" ]; then
-        echo "Xvfb did not start" >&2
+        echo "Xvfb did not start: $(cat "$1/xvfb.log")" >&2
         return 1
     fi
     DISPLAY=":$(head -n1 "$1/display")"
     export DISPLAY
     openbox --sm-disable >"$1/openbox.log" 2>&1 &
     OPENBOX_PID=$!
-    for _ in $(seq 100); do
+    # Up to 30 s: with the suite's tests side by side, several sessions start at once
+    # on two processors.
+    for _ in $(seq 300); do
         wmctrl -m >/dev/null 2>&1 && return 0
+        if ! kill -0 "$OPENBOX_PID" 2>/dev/null; then
+            echo "openbox ended at start: $(cat "$1/openbox.log")" >&2
+            return 1
+        fi
         sleep 0.1
     done
-    echo "openbox did not start" >&2
+    echo "openbox did not start: $(cat "$1/openbox.log")" >&2
     return 1
 }
 
