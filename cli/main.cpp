@@ -19,6 +19,7 @@
 #include "Settings.h"
 #include "SkyTexts.h"
 #include "Tick.h"
+#include "ViewOptions.h"
 #include "ZoneGuard.h"
 
 #include "QuorvelVersion.h"
@@ -26,7 +27,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
 #include <QTimeZone>
@@ -67,20 +67,6 @@ std::optional<std::int32_t> ItemIndex(std::span<const std::string_view> items, c
     if (index < 0)
         return std::nullopt;
     return index;
-}
-
-// A latitude as --latitude takes it: decimal degrees with a point (48.85, -33.87,
-// +10), north positive, strictly between -90 and 90.
-std::optional<double> ParseLatitude(const QString& text)
-{
-    static const QRegularExpression form(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
-    if (!form.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double degrees = QLocale::c().toDouble(text, &ok);
-    if (!ok || !(degrees > -90.0 && degrees < 90.0))
-        return std::nullopt;
-    return degrees;
 }
 
 // The observer's choices as the window stands after creating itself with the settings
@@ -269,12 +255,9 @@ std::vector<TOptionRow> ToolOptions(TCommandLine& line)
          "latitude du site en degrés décimaux, strictement entre -90 et 90, nord positif : réfraction, "
          "σ\u00a0Octantis au sud ; implique --of-date",
          [&line](const std::string& value) {
-             line.latitude = ParseLatitude(QString::fromStdString(value));
+             line.latitude = LatitudeOfText(value);
              line.ofDate = true;
-             return line.latitude ? std::string()
-                                  : InvalidValueProblem("latitude", value,
-                                                        "des degrés décimaux avec un point, strictement entre -90 "
-                                                        "et 90, nord positif");
+             return line.latitude ? std::string() : InvalidValueProblem("latitude", value, kLatitudeTextForm);
          }},
         {"json",
          {},

@@ -123,10 +123,9 @@ bool Apply(TViewOptions& options, std::string_view key, std::string_view value)
         return good;
     }
     if (key == "latitude") {
-        const auto degrees = DecimalNumber(value);
-        const bool good = degrees && *degrees > -90.0 && *degrees < 90.0;
-        options.latitudeDegrees = good ? degrees : defaults.latitudeDegrees;
-        return good;
+        const std::optional<double> degrees = LatitudeOfText(value);
+        options.latitudeDegrees = degrees ? degrees : defaults.latitudeDegrees;
+        return degrees.has_value();
     }
     // nuit-eclat
     const auto percent = WholeNumber(value);
@@ -237,6 +236,14 @@ void SaveNightBrightness(const std::string& path, int percent) noexcept
 std::vector<int> NightBrightnessSteps()
 {
     return {kNightSteps.begin(), kNightSteps.end()};
+}
+
+std::optional<double> LatitudeOfText(std::string_view text)
+{
+    const std::optional<double> degrees = DecimalNumber(text);
+    if (!degrees || !(*degrees > -90.0 && *degrees < 90.0))
+        return std::nullopt;
+    return degrees;
 }
 
 TLatitudeParts LatitudePartsOf(double latitudeDegrees)

@@ -59,6 +59,14 @@ void SaveNightBrightness(const std::string& path, int percent) noexcept;
 // The night look's steps, brightest first: 100, 70, 50, 35, 25 per cent.
 std::vector<int> NightBrightnessSteps();
 
+// A latitude as the options file and both command lines (--latitude) write it:
+// decimal degrees with a point (48.85, -33.87, +10), north positive, strictly between
+// -90 and 90; none otherwise.
+std::optional<double> LatitudeOfText(std::string_view text);
+// What such a latitude is, as a usage error says it.
+inline constexpr const char* kLatitudeTextForm =
+    "des degrés décimaux avec un point, strictement entre -90 et 90, nord positif";
+
 // The latitude as the view's three fields show it: whole degrees, whole arc minutes
 // (rounded to the nearest; 59.5' and over carry into the degree) and the side.
 struct TLatitudeParts {

@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -319,6 +320,69 @@ TEST_F(PolarViewTest, ChoicesAreSavedASecondAfterTheChangeAndAtClose)
     form_->close();
     EXPECT_NE(Read("options_quorvel.txt").find("\nvue=droite\n"), std::string::npos);
     EXPECT_EQ(Read("config_quorvel.txt"), kSettings);
+}
+
+// quorvel --latitude: the view's latitude for this run, over the options file's,
+// which stays in the file; the GPS's comes first; a latitude the observer types takes
+// over and is kept. Bad values are the tool's usage errors.
+TEST_F(PolarViewTest, TheCommandLinesLatitudeHoldsForTheRunWithoutReplacingTheFiles)
+{
+    struct LineCase {
+        std::vector<std::string> arguments;
+        std::optional<double> latitude; // none: a usage error naming the latitude
+    };
+    const LineCase lines[] = {
+        {{"--latitude=-33.87"}, -33.87},   {{"--latitude", "45"}, 45.0},       {{"--latitude=+10.5"}, 10.5},
+        {{"--latitude=90"}, std::nullopt}, {{"--latitude=4,5"}, std::nullopt}, {{"--latitude=45N"}, std::nullopt},
+    };
+    for (const LineCase& c : lines) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const TWindowCommandLine line = ReadWindowCommandLine(c.arguments);
+        if (c.latitude) {
+            ASSERT_EQ(line.request, TWindowCommandLine::TRequest::OpenWindow);
+            EXPECT_EQ(line.latitude, c.latitude);
+        } else {
+            ASSERT_EQ(line.request, TWindowCommandLine::TRequest::UsageError);
+            EXPECT_NE(
+                WindowUsageErrorText(line.problem).find("latitude invalide « " + c.arguments[0].substr(11) + " »"),
+                std::string::npos)
+                << WindowUsageErrorText(line.problem);
+        }
+    }
+
+    Open("latitude=48.85\nrotation=5\n");
+    ApplyWindowOptions(*form_, ReadWindowCommandLine({"--latitude=-33.87", "--viseur"}));
+    QTest::qWait(50);
+    TPolarView* view = form_->PolarView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Latitude(), -33.87);
+    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("latitude de la ligne de commande : 33° 52′ S")))
+        << view->Note->text().toStdString();
+    EXPECT_TRUE(view->Details->text().contains(QStringLiteral("σ"))) << view->Details->text().toStdString();
+    EXPECT_EQ(view->LatitudeSide->currentText(), QStringLiteral("S"));
+
+    // Another choice is saved; the file's latitude stays.
+    view->SetRotation(6);
+    view->SaveOptionsIfPending();
+    EXPECT_NE(Read("options_quorvel.txt").find("latitude=48.85\n"), std::string::npos) << Read("options_quorvel.txt");
+
+    // The GPS's latitude comes first, and when it goes the run's is back.
+    form_->SetGpsLatitude(45.0);
+    EXPECT_EQ(view->Latitude(), 45.0);
+    form_->SetGpsLatitude(std::nullopt);
+    EXPECT_EQ(view->Latitude(), -33.87);
+
+    // The observer types 40 over the degrees: that latitude is theirs, and kept.
+    view->LatitudeDegrees->setFocus();
+    view->LatitudeDegrees->selectAll();
+    QTest::keyClicks(view->LatitudeDegrees, QStringLiteral("40"));
+    view->Refresh();
+    ASSERT_TRUE(view->Latitude().has_value());
+    EXPECT_NEAR(*view->Latitude(), -(40 + 52 / 60.0), 1e-9);
+    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("latitude saisie : 40° 52′ S")))
+        << view->Note->text().toStdString();
+    view->SaveOptionsIfPending();
+    EXPECT_NE(Read("options_quorvel.txt").find("latitude=-40.8666"), std::string::npos) << Read("options_quorvel.txt");
 }
 
 TEST_F(PolarViewTest, ByNightNoPixelOfTheViewHasGreenOrBlue)

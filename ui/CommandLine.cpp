@@ -3,6 +3,7 @@
 #include "CommandLineReader.h"
 #include "QuorvelVersion.h"
 #include "Unit1.h"
+#include "ViewOptions.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -27,6 +28,13 @@ std::vector<TOptionRow> WindowOptions(TWindowCommandLine& line)
     return {
         {"nuit", {}, "ouvre la fenêtre en vision de nuit, rouge sur noir", given(line.nightVision)},
         {"viseur", {}, "ouvre aussi le viseur polaire (Ctrl+R)", given(line.polarView)},
+        {"latitude", "DEG",
+         "latitude du site pour le viseur polaire, en degrés décimaux, strictement entre -90 et 90, nord "
+         "positif ; pour cette séance, au lieu de celle d'options_quorvel.txt (le GPS passe avant)",
+         [&line](const std::string& value) {
+             line.latitude = LatitudeOfText(value);
+             return line.latitude ? std::string() : InvalidValueProblem("latitude", value, kLatitudeTextForm);
+         }},
         {"gpsd", "HÔTE:PORT", "où demander l'heure et la position au GPS, ou aucun (localhost:2947)",
          [&line](const std::string& value) {
              if (GpsdTurnedOff(value)) {
@@ -145,6 +153,8 @@ void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine)
         form.SetNightVision(true);
     if (commandLine.gpsd && form.Gpsd()->Address() != *commandLine.gpsd)
         form.SetGpsdAddress(*commandLine.gpsd);
+    if (commandLine.latitude)
+        form.SetPolarViewLatitude(*commandLine.latitude);
     if (commandLine.polarView) {
         // Queued: at start the window is not shown yet, and the view places itself
         // beside it.

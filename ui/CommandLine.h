@@ -27,6 +27,9 @@ struct TWindowCommandLine {
     // again when a second start hands its command line over.
     bool nightVision = false; // --nuit
     bool polarView = false;   // --viseur: the polar-scope view opens
+    // --latitude: the polar-scope view's latitude for this run, over the options
+    // file's (which it leaves as it is); the GPS's still comes first.
+    std::optional<double> latitude;
     // --gpsd: where to ask gpsd (an address, or nothing when turned off); not given,
     // the window keeps what it asks (at start: localhost:2947). Never stored.
     std::optional<std::optional<TGpsdAddress>> gpsd;

@@ -363,7 +363,9 @@ TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs,
 
 std::optional<double> TPolarView::Latitude() const
 {
-    return gpsLatitude_ ? gpsLatitude_ : options_.latitudeDegrees;
+    if (gpsLatitude_)
+        return gpsLatitude_;
+    return runLatitude_ ? runLatitude_ : options_.latitudeDegrees;
 }
 
 void TPolarView::SetGpsLatitude(std::optional<double> latitudeDegrees)
@@ -371,6 +373,17 @@ void TPolarView::SetGpsLatitude(std::optional<double> latitudeDegrees)
     if (latitudeDegrees == gpsLatitude_)
         return;
     gpsLatitude_ = latitudeDegrees;
+    ShowLatitudeFields();
+    dirty_ = true;
+    if (isVisible())
+        Refresh();
+}
+
+void TPolarView::SetLatitudeForRun(double latitudeDegrees)
+{
+    if (runLatitude_ == latitudeDegrees)
+        return;
+    runLatitude_ = latitudeDegrees;
     ShowLatitudeFields();
     dirty_ = true;
     if (isVisible())
@@ -403,8 +416,9 @@ void TPolarView::LatitudeTyped()
         if (!latitude)
             return; // half typed: the last whole latitude stands
     }
-    if (latitude == options_.latitudeDegrees)
+    if (!runLatitude_ && latitude == options_.latitudeDegrees)
         return;
+    runLatitude_.reset(); // typed over it: the observer's own from now on, and kept
     options_.latitudeDegrees = latitude;
     ObserverChanged();
 }
@@ -611,7 +625,9 @@ void TPolarView::Refresh()
         notes << QStringLiteral("sans latitude : pôle nord, sans réfraction");
     else
         notes << QStringLiteral("latitude %1 %2, réfraction comprise")
-                     .arg(gpsLatitude_ ? QStringLiteral("du GPS :") : QStringLiteral("saisie :"),
+                     .arg(gpsLatitude_   ? QStringLiteral("du GPS :")
+                          : runLatitude_ ? QStringLiteral("de la ligne de commande :")
+                                         : QStringLiteral("saisie :"),
                           LatitudeText(*latitude));
     if (!refusedNote_.isEmpty())
         notes << refusedNote_;

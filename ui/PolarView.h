@@ -95,7 +95,12 @@ public:
     void SetRotation(int rotationDegrees);
 
     const TViewOptions& Options() const { return options_; }
-    // The latitude in use: the GPS's, else the typed one, else none.
+    // A latitude for this run (the command line's --latitude), over the options
+    // file's, which stays in the file; until the observer types one or the GPS's
+    // comes.
+    void SetLatitudeForRun(double latitudeDegrees);
+
+    // The latitude in use: the GPS's, else this run's, else the typed one, else none.
     std::optional<double> Latitude() const;
 
     // The night look's brightness step changed (Ctrl+moins, Ctrl+plus on the clock):
@@ -142,6 +147,7 @@ private:
     std::string optionsPath_;
     TViewOptions options_;
     std::optional<double> gpsLatitude_;
+    std::optional<double> runLatitude_; // the command line's, not saved
     QTimer* refresh_ = nullptr;
     QTimer* save_ = nullptr;
     QString refusedNote_; // named once: until the observer's first change

@@ -435,6 +435,8 @@ void TForm1::OpenPolarView()
             },
             ViewOptionsPath(settingsPath_));
         polarView_->SetGpsLatitude(gpsLatitude_);
+        if (viewLatitude_)
+            polarView_->SetLatitudeForRun(*viewLatitude_);
         FollowLook(polarView_, this);
         const QRect displays(GroupBox3->mapToGlobal(QPoint(0, 0)),
                              GroupBox4->mapToGlobal(QPoint(GroupBox4->width(), GroupBox4->height())));
@@ -450,6 +452,13 @@ void TForm1::SetGpsLatitude(std::optional<double> latitudeDegrees)
     gpsLatitude_ = latitudeDegrees;
     if (polarView_)
         polarView_->SetGpsLatitude(latitudeDegrees);
+}
+
+void TForm1::SetPolarViewLatitude(double latitudeDegrees)
+{
+    viewLatitude_ = latitudeDegrees;
+    if (polarView_)
+        polarView_->SetLatitudeForRun(latitudeDegrees);
 }
 
 QString TForm1::StyleSheet(bool night) const

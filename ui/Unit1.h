@@ -99,6 +99,8 @@ public:
     TPolarView* PolarView() const { return polarView_; }
     // A latitude from outside (the GPS), or none; the view uses it while it is set.
     void SetGpsLatitude(std::optional<double> latitudeDegrees);
+    // The view's latitude for this run (--latitude), over the options file's.
+    void SetPolarViewLatitude(double latitudeDegrees);
     // By night Ctrl+moins and Ctrl+plus (or Ctrl+=) step the look's brightness
     // (NightBrightness in Look.h) dimmer or brighter; the window takes every step,
     // whoever sets it. By day the keys do nothing.
@@ -218,6 +220,7 @@ private:
     QList<QShortcut*> nightKeys_;     // the brightness steps' keys, enabled by night
     TPolarView* polarView_ = nullptr; // none until first opened
     std::optional<double> gpsLatitude_;
+    std::optional<double> viewLatitude_; // --latitude, kept for the view until it is built
     // The sheet's fonts: the window's, and the pixel size of the two large displays.
     QStringList fontFamilies_;
     int fontPixelSize_ = 0;
