@@ -73,22 +73,13 @@ TEST(PendingSaves, AnOverdueChoiceIsWrittenByTheWatchOnceAndOnlyTheLatest)
 
 TEST(PendingSaves, TheWatchLeavesToTheLoopTheSavesItMakesInTime)
 {
-    struct TCase {
-        const char* what;
-        bool loopSaves; // SaveNow, as the save timer does; otherwise Forget
-    };
-    for (const TCase& c : {TCase{"saved by the loop", true}, TCase{"nothing left to save", false}}) {
-        TPendingSaves saves(50ms);
-        TFakeFile file;
-        saves.Keep(TPendingFile::Settings, file.Writing("kept"), 20ms);
-        if (c.loopSaves)
-            saves.SaveNow(TPendingFile::Settings, file.Writing("loop"));
-        else
-            saves.Forget(TPendingFile::Settings);
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(file.Writes(), c.loopSaves ? 1 : 0) << c.what;
-        EXPECT_EQ(file.Content(), c.loopSaves ? "loop" : "") << c.what;
-    }
+    TPendingSaves saves(50ms);
+    TFakeFile file;
+    saves.Keep(TPendingFile::Settings, file.Writing("kept"), 20ms);
+    saves.SaveNow(TPendingFile::Settings, file.Writing("loop"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(file.Writes(), 1);
+    EXPECT_EQ(file.Content(), "loop");
 }
 
 TEST(PendingSaves, EachFileWaitsOnItsOwn)

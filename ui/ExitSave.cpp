@@ -49,12 +49,6 @@ TSaveOutcome TPendingSaves::SaveNow(TPendingFile file, const TSave& save)
     return save();
 }
 
-void TPendingSaves::Forget(TPendingFile file)
-{
-    const std::lock_guard lock(mutex_);
-    files_[static_cast<int>(file)] = TWaiting{};
-}
-
 void TPendingSaves::SaveAll()
 {
     const std::lock_guard lock(mutex_);

@@ -33,14 +33,11 @@ public:
     TPendingSaves& operator=(const TPendingSaves&) = delete;
 
     // `save` writes the file's latest choices; the loop means to run it `dueIn` from
-    // now. Unless it does (SaveNow, Forget), the watch runs it `grace` later.
+    // now. Unless it does (SaveNow), the watch runs it `grace` later.
     void Keep(TPendingFile file, TSave save, std::chrono::milliseconds dueIn);
 
     // The loop's own save, under the lock; nothing waits for the file afterwards.
     TSaveOutcome SaveNow(TPendingFile file, const TSave& save);
-
-    // Nothing waits for the file any more.
-    void Forget(TPendingFile file);
 
     // Runs every save that waits (the way out); failures are said on standard error.
     void SaveAll();

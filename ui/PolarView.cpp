@@ -120,6 +120,16 @@ bool SameObserver(const TObserverInputs& a, const TObserverInputs& b)
            && a.minutes == b.minutes && a.eastWestIndex == b.eastWestIndex;
 }
 
+// The save of these options, as the pending saves hold it (the view's options file
+// says nothing of a failure: the next change saves again).
+TPendingSaves::TSave SavingViewOptions(const std::string& path, const TViewOptions& options)
+{
+    return [path, options] {
+        SaveViewOptions(path, options);
+        return TSaveOutcome{};
+    };
+}
+
 QString LatitudeText(double latitude)
 {
     const TLatitudeParts parts = LatitudePartsOf(latitude);
@@ -478,21 +488,13 @@ void TPolarView::KeepOptions()
     save_->start();
     // Written by the way out or the watch of a stalled display should the loop not get
     // to it.
-    PendingSaves().Keep(
-        TPendingFile::ViewOptions,
-        [path = optionsPath_, options = options_] {
-            SaveViewOptions(path, options);
-            return TSaveOutcome{};
-        },
-        std::chrono::milliseconds(kStillMilliseconds));
+    PendingSaves().Keep(TPendingFile::ViewOptions, SavingViewOptions(optionsPath_, options_),
+                        std::chrono::milliseconds(kStillMilliseconds));
 }
 
 void TPolarView::SaveOptions()
 {
-    PendingSaves().SaveNow(TPendingFile::ViewOptions, [this] {
-        SaveViewOptions(optionsPath_, options_);
-        return TSaveOutcome{};
-    });
+    PendingSaves().SaveNow(TPendingFile::ViewOptions, SavingViewOptions(optionsPath_, options_));
 }
 
 void TPolarView::PlaceBesideClock(const QWidget* clock, const QRect& displays)
