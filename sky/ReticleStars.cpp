@@ -19,46 +19,49 @@ constexpr double Dms(double sign, double d, double m, double s)
     return sign * (d + m / 60.0 + s / 3600.0);
 }
 
-// delta Ursae Minoris (Yildun), HIP 85822.
+// delta Ursae Minoris (Yildun), HIP 85822 (HR 6789).
 const TCatalogueStar kDeltaUmi = {
     "δ Ursae Minoris", Hms(17, 32, 12.99671), Dms(1, 86, 35, 11.2584), 10.17, 53.97, 18.95, -7.6, false,
 };
 
-// 51 Cephei: place from the Yale Bright Star Catalogue (5th ed.), not yet checked
-// against the Hipparcos entry; proper motion and parallax left at zero (under half an
-// arc second on the reticle over the years it serves).
+// 51 Cephei (OV Cep), HIP 37391 (HR 2609, HD 51802), the third star of three-star
+// reticles, 3 deg from the pole at 7 h 40 min of right ascension. Its place is the
+// Bright Star Catalogue's (5th revised ed., Hoffleit & Warren 1991, J2000.0, FK5), to
+// 0.0001 h and 0.0001 deg (about 0.4"), not yet the Hipparcos new reduction's; the proper
+// motion is Hipparcos's (-51.10, -27.00 mas/yr: 2" over the forty years from 2000);
+// parallax (5.7 mas) and radial velocity left at zero, which moves it by less than
+// 0.01" on the reticle.
 const TCatalogueStar k51Cep = {
-    "51 Cephei", Hms(6, 46, 14.15), Dms(1, 87, 4, 14.6), 0.0, 0.0, 0.0, 0.0, false,
+    "51 Cephei", 7.6751 * 15.0, 87.0200, -51.10, -27.00, 0.0, 0.0, false,
 };
 
-// tau Octantis, HIP 115836: place, proper motion and parallax from Gaia DR3 as SIMBAD
-// lists them, radial velocity from the Pulkovo compilation (Gontcharov 2006).
+// tau Octantis, HIP 115836 (HR 8862).
 const TCatalogueStar kTauOct = {
-    "τ Octantis", Hms(23, 28, 3.7855), Dms(-1, 87, 28, 55.967), 16.782, 11.957, 6.8009, 31.0, true,
+    "τ Octantis", Hms(23, 28, 3.78961), Dms(-1, 87, 28, 55.9695), 16.83, 11.56, 6.71, 31.0, true,
 };
 
-// chi Octantis, HIP 92824: as tau Octantis (Gaia EDR3).
+// chi Octantis, HIP 92824 (HR 6721).
 const TCatalogueStar kChiOct = {
-    "χ Octantis", Hms(18, 54, 47.14062), Dms(-1, 87, 36, 21.0359), -36.555, -135.715, 12.5114, 33.6, true,
+    "χ Octantis", Hms(18, 54, 47.13316), Dms(-1, 87, 36, 21.0337), -36.88, -134.96, 12.70, 33.6, true,
 };
 
-// upsilon Octantis: place from the Yale Bright Star Catalogue, not yet checked against
-// the Hipparcos entry; proper motion and parallax left at zero as for 51 Cep.
+// upsilon Octantis, HIP 111196 (HR 8505).
 const TCatalogueStar kUpsilonOct = {
-    "υ Octantis", Hms(22, 20, 0.0), Dms(-1, 85, 47, 0.0), 0.0, 0.0, 0.0, 0.0, true,
+    "υ Octantis", Hms(22, 31, 37.52015), Dms(-1, 85, 58, 2.1108), -37.08, 61.28, 10.06, 19.0, true,
 };
 
+// Magnitudes: Johnson V from the Bright Star Catalogue (5th revised ed.).
 const TReticleStar kNorthStars[] = {
-    {&kPolaris, 11767, 1.98, "Polaris"},
+    {&kPolaris, 11767, 2.02, "Polaris"},
     {&kDeltaUmi, 85822, 4.36, "δ UMi"},
-    {&k51Cep, 32439, 5.21, "51 Cep"}, // HIP number as remembered, to be checked with the place
+    {&k51Cep, 37391, 5.07, "51 Cep"},
 };
 
 const TReticleStar kSouthStars[] = {
     {&kSigmaOctantis, 104382, 5.47, "σ Oct"},
-    {&kTauOct, 115836, 5.50, "τ Oct"},
+    {&kTauOct, 115836, 5.49, "τ Oct"},
     {&kChiOct, 92824, 5.28, "χ Oct"},
-    {&kUpsilonOct, 0, 5.77, "υ Oct"}, // 0: HIP number not yet looked up
+    {&kUpsilonOct, 111196, 5.77, "υ Oct"},
 };
 
 double IntoTurn(double degrees)

@@ -4,13 +4,15 @@
 // around the true celestial pole (the axis of a well-aligned mount).
 //
 // Catalogue: the Hipparcos catalogue (ESA 1997, SP-1200) in its new reduction (van
-// Leeuwen 2007, A&A 474, 653), positions given at epoch J2000.0 in the ICRS as SIMBAD
-// propagates them from the catalogue's epoch J1991.25, so that ERFA's eraAtci13 /
-// eraAtco13 carry them to the date as they do Polaris (SkyOfDate.h). Where a value
-// comes from elsewhere, the star's entry says so. Proper motions and parallaxes move
-// these stars by well under an arc second over the years a reticle serves: their
-// precision is not what limits the view.
-//
+// Leeuwen 2007, A&A 474, 653): positions at epoch J2000.0 in the ICRS, propagated from
+// the catalogue's epoch J1991.25, proper motions and parallaxes, as SIMBAD listed them
+// in 2018, with SIMBAD's radial velocities; ERFA's eraAtci13 / eraAtco13 carry them to
+// the date as they do Polaris (SkyOfDate.h). Each star is named by its HIP number (and
+// its Bright Star Catalogue HR number, by which the tests check every place against
+// that older, independent catalogue). Where a value comes from elsewhere, the star's
+// entry says so. Proper motions and parallaxes move these stars by well under an arc
+// second over the years a reticle serves: their precision is not what limits the view.
+
 // Orientation: the view draws the sky as the observer's eye meets it at the eyepiece.
 // Angles on the view are counted in degrees clockwise from the top of the view.
 // - Straight (naked eye, erecting scope): facing the pole, a star at hour angle 0

@@ -19,11 +19,11 @@ const TCatalogueStar kPolaris = {
 
 const TCatalogueStar kSigmaOctantis = {
     "σ Octantis",
-    (21.0 + 8.0 / 60.0 + 46.86357 / 3600.0) * 15.0, // alpha 21 h 08 min 46.86357 s, deg
-    -(88.0 + 57.0 / 60.0 + 23.3983 / 3600.0),       // delta -88 deg 57' 23.3983", deg
-    26.323,                                         // mu_alpha cos(delta), mas/yr
-    4.721,                                          // mu_delta, mas/yr
-    11.1005,                                        // parallax, mas
+    (21.0 + 8.0 / 60.0 + 46.83929 / 3600.0) * 15.0, // alpha 21 h 08 min 46.83929 s, deg
+    -(88.0 + 57.0 / 60.0 + 23.3966 / 3600.0),       // delta -88 deg 57' 23.3966", deg
+    25.75,                                          // mu_alpha cos(delta), mas/yr
+    4.98,                                           // mu_delta, mas/yr
+    11.61,                                          // parallax, mas
     11.9,                                           // radial velocity, km/s
     true,
 };

@@ -104,9 +104,9 @@ struct TCatalogueStar {
 };
 
 // Polaris, alpha Ursae Minoris (HIP 11767), from the Hipparcos new reduction
-// (van Leeuwen 2007) as SIMBAD lists it.
+// (van Leeuwen 2007) as SIMBAD listed it in 2018.
 extern const TCatalogueStar kPolaris;
-// sigma Octantis (HIP 104382), the southern pole star, from the same catalogue.
+// sigma Octantis (HIP 104382), the southern pole star, from the same catalogue and list.
 extern const TCatalogueStar kSigmaOctantis;
 
 // Where the pole star stands at an instant, seen from a site.

@@ -32,11 +32,11 @@ struct ReferenceStar {
 inline const ReferenceStar kReferencePolaris = {"Polaris", 37.95456067, 89.26410897, 44.48,
                                                 -11.85,    7.54,        -16.42,      false};
 inline const ReferenceStar kReferenceSigmaOct = {"σ Octantis",
-                                                 15.0 * (21 + 8 / 60.0 + 46.86357 / 3600),
-                                                 -(88 + 57 / 60.0 + 23.3983 / 3600),
-                                                 26.323,
-                                                 4.721,
-                                                 11.1005,
+                                                 15.0 * (21 + 8 / 60.0 + 46.83929 / 3600),
+                                                 -(88 + 57 / 60.0 + 23.3966 / 3600),
+                                                 25.75,
+                                                 4.98,
+                                                 11.61,
                                                  11.9,
                                                  true};
 

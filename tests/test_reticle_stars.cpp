@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -27,13 +28,35 @@ namespace {
 const ViewReferenceStar kNorthAtlas[] = {
     {37.95456067, 89.26410897, 44.48, -11.85, 7.54, -16.42},                                               // Polaris
     {15 * (17 + 32 / 60.0 + 12.99671 / 3600), 86 + 35 / 60.0 + 11.2584 / 3600, 10.17, 53.97, 18.95, -7.6}, // δ UMi
-    {15 * (6 + 46 / 60.0 + 14.15 / 3600), 87 + 4 / 60.0 + 14.6 / 3600, 0, 0, 0, 0},                        // 51 Cep
+    {7.6751 * 15, 87.0200, -51.10, -27.00, 0, 0},                                                          // 51 Cep
 };
 const ViewReferenceStar kSouthAtlas[] = {
-    {15 * (21 + 8 / 60.0 + 46.86357 / 3600), -(88 + 57 / 60.0 + 23.3983 / 3600), 26.323, 4.721, 11.1005, 11.9},
-    {15 * (23 + 28 / 60.0 + 3.7855 / 3600), -(87 + 28 / 60.0 + 55.967 / 3600), 16.782, 11.957, 6.8009, 31.0},
-    {15 * (18 + 54 / 60.0 + 47.14062 / 3600), -(87 + 36 / 60.0 + 21.0359 / 3600), -36.555, -135.715, 12.5114, 33.6},
-    {15 * (22 + 20 / 60.0), -(85 + 47 / 60.0), 0, 0, 0, 0},
+    {15 * (21 + 8 / 60.0 + 46.83929 / 3600), -(88 + 57 / 60.0 + 23.3966 / 3600), 25.75, 4.98, 11.61, 11.9},
+    {15 * (23 + 28 / 60.0 + 3.78961 / 3600), -(87 + 28 / 60.0 + 55.9695 / 3600), 16.83, 11.56, 6.71, 31.0},
+    {15 * (18 + 54 / 60.0 + 47.13316 / 3600), -(87 + 36 / 60.0 + 21.0337 / 3600), -36.88, -134.96, 12.70, 33.6},
+    {15 * (22 + 31 / 60.0 + 37.52015 / 3600), -(85 + 58 / 60.0 + 2.1108 / 3600), -37.08, 61.28, 10.06, 19.0},
+};
+
+// The same stars in an older, independent catalogue: the Bright Star Catalogue (5th
+// revised ed., Hoffleit & Warren 1991; J2000.0 places on the FK5), by HIP and HR
+// number. Its places agree with the Hipparcos ones to a fraction of an arc second; a
+// star copied from the wrong line of a catalogue, or a place remembered, lands
+// arc minutes away.
+struct BrightStarEntry {
+    int hip;
+    int hr;
+    double rightAscensionHours;
+    double declinationDegrees;
+    double magnitude; // V
+};
+const BrightStarEntry kBrightStars[] = {
+    {11767, 424, 2.5302, 89.2642, 2.02},     // Polaris
+    {85822, 6789, 17.5369, 86.5864, 4.36},   // delta UMi
+    {37391, 2609, 7.6751, 87.0200, 5.07},    // 51 Cep
+    {104382, 7228, 21.1462, -88.9564, 5.47}, // sigma Oct
+    {115836, 8862, 23.4677, -87.4822, 5.49}, // tau Oct
+    {92824, 6721, 18.9130, -87.6058, 5.28},  // chi Oct
+    {111196, 8505, 22.5271, -85.9672, 5.77}, // upsilon Oct
 };
 
 struct SiteCase {
@@ -88,6 +111,35 @@ TEST(ReticleStars, EveryStarStandsWhereTheAltitudeAndAzimuthPutIt)
                         << row << ", orientation " << o << ", rotation " << rotation;
                 }
             }
+        }
+    }
+}
+
+double SeparationArcsec(double ra1, double dec1, double ra2, double dec2)
+{
+    constexpr double kRadian = 3.14159265358979323846 / 180.0;
+    const double c = std::sin(dec1 * kRadian) * std::sin(dec2 * kRadian)
+                     + std::cos(dec1 * kRadian) * std::cos(dec2 * kRadian) * std::cos((ra1 - ra2) * kRadian);
+    return std::acos(std::min(1.0, c)) / kRadian * 3600.0;
+}
+
+TEST(ReticleStars, EveryStarIsTheOneTheBrightStarCatalogueHasUnderItsNumber)
+{
+    for (const bool south : {false, true}) {
+        for (const TReticleStar& star : HemisphereStars(south)) {
+            const BrightStarEntry* entry = nullptr;
+            for (const BrightStarEntry& e : kBrightStars)
+                if (e.hip == star.hipparcos)
+                    entry = &e;
+            ASSERT_NE(entry, nullptr) << star.label << ": HIP " << star.hipparcos << " is not that star";
+            // The rounding of the table (0.0001 h and deg) and the older catalogue's own
+            // errors stay under 1".
+            EXPECT_LT(SeparationArcsec(star.star->rightAscensionDegrees, star.star->declinationDegrees,
+                                       entry->rightAscensionHours * 15.0, entry->declinationDegrees),
+                      1.5)
+                << star.label << " (HR " << entry->hr << ")";
+            EXPECT_NEAR(star.magnitude, entry->magnitude, 0.005) << star.label;
+            EXPECT_EQ(star.star->south, south) << star.label;
         }
     }
 }
