@@ -1,7 +1,8 @@
 #!/bin/sh
 # The real window on a small screen: 1280 x 800 at scale 2 (640 x 400 in the window's
 # pixels). At its layout's place, 643, 229, it would open almost wholly off screen;
-# it must open whole, inside the screen.
+# it must open whole, inside the screen. So must the polar-scope view opened with it,
+# clear of the sidereal time and the hour angle.
 #
 # usage: e2e_placement.sh <path to quorvel> [emulator and its arguments]
 # In a cross build the clock starts through the emulator (qemu-aarch64 -L <root>),
@@ -21,16 +22,51 @@ QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 $EMULATOR "$WORK/quorvel" --gpsd=aucun >"$
 APP=$!
 WID="$(wait_for_window "Heure Sidérale / Brannoc")" || { cat "$WORK/quorvel.log" >&2; echo "FAIL: no window" >&2; exit 1; }
 sleep 1.5 # the window is placed once the window manager has framed it
-# The frame's outer rectangle, in the screen's pixels.
-eval "$(xwininfo -id "$WID" -frame -shape 2>/dev/null | awk '
+
+# The outer rectangle of window $1's frame, in the screen's pixels: LEFT TOP RIGHT BOTTOM.
+frame_of() {
+    eval "$(xwininfo -id "$1" -frame -shape 2>/dev/null | awk '
+        /Absolute upper-left X/ {print "X=" $NF} /Absolute upper-left Y/ {print "Y=" $NF}
+        /^ *Width:/ {print "W=" $NF} /^ *Height:/ {print "H=" $NF}')"
+    # shellcheck disable=SC2046 # the four numbers, split
+    set -- $(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g')
+    LEFT=$((X - $1)); TOP=$((Y - $3)); RIGHT=$((X + W + $2)); BOTTOM=$((Y + H + $4))
+}
+
+on_screen() {
+    [ "$LEFT" -ge 0 ] && [ "$TOP" -ge 0 ] && [ "$RIGHT" -le 1280 ] && [ "$BOTTOM" -le 800 ]
+}
+
+frame_of "$WID"
+echo "frame from $LEFT,$TOP to $RIGHT,$BOTTOM on 1280 x 800"
+on_screen || fail "the window is not wholly on the screen"
+echo "placement end to end: the window opens whole on a 1280 x 800 screen at scale 2"
+
+# quorvel --viseur on the same screen: the view (720 x 720 here) cannot stand beside
+# the whole clock; it must still open wholly on the screen and leave the sidereal time
+# (blue) and the hour angle (green) in sight, on the right of the clock's client area.
+kill "$APP"
+wait_for_end "$APP" || fail "the clock did not end"
+APP=""
+# shellcheck disable=SC2086 # the emulator's words, split
+QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 $EMULATOR "$WORK/quorvel" --gpsd=aucun --viseur >"$WORK/quorvel.log" 2>&1 &
+APP=$!
+WID="$(wait_for_window "Heure Sidérale / Brannoc")" || { cat "$WORK/quorvel.log" >&2; fail "no window"; }
+VIEW="$(wait_for_window "Viseur polaire")" || { cat "$WORK/quorvel.log" >&2; fail "no view"; }
+sleep "$((SLOWER * 2))"
+frame_of "$VIEW"
+echo "view from $LEFT,$TOP to $RIGHT,$BOTTOM"
+on_screen || fail "the view is not wholly on the screen"
+import -window root "$WORK/screen.png"
+eval "$(xwininfo -id "$WID" | awk '
     /Absolute upper-left X/ {print "X=" $NF} /Absolute upper-left Y/ {print "Y=" $NF}
     /^ *Width:/ {print "W=" $NF} /^ *Height:/ {print "H=" $NF}')"
-FRAME="$(xprop -id "$WID" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g')"
-set -- $FRAME
-LEFT=$((X - $1)); TOP=$((Y - $3)); RIGHT=$((X + W + $2)); BOTTOM=$((Y + H + $4))
-echo "frame from $LEFT,$TOP to $RIGHT,$BOTTOM on 1280 x 800"
-if [ "$LEFT" -lt 0 ] || [ "$TOP" -lt 0 ] || [ "$RIGHT" -gt 1280 ] || [ "$BOTTOM" -gt 800 ]; then
-    echo "FAIL: the window is not wholly on the screen" >&2
-    exit 1
-fi
-echo "placement end to end: the window opens whole on a 1280 x 800 screen at scale 2"
+DISPLAYS_LEFT=$((X + W * 64 / 100))
+convert "$WORK/screen.png" -crop "$((X + W - DISPLAYS_LEFT))x$H+$DISPLAYS_LEFT+$Y" +repage \
+    -format %c histogram:info:- >"$WORK/colours"
+BLUE="$(awk '/#0000FF/ {sub(":", "", $1); print $1}' "$WORK/colours")"
+GREEN="$(awk '/#008000/ {sub(":", "", $1); print $1}' "$WORK/colours")"
+echo "right of the clock: ${BLUE:-0} blue and ${GREEN:-0} green pixels"
+[ "${BLUE:-0}" -ge 300 ] || fail "the sidereal time is hidden"
+[ "${GREEN:-0}" -ge 300 ] || fail "the hour angle is hidden"
+echo "placement end to end: the polar-scope view opens whole beside the two displays"

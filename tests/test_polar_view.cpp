@@ -37,7 +37,7 @@ constexpr double kEastLongitude = 2.0 + 20.0 / 60.0;
 
 const ViewReferenceStar kPolaris = {37.95456067, 89.26410897, 44.48, -11.85, 7.54, -16.42};
 const ViewReferenceStar kSigmaOct = {
-    15 * (21 + 8 / 60.0 + 46.86357 / 3600), -(88 + 57 / 60.0 + 23.3983 / 3600), 26.323, 4.721, 11.1005, 11.9};
+    15 * (21 + 8 / 60.0 + 46.83929 / 3600), -(88 + 57 / 60.0 + 23.3966 / 3600), 25.75, 4.98, 11.61, 11.9};
 
 class PolarViewTest : public ::testing::Test {
 protected:
@@ -61,6 +61,7 @@ protected:
         form_->SetClock([] { return kLocal; });
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Placed(); }, 5000));
     }
 
     TPolarView* OpenView()
@@ -129,6 +130,18 @@ Dot FindDot(TPolarDrawing* drawing, double radius)
     return dot;
 }
 
+void ExpectClearOfTheDisplays(const TForm1& form, const TPolarView& view)
+{
+    const QRect available = form.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(view.frameGeometry()));
+    for (const QWidget* display : {static_cast<QWidget*>(form.GroupBox3), static_cast<QWidget*>(form.GroupBox4)}) {
+        const QRect global(display->mapToGlobal(QPoint(0, 0)), display->size());
+        EXPECT_FALSE(view.frameGeometry().intersects(global))
+            << "the view over a display: view at " << view.frameGeometry().x() << ", " << view.frameGeometry().y()
+            << ", display at " << global.x() << ", " << global.y();
+    }
+}
+
 TEST_F(PolarViewTest, NothingOfItUntilCtrlROpensItBesideTheClock)
 {
     Open();
@@ -142,15 +155,29 @@ TEST_F(PolarViewTest, NothingOfItUntilCtrlROpensItBesideTheClock)
     EXPECT_EQ(view->width(), 360);
     EXPECT_EQ(view->height(), 360);
     // Never over the sidereal time and the hour angle.
-    for (const QWidget* display : {static_cast<QWidget*>(form_->GroupBox3), static_cast<QWidget*>(form_->GroupBox4)}) {
-        const QRect global(display->mapToGlobal(QPoint(0, 0)), display->size());
-        EXPECT_FALSE(view->frameGeometry().intersects(global));
-    }
+    ExpectClearOfTheDisplays(*form_, *view);
     // Closing it leaves the clock running.
     view->close();
     EXPECT_FALSE(view->isVisible());
     EXPECT_TRUE(form_->isVisible());
     EXPECT_TRUE(form_->Timer1->isActive());
+}
+
+// quorvel --viseur at start: the options are applied as soon as the window is shown,
+// before it has been framed and moved inside the screen (here the offscreen screen,
+// 800 px wide, where its layout's place at 643 px does not fit). The view waits for
+// the clock's place, then opens beside it, clear of the two displays.
+TEST_F(PolarViewTest, AtStartTheViewWaitsForTheClocksPlace)
+{
+    std::ofstream(Path("config_quorvel.txt"), std::ios::binary) << kSettings;
+    form_ = std::make_unique<TForm1>(QString::fromStdString(Path("config_quorvel.txt")));
+    form_->SetClock([] { return kLocal; });
+    form_->show();
+    ApplyWindowOptions(*form_, ReadWindowCommandLine({"--viseur"}));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form_->PolarView() != nullptr; }, 5000));
+    TPolarView* view = form_->PolarView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    ExpectClearOfTheDisplays(*form_, *view);
 }
 
 // quorvel --viseur, at start (ApplyWindowOptions) and handed to the running window:

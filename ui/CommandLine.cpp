@@ -6,7 +6,6 @@
 #include "ViewOptions.h"
 
 #include <QMetaObject>
-#include <QPointer>
 
 namespace {
 
@@ -155,18 +154,8 @@ void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine)
         form.SetGpsdAddress(*commandLine.gpsd);
     if (commandLine.latitude)
         form.SetPolarViewLatitude(*commandLine.latitude);
-    if (commandLine.polarView) {
-        // Queued: at start the window is not shown yet, and the view places itself
-        // beside it.
-        QPointer<TForm1> target(&form);
-        QMetaObject::invokeMethod(
-            &form,
-            [target] {
-                if (target)
-                    target->OpenPolarView();
-            },
-            Qt::QueuedConnection);
-    }
+    if (commandLine.polarView)
+        form.OpenPolarView(); // at start, once the window has taken its place
 }
 
 void ActOnHandedOverCommandLine(TForm1& form, const std::vector<std::string>& arguments)

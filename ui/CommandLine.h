@@ -57,8 +57,8 @@ bool GraphicalDisplayNamed(const TWindowCommandLine& commandLine, const char* di
 std::optional<TGpsdAddress> GpsdOfCommandLine(const TWindowCommandLine& commandLine);
 
 // Applies the options that change the window. Runs once the window is built, and
-// for each command line a second start hands over. The polar-scope view opens once
-// the event loop runs, beside the window as it is placed then.
+// for each command line a second start hands over. The polar-scope view opens beside
+// the window once the window has taken its place on the screen.
 void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine);
 
 // A second start's command line, handed over to the running window: the window

@@ -427,6 +427,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::OpenPolarView()
 {
+    if (!placed_) {
+        viewWaitsForPlace_ = true;
+        return;
+    }
     if (!polarView_) {
         polarView_ = new TPolarView(
             this,
@@ -755,4 +759,9 @@ void TForm1::FitOuterFrame(int attemptsLeft)
     if (screen == nullptr)
         screen = this->screen();
     move(screen != nullptr ? PlaceInside(outer, screen->availableGeometry()) : outer.topLeft());
+    placed_ = true;
+    if (viewWaitsForPlace_) {
+        viewWaitsForPlace_ = false;
+        QTimer::singleShot(0, this, [this] { OpenPolarView(); });
+    }
 }

@@ -94,8 +94,12 @@ public:
 
     // Opens the polar-scope view ("Viseur polaire"), built on first use, beside the
     // clock: Ctrl+R, a double click on the hour angle. Closing it leaves the clock
-    // running.
+    // running. Asked before the clock has taken its place on the screen (quorvel
+    // --viseur at start), it opens once the clock has: beside it, it must know where
+    // the clock stands and how large its frame is.
     void OpenPolarView();
+    // The clock has been framed and placed on its screen (FitOuterFrame has run).
+    bool Placed() const { return placed_; }
     TPolarView* PolarView() const { return polarView_; }
     // A latitude from outside (the GPS), or none; the view uses it while it is set.
     void SetGpsLatitude(std::optional<double> latitudeDegrees);
@@ -217,6 +221,8 @@ private:
     bool saveFailureTold_ = false;
     bool quitting_ = false; // the event loop has ended: no box can be answered
     bool frameFitted_ = false;
+    bool placed_ = false;             // FitOuterFrame has moved the window to its place
+    bool viewWaitsForPlace_ = false;  // OpenPolarView was asked before that
     QList<QShortcut*> nightKeys_;     // the brightness steps' keys, enabled by night
     TPolarView* polarView_ = nullptr; // none until first opened
     std::optional<double> gpsLatitude_;
