@@ -425,7 +425,8 @@ std::vector<QColor> EdgeOf(const QImage& image)
 TEST_F(NightTest, TipsHaveARedEdgeAndHideNeitherDisplay)
 {
     // Black on the black window a tip shows no edge: by night each has a frame of
-    // one pixel in its ink. None opens over the sidereal time or the hour angle.
+    // one pixel in its ink. None opens over the sidereal time or the hour angle, nor
+    // past the screen's edge.
     const auto form = ShownForm();
     form->SetUtcOffsetSource([] { return 1 * 3600; }); // the zone guard's tip on its captions
     ASSERT_TRUE(form->ZoneGuardShown());
@@ -458,6 +459,20 @@ TEST_F(NightTest, TipsHaveARedEdgeAndHideNeitherDisplay)
             unlit += c.red() < kNightRed / 2;
         EXPECT_EQ(unlit, 0) << r.name << ": pixels of its edge unlit";
         const QRect at = tip->geometry();
+        // Wholly on the screen: at 200 % the clock's note, one long sentence, ran past
+        // its right edge.
+        const QRect outer = tip->frameGeometry();
+        EXPECT_TRUE(tip->screen()->availableGeometry().contains(outer))
+            << r.name << ": " << outer.x() << ", " << outer.y() << ", " << outer.width() << " x " << outer.height();
+        // ... and its text whole inside it, wrapped rather than cut at the edge.
+        auto* text = qobject_cast<QLabel*>(tip);
+        if (text == nullptr)
+            text = tip->findChild<QLabel*>(QStringLiteral("Text"));
+        ASSERT_NE(text, nullptr) << r.name;
+        const QRect needed = text->fontMetrics().boundingRect(QRect(0, 0, text->contentsRect().width(), 100000),
+                                                              Qt::TextWordWrap, text->text());
+        EXPECT_LE(needed.width(), text->contentsRect().width()) << r.name;
+        EXPECT_LE(needed.height(), text->contentsRect().height()) << r.name << ": the text is cut";
         for (QLabel* display : {form->Label6, form->Label8}) {
             const QRect shown(display->mapToGlobal(QPoint(0, 0)), display->size());
             EXPECT_FALSE(at.intersects(shown)) << r.name << " over " << display->objectName().toStdString();

@@ -47,6 +47,9 @@ TSkyTip::TSkyTip(TSkyTipKind kind, QWidget* owner)
     Text->setObjectName(QStringLiteral("Text"));
     Text->setForegroundRole(QPalette::ToolTipText);
     Text->setTextFormat(Qt::PlainText);
+    // The clock's note (where the time comes from) is one long sentence: wrapped, as
+    // Qt wraps its own tips, within about eighty characters and the screen's width.
+    Text->setWordWrap(true);
     layout->addWidget(Text);
     if (kind_ == TSkyTipKind::PoleStar) {
         setObjectName(QStringLiteral("PoleStarTip"));
@@ -185,6 +188,8 @@ void TSkyTips::Show(TSkyTipKind kind, const QPoint& globalPosition)
         Hide();
     const bool wasShown = shown_ == tip;
     shown_ = tip;
+    if (const QScreen* screen = window_->screen())
+        tip->Text->setMaximumWidth(screen->availableGeometry().width() - 2 * kMargin);
     if (!wasShown)
         Refresh(true);
 
@@ -220,9 +225,22 @@ void TSkyTips::WatchTextTip(QWidget* widget)
 
 void TSkyTips::PlaceTextTip(const QPoint& globalPosition) const
 {
-    for (QWidget* tip : QApplication::topLevelWidgets())
-        if (tip->inherits("QTipLabel") && tip->isVisible())
-            tip->move(TipPlace(tip->size(), globalPosition));
+    const QScreen* screen = window_->screen();
+    for (QWidget* tip : QApplication::topLevelWidgets()) {
+        if (!tip->inherits("QTipLabel") || !tip->isVisible())
+            continue;
+        // Qt wraps a tip only when it is wider than the whole screen, and then at
+        // eighty characters, which a small screen at 200 % is narrower than: wrapped
+        // to the screen's width instead of cut at its edge.
+        auto* label = qobject_cast<QLabel*>(tip);
+        const int frame = tip->frameGeometry().width() - tip->width();
+        if (screen && label && tip->frameGeometry().width() > screen->availableGeometry().width()) {
+            const int width = screen->availableGeometry().width() - frame;
+            label->setWordWrap(true);
+            label->resize(width, label->heightForWidth(width));
+        }
+        tip->move(TipPlace(tip->frameGeometry().size(), globalPosition));
+    }
 }
 
 void TSkyTips::Hide()
