@@ -100,3 +100,41 @@ TEST(Placement, TipsOpenClearOfTheDisplaysAndThePointer)
         EXPECT_TRUE(c.available.contains(QRect(at, c.size))) << c.name;
     }
 }
+
+TEST(Placement, StarNamesGoWhereTheyCoverNothing)
+{
+    // A name 40 x 12 beside a dot at 100, 100, 11 px from its centre, in a 200 x 200
+    // drawing.
+    const QSizeF size(40, 12);
+    const QPointF dot(100, 100);
+    const QRectF drawing(0, 0, 200, 200);
+    const QLineF across(0, 100, 200, 100);  // a line through the dot, left to right
+    const QLineF upright(100, 0, 100, 200); // and top to bottom
+    const QRectF numeral(115, 92, 10, 16);  // a "3" just right of the dot
+    struct Case {
+        const char* name;
+        QPointF dot;
+        QList<QRectF> obstacles;
+        QList<QLineF> lines;
+        QPointF topLeft;
+    };
+    const Case cases[] = {
+        {"nothing near: right of the dot, level with it", dot, {}, {}, {111, 94}},
+        {"a numeral on the right: left", dot, {numeral}, {}, {49, 94}},
+        {"a line through the dot: above", dot, {}, {across}, {80, 77}},
+        {"lines both ways: the upper right corner", dot, {}, {across, upright}, {107.778, 80.222}},
+        {"by the drawing's right edge: left", {190, 100}, {}, {}, {139, 94}},
+        {"in the drawing's top left corner: below and right", {5, 5}, {}, {}, {12.778, 12.778}},
+    };
+    for (const Case& c : cases) {
+        const QRectF box = PlaceLabel(size, c.dot, 11, c.obstacles, c.lines, drawing);
+        EXPECT_NEAR(box.left(), c.topLeft.x(), 0.01) << c.name;
+        EXPECT_NEAR(box.top(), c.topLeft.y(), 0.01) << c.name;
+        EXPECT_EQ(box.size(), size) << c.name;
+    }
+    // Nowhere clear: the place that covers the least, here below the dot, where the
+    // obstacle leaves most room.
+    const QList<QRectF> around{QRectF(0, 0, 200, 99), QRectF(0, 101, 200, 10), QRectF(0, 125, 200, 75)};
+    const QRectF least = PlaceLabel(size, dot, 11, around, {}, drawing);
+    EXPECT_NEAR(least.top(), 111, 0.01);
+}

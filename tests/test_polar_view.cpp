@@ -326,6 +326,56 @@ TEST_F(PolarViewTest, TheOctantSouthOfTheEquatorShowsItsFourStars)
     EXPECT_TRUE(view->Note->text().contains(QStringLiteral("du GPS")));
 }
 
+// The stars' names on the star reticles, the reticle turned through a whole turn: each
+// inside the drawing, clear of the numerals, of the other names and of the Octant's
+// edges (a name by the 3 read "3 UMi", one across an edge was crossed out).
+TEST_F(PolarViewTest, StarNamesCoverNoNumeralNoNameNoEdge)
+{
+    struct Case {
+        double latitude;
+        TReticleChoice reticle;
+    };
+    for (const Case c : {Case{48.85, TReticleChoice::ThreeStars}, Case{-33.87, TReticleChoice::Octant}}) {
+        Open();
+        TPolarView* view = OpenView();
+        form_->SetGpsLatitude(c.latitude);
+        view->SetReticle(c.reticle);
+        for (int rotation = 0; rotation < 360; rotation += 5) {
+            view->SetRotation(rotation);
+            view->Refresh();
+            view->Drawing->grab(); // paints
+            const auto& stars = view->Drawing->Picture().stars;
+            const std::vector<QRectF>& names = view->Drawing->Names();
+            ASSERT_EQ(names.size(), stars.size());
+            const auto at = [&](const TPolarDrawing::TStarDot& star) {
+                const double radians = star.angleDegrees * std::numbers::pi / 180;
+                return view->Drawing->Centre()
+                       + QPointF(std::sin(radians), -std::cos(radians)) * star.distanceArcmin
+                             * view->Drawing->PixelsPerArcmin();
+            };
+            std::vector<QLineF> edges;
+            if (c.reticle == TReticleChoice::Octant) {
+                const QPointF corners[] = {at(stars[0]), at(stars[1]), at(stars[3]), at(stars[2])};
+                for (int i = 0; i < 4; ++i)
+                    edges.emplace_back(corners[i], corners[(i + 1) % 4]);
+            }
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                const std::string row =
+                    stars[i].label.toStdString() + ", rotation " + std::to_string(rotation) + " deg";
+                EXPECT_TRUE(QRectF(view->Drawing->rect()).contains(names[i])) << row;
+                for (const QRectF& numeral : view->Drawing->Numerals())
+                    EXPECT_FALSE(names[i].intersects(numeral)) << row << ": over a numeral";
+                for (std::size_t j = 0; j < i; ++j)
+                    EXPECT_FALSE(names[i].intersects(names[j])) << row << ": over " << stars[j].label.toStdString();
+                for (const QLineF& edge : edges)
+                    for (double t = 0; t <= 1.0; t += 1.0 / edge.length())
+                        EXPECT_FALSE(names[i].contains(edge.pointAt(t))) << row << ": across an edge";
+            }
+        }
+        form_.reset();
+    }
+}
+
 TEST_F(PolarViewTest, ChoicesAreSavedASecondAfterTheChangeAndAtClose)
 {
     Open("futur=garde\nrotation=999\n");

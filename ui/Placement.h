@@ -3,9 +3,11 @@
 // Where the window opens: at its layout's place, unless it would not then fit wholly
 // inside the screen's available area (a small screen, 150 % or 200 % scaling).
 
+#include <QLineF>
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 
 #include <optional>
@@ -30,3 +32,13 @@ std::optional<QPoint> PlaceBeside(const QSize& size, const QRect& avoid, const Q
 // `keepClear`; above them; left of them; right of them. The first that is clear is
 // taken; when none is, the one that hides the least of `keepClear`.
 QPoint PlaceTip(const QSize& size, const QPoint& pointer, const QRect& available, const QList<QRect>& keepClear);
+
+// Where a star's name of `size` is written beside its dot at `dot` (pixels; `clearance`
+// from its centre to the name keeps the dot and its ring free). Tried in turn: right of
+// the dot (level with it), left, above, below, then the four corners. The first wholly
+// inside `bounds` that touches none of `obstacles` (numerals, dots, names already
+// written) and crosses none of `lines` (the ring, ticks, the pole's cross, a
+// pattern's edges) is taken; when none is clear, the one that covers the least of
+// them (a pixel of line counting as much as four of area).
+QRectF PlaceLabel(const QSizeF& size, const QPointF& dot, double clearance, const QList<QRectF>& obstacles,
+                  const QList<QLineF>& lines, const QRectF& bounds);

@@ -44,6 +44,7 @@ constexpr double kFaintShare = 0.5;       // of the ink in faint lines
 constexpr double kChosenRadius = 5.0;     // the chosen star's dot, pixels
 constexpr double kChosenRing = 9.0;       // the ring around it
 constexpr double kCrossArm = 8.0;
+constexpr int kRingSegments = 90; // the ring as the names see it: 4 deg chords
 constexpr int kDialHours = 12;
 constexpr int kLargeRotationStep = 10;
 
@@ -207,30 +208,38 @@ void TPolarDrawing::paintEvent(QPaintEvent*)
     const bool pattern = picture_.reticle == TReticleChoice::ThreeStars || picture_.reticle == TReticleChoice::Octant;
 
     // The engraved reticle, turned by the rotation: its ring, a tick every hour (the
-    // quarters longer), the quarter numerals outside, the pole's cross.
+    // quarters longer), the quarter numerals outside, the pole's cross. What is drawn
+    // is kept in `drawn` and `numerals_`, for the stars' names to keep clear of.
+    QList<QLineF> drawn;
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(pattern ? faint : ink, 1.0));
     painter.drawEllipse(centre, ring, ring);
+    for (int step = 0; step < kRingSegments; ++step)
+        drawn << QLineF(centre + Direction(step * 360.0 / kRingSegments) * ring,
+                        centre + Direction((step + 1) * 360.0 / kRingSegments) * ring);
     for (int hour = 0; hour < kDialHours; ++hour) {
         const QPointF direction = Direction(top + hour * 30.0);
         const double tick = hour % 3 == 0 ? 10.0 : 5.0;
         if (pattern && hour % 3 != 0)
             continue;
-        painter.drawLine(centre + direction * ring, centre + direction * (ring - tick));
+        drawn << QLineF(centre + direction * ring, centre + direction * (ring - tick));
+        painter.drawLine(drawn.back());
     }
     painter.setPen(QPen(ink, 1.0));
     const QFontMetricsF metrics(font());
+    numerals_.clear();
     for (int hour = 0; hour < kDialHours; hour += 3) {
         const QString numeral = QString::number(hour == 0 ? kDialHours : hour);
         const QPointF at = centre + Direction(top + hour * 30.0) * (ring + kNumeralMargin / 2.0);
         const double w = metrics.horizontalAdvance(numeral);
-        painter.drawText(QRectF(at.x() - w / 2.0, at.y() - metrics.height() / 2.0, w, metrics.height()),
-                         Qt::AlignCenter, numeral);
+        numerals_.push_back(QRectF(at.x() - w / 2.0, at.y() - metrics.height() / 2.0, w, metrics.height()));
+        painter.drawText(numerals_.back(), Qt::AlignCenter, numeral);
     }
     const QPointF up = Direction(top) * kCrossArm;
     const QPointF right = Direction(top + 90.0) * kCrossArm;
-    painter.drawLine(centre - up, centre + up);
-    painter.drawLine(centre - right, centre + right);
+    drawn << QLineF(centre - up, centre + up) << QLineF(centre - right, centre + right);
+    painter.drawLine(drawn[drawn.size() - 2]);
+    painter.drawLine(drawn.back());
 
     // Year circles, each labelled a little further round so the labels stand apart.
     painter.setPen(QPen(faint, 1.0));
@@ -263,10 +272,13 @@ void TPolarDrawing::paintEvent(QPaintEvent*)
         const QPointF corners[] = {place(picture_.stars[0]), place(picture_.stars[1]), place(picture_.stars[3]),
                                    place(picture_.stars[2])};
         painter.drawPolygon(corners, 4);
+        for (int i = 0; i < 4; ++i)
+            drawn << QLineF(corners[i], corners[(i + 1) % 4]);
     }
 
-    // The stars: a disc sized by magnitude, named on the star reticles; the chosen one
-    // largest, ringed, with a rim of the background to keep it apart from the lines.
+    // The stars: a disc sized by magnitude; the chosen one largest, ringed, with a rim
+    // of the background to keep it apart from the lines.
+    QList<QRectF> taken(numerals_.begin(), numerals_.end());
     for (const TStarDot& star : picture_.stars) {
         const QPointF at = place(star);
         const double radius = star.chosen ? kChosenRadius : DotRadius(star.magnitude);
@@ -278,10 +290,21 @@ void TPolarDrawing::paintEvent(QPaintEvent*)
             painter.setPen(QPen(ink, 1.0));
             painter.drawEllipse(at, kChosenRing, kChosenRing);
         }
-        if (pattern) {
-            painter.setPen(QPen(ink, 1.0));
-            painter.drawText(at + QPointF(kChosenRing + 2.0, metrics.ascent() / 2.0), star.label);
-        }
+        const double extent = star.chosen ? kChosenRing : radius;
+        taken << QRectF(at - QPointF(extent, extent), QSizeF(2 * extent, 2 * extent));
+    }
+    // Their names on the star reticles, each where it covers no numeral, dot, line or
+    // other name (a name by the 3 read as "3 UMi"; one across a line of the trapezoid).
+    names_.clear();
+    if (!pattern)
+        return;
+    painter.setPen(QPen(ink, 1.0));
+    for (const TStarDot& star : picture_.stars) {
+        const QRectF box = PlaceLabel(QSizeF(metrics.horizontalAdvance(star.label), metrics.height()), place(star),
+                                      kChosenRing + 2.0, taken, drawn, QRectF(rect()));
+        painter.drawText(box, Qt::AlignCenter, star.label);
+        taken << box;
+        names_.push_back(box);
     }
 }
 

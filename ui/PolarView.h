@@ -16,6 +16,7 @@
 #include "ClockFields.h"
 #include "ViewOptions.h"
 
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -66,6 +67,10 @@ public:
     // The pole on the widget, and the drawing's scale.
     QPointF Centre() const;
     double PixelsPerArcmin() const;
+    // Where the last paint wrote the quarter numerals and the stars' names (in the
+    // order of the picture's stars; none on the clock reticles), widget pixels.
+    const std::vector<QRectF>& Numerals() const { return numerals_; }
+    const std::vector<QRectF>& Names() const { return names_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -76,6 +81,8 @@ protected:
 private:
     double RingRadius() const;
     TPicture picture_;
+    std::vector<QRectF> numerals_;
+    std::vector<QRectF> names_;
 };
 
 class TPolarView : public QWidget {
