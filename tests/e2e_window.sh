@@ -265,9 +265,17 @@ expect_night "$WORK/night.txt" "night window"
 xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID"
 sleep 0.3
 xdotool key --delay 50 ctrl+n
-sleep 0.5
-window_pixels "$WID" >"$WORK/day.txt"
-awk '$2 > 100 && $3 > 100' "$WORK/day.txt" | grep -q . || fail "Ctrl+N did not bring the day look back"
+# Up to ten seconds for the day look: through the emulator the repaint takes its time.
+day=""
+for _ in $(seq 20); do
+    sleep 0.5
+    window_pixels "$WID" >"$WORK/day.txt"
+    if awk '$2 > 100 && $3 > 100' "$WORK/day.txt" | grep -q .; then
+        day=yes
+        break
+    fi
+done
+[ -n "$day" ] || fail "Ctrl+N did not bring the day look back"
 wmctrl -c "$CAPTION"
 wait_for_exit
 expect_settings '13\r\n1\r\n2\r\n20\r\n0\r\n'
