@@ -5,8 +5,6 @@
 #include "Unit1.h"
 #include "ViewOptions.h"
 
-#include <QMetaObject>
-
 namespace {
 
 constexpr const char* kProgramName = "quorvel";
