@@ -163,6 +163,21 @@ TEST_F(PolarViewTest, NothingOfItUntilCtrlROpensItBesideTheClock)
     EXPECT_TRUE(form_->Timer1->isActive());
 }
 
+// A view placed while the clock was still on its way to its place (a loaded machine at
+// start) stood over the displays: once framed, it looks again and moves clear.
+TEST_F(PolarViewTest, APlaceOverTheDisplaysIsTakenAnewOnceFramed)
+{
+    Open();
+    form_->OpenPolarView();
+    TPolarView* view = form_->PolarView();
+    ASSERT_NE(view, nullptr);
+    view->move(form_->GroupBox3->mapToGlobal(QPoint(0, 0)) - QPoint(40, 40)); // before the event loop runs
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    const QRect display(form_->GroupBox3->mapToGlobal(QPoint(0, 0)), form_->GroupBox3->size());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->frameGeometry().intersects(display); }, 3000));
+    ExpectClearOfTheDisplays(*form_, *view);
+}
+
 // quorvel --viseur at start: the options are applied as soon as the window is shown,
 // before it has been framed and moved inside the screen (here the offscreen screen,
 // 800 px wide, where its layout's place at 643 px does not fit). The view waits for

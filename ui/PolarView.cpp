@@ -34,6 +34,8 @@ constexpr int kRefreshMilliseconds = 250; // finds the clock's new second within
 constexpr int kStillMilliseconds = 1000;  // the choices are saved once still this long
 constexpr int kSide = 360;                // the window's first side, pixels
 constexpr int kSmallestSide = 240;
+constexpr int kLookAgainMs = 50;          // while the view waits for its frame
+constexpr int kLookAgainAttempts = 40;    // two seconds
 constexpr int kDrawingSide = 200;         // the drawing's preferred side
 constexpr int kReadingPixels = 40;        // the reading's font: its digits stand 28 px and more
 constexpr double kNumeralMargin = 18.0;   // room for the numerals outside the ring
@@ -520,23 +522,45 @@ void TPolarView::SaveOptions()
     PendingSaves().SaveNow(TPendingFile::ViewOptions, SavingViewOptions(optionsPath_, options_));
 }
 
-void TPolarView::PlaceBesideClock(const QWidget* clock, const QRect& displays)
+void TPolarView::PlaceBesideClock(const QWidget* clock, std::function<QRect()> displays)
 {
-    const QScreen* screen = clock->screen();
+    placeClock_ = clock;
+    placeDisplays_ = std::move(displays);
+    TakePlace();
+    QTimer::singleShot(kLookAgainMs, this, [this] { LookAgain(kLookAgainAttempts); });
+}
+
+void TPolarView::TakePlace()
+{
+    const QScreen* screen = placeClock_->screen();
     if (screen == nullptr)
         return;
     const QRect available = screen->availableGeometry();
     // The frame's extent, taken from the clock's: the same window manager frames both.
-    const QSize frame(clock->frameGeometry().width() - clock->width(),
-                      clock->frameGeometry().height() - clock->height());
+    const QSize frame(placeClock_->frameGeometry().width() - placeClock_->width(),
+                      placeClock_->frameGeometry().height() - placeClock_->height());
     const int side = std::clamp(std::min(available.height() - frame.height(), available.width() - frame.width()),
                                 kSmallestSide, kSide);
     resize(side, side);
     const QSize outer(side + frame.width(), side + frame.height());
-    std::optional<QPoint> at = PlaceBeside(outer, clock->frameGeometry(), available);
+    std::optional<QPoint> at = PlaceBeside(outer, placeClock_->frameGeometry(), available);
     if (!at)
-        at = PlaceBeside(outer, displays, available);
-    move(at ? *at : PlaceInside(QRect(clock->frameGeometry().topLeft(), outer), available));
+        at = PlaceBeside(outer, placeDisplays_(), available);
+    move(at ? *at : PlaceInside(QRect(placeClock_->frameGeometry().topLeft(), outer), available));
+}
+
+void TPolarView::LookAgain(int attemptsLeft)
+{
+    const bool framed = frameGeometry() != geometry() && placeClock_->frameGeometry() != placeClock_->geometry();
+    if (!framed && attemptsLeft > 0) {
+        QTimer::singleShot(kLookAgainMs, this, [this, attemptsLeft] { LookAgain(attemptsLeft - 1); });
+        return;
+    }
+    const QScreen* screen = placeClock_->screen();
+    if (screen == nullptr || !isVisible())
+        return;
+    if (!screen->availableGeometry().contains(frameGeometry()) || frameGeometry().intersects(placeDisplays_()))
+        TakePlace();
 }
 
 void TPolarView::showEvent(QShowEvent* event)

@@ -119,8 +119,12 @@ public:
 
     // Opens beside the clock window: square, 360 pixels a side or less where the
     // screen is smaller, never under 240; never over the clock when a side has room,
-    // never over its sidereal time and hour angle (`displays`, global coordinates).
-    void PlaceBesideClock(const QWidget* clock, const QRect& displays);
+    // never over its sidereal time and hour angle (`displays` gives them, global
+    // coordinates). Once the window manager has framed the view (up to two seconds),
+    // it looks again: a clock still on its way to its place when the view opened (a
+    // loaded machine at start) can have given a place over the displays or off the
+    // screen, and the view then takes its place anew.
+    void PlaceBesideClock(const QWidget* clock, std::function<QRect()> displays);
 
     // Recomputes at once (the timer otherwise does it when something changed).
     void Refresh();
@@ -149,6 +153,8 @@ private:
     void LatitudeTyped();
     void ShowLatitudeFields();
     void Tick();
+    void TakePlace();                 // beside placeClock_, clear of placeDisplays_()
+    void LookAgain(int attemptsLeft); // once framed: placed anew if it must be
 
     std::function<TPolarViewInputs()> inputs_;
     std::string optionsPath_;
@@ -164,4 +170,6 @@ private:
     // Year circles of the pole star last computed, and for which star.
     const void* yearCircleStar_ = nullptr;
     std::vector<TPolarDrawing::TYearCircle> yearCircles_;
+    const QWidget* placeClock_ = nullptr;
+    std::function<QRect()> placeDisplays_;
 };

@@ -442,9 +442,10 @@ void TForm1::OpenPolarView()
         if (viewLatitude_)
             polarView_->SetLatitudeForRun(*viewLatitude_);
         FollowLook(polarView_, this);
-        const QRect displays(GroupBox3->mapToGlobal(QPoint(0, 0)),
-                             GroupBox4->mapToGlobal(QPoint(GroupBox4->width(), GroupBox4->height())));
-        polarView_->PlaceBesideClock(this, displays);
+        polarView_->PlaceBesideClock(this, [this] {
+            return QRect(GroupBox3->mapToGlobal(QPoint(0, 0)),
+                         GroupBox4->mapToGlobal(QPoint(GroupBox4->width(), GroupBox4->height())));
+        });
     }
     polarView_->show();
     polarView_->raise();
