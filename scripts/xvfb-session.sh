@@ -9,6 +9,9 @@
 #     paints it sees one colour. openbox keeps out of any desktop session
 #     (--sm-disable), and the call returns once it manages the screen (up to 30 s
 #     for each; what they said when they do not start).
+# start_xvfb <work folder> [screen]: the X server alone, for a script that needs one
+#     of its own beside its session (to stop or kill it): sets XVFB_PID and
+#     XVFB_DISPLAY (":N"), exports nothing; returns non-zero when it does not start.
 # stop_xvfb_session: ends both and waits for them.
 # begin_end_to_end [emulator words...]: the end-to-end scripts' common start: sets
 #     EMULATOR (the words after the script's own arguments, which start the build's
@@ -26,7 +29,8 @@
 # wait_for_end <pid> [tenths]: returns once the process has ended, non-zero if it
 #     still runs after that many tenths of a second (PATIENCE, or ten seconds).
 
-start_xvfb_session() {
+start_xvfb() {
+    rm -f "$1/display"
     Xvfb -displayfd 3 -br -screen 0 "${2:-1280x1024x24}" -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
     XVFB_PID=$!
     for _ in $(seq 300); do
@@ -37,7 +41,12 @@ start_xvfb_session() {
         echo "Xvfb did not start: $(cat "$1/xvfb.log")" >&2
         return 1
     fi
-    DISPLAY=":$(head -n1 "$1/display")"
+    XVFB_DISPLAY=":$(head -n1 "$1/display")"
+}
+
+start_xvfb_session() {
+    start_xvfb "$@" || return 1
+    DISPLAY="$XVFB_DISPLAY"
     export DISPLAY
     openbox --sm-disable >"$1/openbox.log" 2>&1 &
     OPENBOX_PID=$!

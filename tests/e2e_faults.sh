@@ -11,6 +11,7 @@ set -eu
 
 QUORVEL="$1"
 TICK="$2"
+. "$(cd "$(dirname "$0")" && pwd)/../scripts/xvfb-session.sh" # start_xvfb, fail
 WORK="$(mktemp -d)"
 XPID=""
 APP=""
@@ -20,11 +21,6 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 cp "$QUORVEL" "$WORK/quorvel"
 cp "$TICK" "$WORK/quorvel-tick"
@@ -129,15 +125,9 @@ APP=""
 # An X server of this run's own (its display in XDISPLAY, its pid in XPID) and the
 # clock on it, focused, its window found.
 start_clock_on_own_x() {
-    rm -f "$WORK/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-    XPID=$!
-    for _ in $(seq 100); do
-        [ -s "$WORK/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$WORK/display" ] || fail "$1: Xvfb did not start"
-    XDISPLAY=":$(head -n1 "$WORK/display")"
+    start_xvfb "$WORK" || fail "$1: Xvfb did not start"
+    XPID="$XVFB_PID"
+    XDISPLAY="$XVFB_DISPLAY"
     DISPLAY="$XDISPLAY" QT_QPA_PLATFORM=xcb "$WORK/quorvel" --gpsd=aucun 2>"$WORK/err" &
     APP=$!
     WID=""
