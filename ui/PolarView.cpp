@@ -408,10 +408,7 @@ void TPolarView::SetGpsLatitude(std::optional<double> latitudeDegrees)
     if (latitudeDegrees == gpsLatitude_)
         return;
     gpsLatitude_ = latitudeDegrees;
-    ShowLatitudeFields();
-    dirty_ = true;
-    if (isVisible())
-        Refresh();
+    LatitudeChanged();
 }
 
 void TPolarView::SetLatitudeForRun(double latitudeDegrees)
@@ -419,6 +416,11 @@ void TPolarView::SetLatitudeForRun(double latitudeDegrees)
     if (runLatitude_ == latitudeDegrees)
         return;
     runLatitude_ = latitudeDegrees;
+    LatitudeChanged();
+}
+
+void TPolarView::LatitudeChanged()
+{
     ShowLatitudeFields();
     dirty_ = true;
     if (isVisible())

@@ -152,6 +152,7 @@ private:
     void SaveOptions();     // the save, now
     void LatitudeTyped();
     void ShowLatitudeFields();
+    void LatitudeChanged(); // from outside (the GPS, the command line): shown, drawn anew
     void Tick();
     void TakePlace();                 // beside placeClock_, clear of placeDisplays_()
     void LookAgain(int attemptsLeft); // once framed: placed anew if it must be
