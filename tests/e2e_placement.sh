@@ -23,11 +23,16 @@ APP=$!
 WID="$(wait_for_window "Heure Sidérale / Brannoc")" || { cat "$WORK/quorvel.log" >&2; echo "FAIL: no window" >&2; exit 1; }
 sleep 1.5 # the window is placed once the window manager has framed it
 
-# The outer rectangle of window $1's frame, in the screen's pixels: LEFT TOP RIGHT BOTTOM.
-frame_of() {
-    eval "$(xwininfo -id "$1" -frame -shape 2>/dev/null | awk '
+# Window $1's client area, in the screen's pixels: X Y W H.
+geometry_of() {
+    eval "$(xwininfo -id "$1" 2>/dev/null | awk '
         /Absolute upper-left X/ {print "X=" $NF} /Absolute upper-left Y/ {print "Y=" $NF}
         /^ *Width:/ {print "W=" $NF} /^ *Height:/ {print "H=" $NF}')"
+}
+
+# The outer rectangle of window $1's frame, in the screen's pixels: LEFT TOP RIGHT BOTTOM.
+frame_of() {
+    geometry_of "$1"
     # shellcheck disable=SC2046 # the four numbers, split
     set -- $(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g')
     LEFT=$((X - $1)); TOP=$((Y - $3)); RIGHT=$((X + W + $2)); BOTTOM=$((Y + H + $4))
@@ -58,9 +63,7 @@ frame_of "$VIEW"
 echo "view from $LEFT,$TOP to $RIGHT,$BOTTOM"
 on_screen || fail "the view is not wholly on the screen"
 import -window root "$WORK/screen.png"
-eval "$(xwininfo -id "$WID" | awk '
-    /Absolute upper-left X/ {print "X=" $NF} /Absolute upper-left Y/ {print "Y=" $NF}
-    /^ *Width:/ {print "W=" $NF} /^ *Height:/ {print "H=" $NF}')"
+geometry_of "$WID"
 DISPLAYS_LEFT=$((X + W * 64 / 100))
 convert "$WORK/screen.png" -crop "$((X + W - DISPLAYS_LEFT))x$H+$DISPLAYS_LEFT+$Y" +repage \
     -format %c histogram:info:- >"$WORK/colours"
