@@ -100,6 +100,15 @@ struct Dot {
 
 // The filled dot on the circle of `radius` about the drawing's centre: the pixels whose
 // 3 x 3 neighbourhood is all ink (the reticle's lines are one pixel wide).
+// Where the drawing puts a star: its angle clockwise from the top, its distance on the
+// drawing's scale, about the pole.
+QPointF StarPlace(const TPolarDrawing& drawing, const TPolarDrawing::TStarDot& star)
+{
+    const double radians = star.angleDegrees * std::numbers::pi / 180;
+    return drawing.Centre()
+           + QPointF(std::sin(radians), -std::cos(radians)) * star.distanceArcmin * drawing.PixelsPerArcmin();
+}
+
 Dot FindDot(TPolarDrawing* drawing, double radius)
 {
     const QImage image = drawing->grab().toImage();
@@ -328,9 +337,7 @@ TEST_F(PolarViewTest, TheOctantSouthOfTheEquatorShowsItsFourStars)
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(stars[i].label.toStdString(), names[i]);
         EXPECT_EQ(stars[i].chosen, i == 0) << names[i];
-        const double radians = stars[i].angleDegrees * std::numbers::pi / 180;
-        const double r = stars[i].distanceArcmin * view->Drawing->PixelsPerArcmin();
-        const QPointF at = view->Drawing->Centre() + QPointF(std::sin(radians), -std::cos(radians)) * r;
+        const QPointF at = StarPlace(*view->Drawing, stars[i]);
         EXPECT_TRUE(IsInk(image, static_cast<int>(at.x()), static_cast<int>(at.y()), ink)) << names[i];
     }
     // Back north, the same choice shows the three northern stars.
@@ -362,12 +369,7 @@ TEST_F(PolarViewTest, StarNamesCoverNoNumeralNoNameNoEdge)
             const auto& stars = view->Drawing->Picture().stars;
             const std::vector<QRectF>& names = view->Drawing->Names();
             ASSERT_EQ(names.size(), stars.size());
-            const auto at = [&](const TPolarDrawing::TStarDot& star) {
-                const double radians = star.angleDegrees * std::numbers::pi / 180;
-                return view->Drawing->Centre()
-                       + QPointF(std::sin(radians), -std::cos(radians)) * star.distanceArcmin
-                             * view->Drawing->PixelsPerArcmin();
-            };
+            const auto at = [&](const TPolarDrawing::TStarDot& star) { return StarPlace(*view->Drawing, star); };
             std::vector<QLineF> edges;
             if (c.reticle == TReticleChoice::Octant) {
                 const QPointF corners[] = {at(stars[0]), at(stars[1]), at(stars[3]), at(stars[2])};
