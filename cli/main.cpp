@@ -388,8 +388,12 @@ int main(int argc, char* argv[])
         // Computed before anything is printed: a date the sky of date refuses (none
         // that --at can give) leaves stdout empty.
         try {
-            const TSkyOfDate sky = SkyOfDateFor(reading, inputs, line.latitude);
-            out += JoinedLines(SkyOfDateLines(sky.sidereal, sky.star, forms.decimalSeparator)) + '\n';
+            TSkyRequest request;
+            request.sidereal = true;
+            request.poleStar = true;
+            request.decimalSeparator = forms.decimalSeparator;
+            const TObserverPlace place = PlaceOfLatitude(line.latitude, TPlaceSource::CommandLine);
+            out += JoinedLines(ObserverSkyOf(reading, inputs, place, request).lines) + '\n';
         } catch (const std::exception& error) {
             std::cerr << UsageErrorLine(kProgramName, error.what());
             return kUsageError;

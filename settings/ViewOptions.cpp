@@ -1,5 +1,6 @@
 #include "ViewOptions.h"
 
+#include "ObserverPlace.h"
 #include "Settings.h"
 
 #include <algorithm>
@@ -20,10 +21,10 @@ constexpr std::array<std::pair<std::string_view, TReticleChoice>, 4> kReticleWor
     {"octant", TReticleChoice::Octant},
 }};
 
-constexpr std::array<std::pair<std::string_view, TViewChoice>, 3> kViewWords = {{
-    {"renversee", TViewChoice::Inverted},
-    {"droite", TViewChoice::Straight},
-    {"miroir", TViewChoice::Mirror},
+constexpr std::array<std::pair<std::string_view, TViewOrientation>, 3> kViewWords = {{
+    {"renversee", TViewOrientation::Inverted},
+    {"droite", TViewOrientation::Straight},
+    {"miroir", TViewOrientation::Mirror},
 }};
 
 constexpr std::array<int, 5> kNightSteps = {100, 70, 50, 35, 25};
@@ -240,22 +241,7 @@ std::vector<int> NightBrightnessSteps()
 
 std::optional<double> LatitudeOfText(std::string_view text)
 {
-    const std::optional<double> degrees = DecimalNumber(text);
-    if (!degrees || !(*degrees > -90.0 && *degrees < 90.0))
-        return std::nullopt;
-    return degrees;
-}
-
-TLatitudeParts LatitudePartsOf(double latitudeDegrees)
-{
-    constexpr int kMinutesPerDegree = 60;
-    TLatitudeParts parts;
-    parts.south = latitudeDegrees < 0.0;
-    const long totalMinutes = std::lround(std::fabs(latitudeDegrees) * kMinutesPerDegree);
-    parts.degrees = static_cast<int>(std::min<long>(totalMinutes / kMinutesPerDegree, 89));
-    parts.minutes = static_cast<int>(totalMinutes - static_cast<long>(parts.degrees) * kMinutesPerDegree);
-    parts.minutes = std::min(parts.minutes, kMinutesPerDegree - 1);
-    return parts;
+    return UsableLatitude(DecimalNumber(text));
 }
 
 std::optional<double> LatitudeOfParts(std::string_view degreesText, std::string_view minutesText, bool south)
@@ -272,26 +258,4 @@ int TurnedRotation(int rotationDegrees, int stepDegrees)
 {
     const int turned = (rotationDegrees + stepDegrees) % kDegreesPerTurn;
     return turned < 0 ? turned + kDegreesPerTurn : turned;
-}
-
-TViewChoice NextView(TViewChoice view)
-{
-    switch (view) {
-    case TViewChoice::Inverted:
-        return TViewChoice::Straight;
-    case TViewChoice::Straight:
-        return TViewChoice::Mirror;
-    case TViewChoice::Mirror:
-        break;
-    }
-    return TViewChoice::Inverted;
-}
-
-TReticleChoice ReticleForHemisphere(TReticleChoice choice, bool south)
-{
-    if (south && choice == TReticleChoice::ThreeStars)
-        return TReticleChoice::Octant;
-    if (!south && choice == TReticleChoice::Octant)
-        return TReticleChoice::ThreeStars;
-    return choice;
 }

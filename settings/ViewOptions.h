@@ -14,18 +14,17 @@
 // its key is reported, so that the view names it once. The same key twice: the last
 // line counts.
 
+#include "ReticleChoice.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-enum class TReticleChoice { Clock, ClockAndYears, ThreeStars, Octant };
-enum class TViewChoice { Inverted, Straight, Mirror };
-
 struct TViewOptions {
     TReticleChoice reticle = TReticleChoice::Clock;
-    TViewChoice view = TViewChoice::Inverted;
+    TViewOrientation view = TViewOrientation::Inverted;
     int rotationDegrees = 0; // 0..359, clockwise
     std::optional<double> latitudeDegrees;
     int nightBrightnessPercent = 100;
@@ -60,21 +59,12 @@ void SaveNightBrightness(const std::string& path, int percent) noexcept;
 std::vector<int> NightBrightnessSteps();
 
 // A latitude as the options file and both command lines (--latitude) write it:
-// decimal degrees with a point (48.85, -33.87, +10), north positive, strictly between
-// -90 and 90; none otherwise.
+// decimal degrees with a point (48.85, -33.87, +10), north positive, usable
+// (UsableLatitude: strictly between -90 and 90); none otherwise.
 std::optional<double> LatitudeOfText(std::string_view text);
 // What such a latitude is, as a usage error says it.
 inline constexpr const char* kLatitudeTextForm =
     "des degrés décimaux avec un point, strictement entre -90 et 90, nord positif";
-
-// The latitude as the view's three fields show it: whole degrees, whole arc minutes
-// (rounded to the nearest; 59.5' and over carry into the degree) and the side.
-struct TLatitudeParts {
-    int degrees = 0; // 0..89
-    int minutes = 0; // 0..59
-    bool south = false;
-};
-TLatitudeParts LatitudePartsOf(double latitudeDegrees);
 
 // The latitude the three fields give: degrees 0..89 and minutes 0..59 as decimal
 // digits (spaces around allowed), `south` for "S"; none when a text is not such a
@@ -83,11 +73,3 @@ std::optional<double> LatitudeOfParts(std::string_view degreesText, std::string_
 
 // The rotation turned by `stepDegrees` (any sign), brought back into 0..359.
 int TurnedRotation(int rotationDegrees, int stepDegrees);
-
-// The orientation after `view` in the order renversée, droite, miroir, and round.
-TViewChoice NextView(TViewChoice view);
-
-// The reticle shown for a choice in a hemisphere: the star-pattern reticles belong to
-// their hemisphere, so "trois étoiles" south of the equator shows the Octant's and the
-// Octant north of it shows the three stars; the clock reticles serve both.
-TReticleChoice ReticleForHemisphere(TReticleChoice choice, bool south);

@@ -25,14 +25,13 @@
 // a reticle whose 12 stands r degrees clockwise from the top reads every star r / 30
 // hours earlier.
 
+#include "ReticleChoice.h"
 #include "SkyOfDate.h"
 
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-enum class TViewOrientation { Inverted, Straight, Mirror };
 
 // A reticle star: its catalogue place, its Hipparcos number and visual magnitude.
 struct TReticleStar {

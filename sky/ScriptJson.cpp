@@ -75,13 +75,15 @@ std::string ScriptJson(const TClockReading& reading, const TLocaleForms& forms, 
     object.Add("heure_siderale", Quoted(texts.siderealTime));
     object.Add("angle_horaire", Quoted(texts.hourAngle));
     if (ofDate) {
-        const TUtcInstant instant = UniversalInstant(WallClockOf(reading, inputs));
-        const double longitude = EastLongitudeOf(inputs);
-        const TSiderealTimes sidereal = LocalSiderealTimes(instant, longitude);
-        object.Add("tsl_moyen_h", Number(sidereal.meanHours));
-        object.Add("tsl_vrai_h", Number(sidereal.apparentHours));
+        TSkyRequest request;
+        request.sidereal = true;
+        request.reticleStars = true;
+        const TObserverSky sky =
+            ObserverSkyOf(reading, inputs, PlaceOfLatitude(latitudeDegrees, TPlaceSource::CommandLine), request);
+        object.Add("tsl_moyen_h", Number(sky.sidereal->meanHours));
+        object.Add("tsl_vrai_h", Number(sky.sidereal->apparentHours));
         std::string stars;
-        for (const TReticleStarPlace& place : ReticleStarsOfDate(instant, longitude, latitudeDegrees)) {
+        for (const TReticleStarPlace& place : sky.reticleStars) {
             const TPoleStarPlace& at = place.ofDate.place;
             TObject star;
             star.Add("nom", Quoted(place.star->star->name));

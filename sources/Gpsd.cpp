@@ -2,6 +2,7 @@
 
 #include "ClockVerdict.h"
 #include "KernelClock.h"
+#include "ObserverPlace.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -91,8 +92,8 @@ TGpsdReport ParseGpsdLine(const QByteArray& line, std::int64_t receivedUnixMs)
         report.gpsAheadSeconds = static_cast<double>(time.toMSecsSinceEpoch() - receivedUnixMs) / 1000.0;
         report.latitudeDegrees = Finite(object.value(QStringLiteral("lat")));
         report.longitudeDegrees = Finite(object.value(QStringLiteral("lon")));
-        if (report.latitudeDegrees && std::fabs(*report.latitudeDegrees) > 90)
-            report.latitudeDegrees.reset();
+        // Judged here, once: the rest of the program takes the fix's latitude as it is.
+        report.latitudeDegrees = UsableLatitude(report.latitudeDegrees);
         if (report.longitudeDegrees && std::fabs(*report.longitudeDegrees) > 180)
             report.longitudeDegrees.reset();
         return report;

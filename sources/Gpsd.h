@@ -41,7 +41,9 @@ struct TGpsdReport {
     // Fix and TimeOffset: GPS time minus the system clock, seconds (positive: the
     // computer is behind).
     double gpsAheadSeconds = 0;
-    // Fix: the position when the receiver gives it (degrees, north and east positive).
+    // Fix: the position when the receiver gives it (degrees, north and east positive):
+    // a latitude only when usable (UsableLatitude: finite, strictly within +-90), a
+    // longitude only when finite and within +-180.
     std::optional<double> latitudeDegrees;
     std::optional<double> longitudeDegrees;
 };

@@ -102,7 +102,7 @@ struct Dot {
 // 3 x 3 neighbourhood is all ink (the reticle's lines are one pixel wide).
 // Where the drawing puts a star: its angle clockwise from the top, its distance on the
 // drawing's scale, about the pole.
-QPointF StarPlace(const TPolarDrawing& drawing, const TPolarDrawing::TStarDot& star)
+QPointF StarPlace(const TPolarDrawing& drawing, const TStarDot& star)
 {
     const double radians = star.angleDegrees * std::numbers::pi / 180;
     return drawing.Centre()
@@ -261,19 +261,19 @@ TEST_F(PolarViewTest, ADoubleClickOnTheHourAngleOpensIt)
 struct DotCase {
     const char* name;
     double latitude;
-    TViewChoice view;
+    TViewOrientation view;
     int orientation; // as OrientedAngle counts: 0 inverted, 1 straight, 2 mirror
     int rotation;
 };
 
 const DotCase kDotCases[] = {
-    {"north, inverted", 48.85, TViewChoice::Inverted, 0, 0},
-    {"north, straight", 48.85, TViewChoice::Straight, 1, 0},
-    {"north, mirror", 48.85, TViewChoice::Mirror, 2, 0},
-    {"north, inverted, reticle turned 40 deg", 48.85, TViewChoice::Inverted, 0, 40},
-    {"south, inverted", -33.87, TViewChoice::Inverted, 0, 0},
-    {"south, straight", -33.87, TViewChoice::Straight, 1, 0},
-    {"south, mirror, reticle turned 300 deg", -33.87, TViewChoice::Mirror, 2, 300},
+    {"north, inverted", 48.85, TViewOrientation::Inverted, 0, 0},
+    {"north, straight", 48.85, TViewOrientation::Straight, 1, 0},
+    {"north, mirror", 48.85, TViewOrientation::Mirror, 2, 0},
+    {"north, inverted, reticle turned 40 deg", 48.85, TViewOrientation::Inverted, 0, 40},
+    {"south, inverted", -33.87, TViewOrientation::Inverted, 0, 0},
+    {"south, straight", -33.87, TViewOrientation::Straight, 1, 0},
+    {"south, mirror, reticle turned 300 deg", -33.87, TViewOrientation::Mirror, 2, 300},
 };
 
 TEST_F(PolarViewTest, ThePoleStarsDotStandsWithinTwoDegreesOfItsComputedAngle)
@@ -281,7 +281,7 @@ TEST_F(PolarViewTest, ThePoleStarsDotStandsWithinTwoDegreesOfItsComputedAngle)
     Open();
     TPolarView* view = OpenView();
     for (const DotCase& c : kDotCases) {
-        form_->SetGpsLatitude(c.latitude);
+        form_->OfferLatitude(TPlaceSource::Gps, c.latitude);
         view->SetView(c.view);
         view->SetRotation(c.rotation);
         view->Refresh();
@@ -295,10 +295,10 @@ TEST_F(PolarViewTest, ThePoleStarsDotStandsWithinTwoDegreesOfItsComputedAngle)
         // The large reading is the star's place on the turned reticle.
         const double reading = std::fmod(std::fmod(expected - c.rotation, 360.0) + 360.0, 360.0) / 30.0;
         EXPECT_EQ(view->Reading->text().toStdString(), ReadingText(reading)) << c.name;
-        EXPECT_TRUE(view->Orientation->text().contains(c.view == TViewChoice::Inverted ? QStringLiteral("vue renversée")
-                                                       : c.view == TViewChoice::Straight
-                                                           ? QStringLiteral("vue droite")
-                                                           : QStringLiteral("vue en miroir")))
+        EXPECT_TRUE(view->Orientation->text().contains(
+            c.view == TViewOrientation::Inverted   ? QStringLiteral("vue renversée")
+            : c.view == TViewOrientation::Straight ? QStringLiteral("vue droite")
+                                                   : QStringLiteral("vue en miroir")))
             << c.name;
     }
 }
@@ -335,13 +335,13 @@ TEST_F(PolarViewTest, TheOctantSouthOfTheEquatorShowsItsFourStars)
     const QColor ink = view->Drawing->palette().color(QPalette::WindowText);
     const char* const names[] = {"σ Oct", "τ Oct", "χ Oct", "υ Oct"};
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(stars[i].label.toStdString(), names[i]);
-        EXPECT_EQ(stars[i].chosen, i == 0) << names[i];
+        EXPECT_EQ(stars[i].name, names[i]);
+        EXPECT_EQ(stars[i].role == TStarRole::Chosen, i == 0) << names[i];
         const QPointF at = StarPlace(*view->Drawing, stars[i]);
         EXPECT_TRUE(IsInk(image, static_cast<int>(at.x()), static_cast<int>(at.y()), ink)) << names[i];
     }
     // Back north, the same choice shows the three northern stars.
-    form_->SetGpsLatitude(45.0);
+    form_->OfferLatitude(TPlaceSource::Gps, 45.0);
     view->Refresh();
     EXPECT_EQ(view->Drawing->Picture().stars.size(), 3u);
     EXPECT_TRUE(view->Orientation->text().contains(QStringLiteral("trois étoiles")));
@@ -360,7 +360,7 @@ TEST_F(PolarViewTest, StarNamesCoverNoNumeralNoNameNoEdge)
     for (const Case c : {Case{48.85, TReticleChoice::ThreeStars}, Case{-33.87, TReticleChoice::Octant}}) {
         Open();
         TPolarView* view = OpenView();
-        form_->SetGpsLatitude(c.latitude);
+        form_->OfferLatitude(TPlaceSource::Gps, c.latitude);
         view->SetReticle(c.reticle);
         for (int rotation = 0; rotation < 360; rotation += 5) {
             view->SetRotation(rotation);
@@ -369,7 +369,7 @@ TEST_F(PolarViewTest, StarNamesCoverNoNumeralNoNameNoEdge)
             const auto& stars = view->Drawing->Picture().stars;
             const std::vector<QRectF>& names = view->Drawing->Names();
             ASSERT_EQ(names.size(), stars.size());
-            const auto at = [&](const TPolarDrawing::TStarDot& star) { return StarPlace(*view->Drawing, star); };
+            const auto at = [&](const TStarDot& star) { return StarPlace(*view->Drawing, star); };
             std::vector<QLineF> edges;
             if (c.reticle == TReticleChoice::Octant) {
                 const QPointF corners[] = {at(stars[0]), at(stars[1]), at(stars[3]), at(stars[2])};
@@ -377,13 +377,12 @@ TEST_F(PolarViewTest, StarNamesCoverNoNumeralNoNameNoEdge)
                     edges.emplace_back(corners[i], corners[(i + 1) % 4]);
             }
             for (std::size_t i = 0; i < names.size(); ++i) {
-                const std::string row =
-                    stars[i].label.toStdString() + ", rotation " + std::to_string(rotation) + " deg";
+                const std::string row = stars[i].name + ", rotation " + std::to_string(rotation) + " deg";
                 EXPECT_TRUE(QRectF(view->Drawing->rect()).contains(names[i])) << row;
                 for (const QRectF& numeral : view->Drawing->Numerals())
                     EXPECT_FALSE(names[i].intersects(numeral)) << row << ": over a numeral";
                 for (std::size_t j = 0; j < i; ++j)
-                    EXPECT_FALSE(names[i].intersects(names[j])) << row << ": over " << stars[j].label.toStdString();
+                    EXPECT_FALSE(names[i].intersects(names[j])) << row << ": over " << stars[j].name;
                 for (const QLineF& edge : edges)
                     for (double t = 0; t <= 1.0; t += 1.0 / edge.length())
                         EXPECT_FALSE(names[i].contains(edge.pointAt(t))) << row << ": across an edge";
@@ -461,9 +460,9 @@ TEST_F(PolarViewTest, TheCommandLinesLatitudeHoldsForTheRunWithoutReplacingTheFi
     EXPECT_NE(Read("options_quorvel.txt").find("latitude=48.85\n"), std::string::npos) << Read("options_quorvel.txt");
 
     // The GPS's latitude comes first, and when it goes the run's is back.
-    form_->SetGpsLatitude(45.0);
+    form_->OfferLatitude(TPlaceSource::Gps, 45.0);
     EXPECT_EQ(view->Latitude(), 45.0);
-    form_->SetGpsLatitude(std::nullopt);
+    form_->OfferLatitude(TPlaceSource::Gps, std::nullopt);
     EXPECT_EQ(view->Latitude(), -33.87);
 
     // The observer types 40 over the degrees: that latitude is theirs, and kept.

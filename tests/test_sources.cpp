@@ -207,6 +207,11 @@ TEST(Gpsd, WhatALineTells)
          151.2},
         {R"({"class":"TPV","mode":2,"time":"2026-12-10T00:00:00Z"})", K::Fix, -0.5, {}, {}},
         {R"({"class":"TPV","mode":3,"time":"2026-12-10T00:00:00.000Z","lat":91,"lon":200})", K::Fix, -0.5, {}, {}},
+        // At a pole the hour angle means nothing: a latitude of exactly 90 is no place
+        // for the sky, as --latitude=90 is not.
+        {R"({"class":"TPV","mode":3,"time":"2026-12-10T00:00:00.000Z","lat":-90,"lon":180})", K::Fix, -0.5, {}, 180},
+        {R"({"class":"TPV","mode":3,"time":"2026-12-10T00:00:00.000Z","lat":89.99,"lon":-180})", K::Fix, -0.5, 89.99,
+         -180},
         {R"({"class":"TPV","mode":1,"time":"2026-12-10T00:00:00.000Z"})", K::NoFix, 0, {}, {}},
         {R"({"class":"TPV","mode":0})", K::NoFix, 0, {}, {}},
         {R"({"class":"TPV","mode":3,"time":"hier"})", K::NoFix, 0, {}, {}},

@@ -2,6 +2,7 @@
 // bad values, other line ends) and the choices they give; a save read back byte for
 // byte that keeps the unknown keys; the latitude's three fields.
 
+#include "ObserverPlace.h"
 #include "Settings.h"
 #include "ViewOptions.h"
 
@@ -22,7 +23,7 @@ struct OptionsCase {
     const char* name;
     std::optional<std::string> file; // none: no file at all
     TReticleChoice reticle;
-    TViewChoice view;
+    TViewOrientation view;
     int rotation;
     std::optional<double> latitude;
     int nightBrightness;
@@ -31,7 +32,7 @@ struct OptionsCase {
 };
 
 using R = TReticleChoice;
-using V = TViewChoice;
+using V = TViewOrientation;
 
 const OptionsCase kCases[] = {
     {"no file", std::nullopt, R::Clock, V::Inverted, 0, std::nullopt, 100, {}, {}},
@@ -146,7 +147,7 @@ TEST_F(ViewOptionsFile, SaveKeepsUnknownKeysAndReadsBackTheSame)
 {
     Write("reticule=trois-etoiles\r\nfutur=1\r\nrotation=abc\r\nlatitude=-12.5\r\n");
     TViewOptions options = LoadViewOptions(Path());
-    options.view = TViewChoice::Mirror;
+    options.view = TViewOrientation::Mirror;
     SaveViewOptions(Path(), options);
     EXPECT_EQ(Read(), "# quorvel : options du viseur polaire\n"
                       "reticule=trois-etoiles\n"
@@ -204,7 +205,7 @@ TEST(ViewOptions, LatitudeFields)
     EXPECT_EQ(TurnedRotation(359, 1), 0);
     EXPECT_EQ(TurnedRotation(0, -1), 359);
     EXPECT_EQ(TurnedRotation(5, -370), 355);
-    EXPECT_EQ(NextView(TViewChoice::Mirror), TViewChoice::Inverted);
+    EXPECT_EQ(NextOrientation(TViewOrientation::Mirror), TViewOrientation::Inverted);
     EXPECT_EQ(ReticleForHemisphere(TReticleChoice::ThreeStars, true), TReticleChoice::Octant);
     EXPECT_EQ(ReticleForHemisphere(TReticleChoice::Octant, false), TReticleChoice::ThreeStars);
     EXPECT_EQ(ReticleForHemisphere(TReticleChoice::ClockAndYears, true), TReticleChoice::ClockAndYears);

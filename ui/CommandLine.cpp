@@ -151,7 +151,7 @@ void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine)
     if (commandLine.gpsd && form.Gpsd()->Address() != *commandLine.gpsd)
         form.SetGpsdAddress(*commandLine.gpsd);
     if (commandLine.latitude)
-        form.SetPolarViewLatitude(*commandLine.latitude);
+        form.OfferLatitude(TPlaceSource::CommandLine, commandLine.latitude);
     if (commandLine.polarView)
         form.OpenPolarView(); // at start, once the window has taken its place
 }

@@ -34,17 +34,14 @@ constexpr int kRefreshMilliseconds = 250; // finds the clock's new second within
 constexpr int kStillMilliseconds = 1000;  // the choices are saved once still this long
 constexpr int kSide = 360;                // the window's first side, pixels
 constexpr int kSmallestSide = 240;
-constexpr int kLookAgainMs = 50;          // while the view waits for its frame
-constexpr int kLookAgainAttempts = 40;    // two seconds
-constexpr int kDrawingSide = 200;         // the drawing's preferred side
-constexpr int kReadingPixels = 40;        // the reading's font: its digits stand 28 px and more
-constexpr double kNumeralMargin = 18.0;   // room for the numerals outside the ring
-constexpr double kClockRingArcmin = 45.0; // what a clock reticle's ring stands for, at least
-constexpr double kClockSpare = 1.2;       // ring over the farthest circle, clock reticles
-constexpr double kPatternSpare = 1.15;    // ring over the farthest star, star reticles
-constexpr double kFaintShare = 0.5;       // of the ink in faint lines
-constexpr double kChosenRadius = 5.0;     // the chosen star's dot, pixels
-constexpr double kChosenRing = 9.0;       // the ring around it
+constexpr int kLookAgainMs = 50;        // while the view waits for its frame
+constexpr int kLookAgainAttempts = 40;  // two seconds
+constexpr int kDrawingSide = 200;       // the drawing's preferred side
+constexpr int kReadingPixels = 40;      // the reading's font: its digits stand 28 px and more
+constexpr double kNumeralMargin = 18.0; // room for the numerals outside the ring
+constexpr double kFaintShare = 0.5;     // of the ink in faint lines
+constexpr double kChosenRadius = 5.0;   // the chosen star's dot, pixels
+constexpr double kChosenRing = 9.0;     // the ring around it
 constexpr double kCrossArm = 8.0;
 constexpr int kRingSegments = 90; // the ring as the names see it: 4 deg chords
 constexpr int kDialHours = 12;
@@ -70,47 +67,6 @@ double DotRadius(double magnitude)
     return std::clamp(7.0 - magnitude, 2.0, 5.0);
 }
 
-TViewOrientation OrientationOf(TViewChoice view)
-{
-    switch (view) {
-    case TViewChoice::Straight:
-        return TViewOrientation::Straight;
-    case TViewChoice::Mirror:
-        return TViewOrientation::Mirror;
-    case TViewChoice::Inverted:
-        break;
-    }
-    return TViewOrientation::Inverted;
-}
-
-QString ViewName(TViewChoice view)
-{
-    switch (view) {
-    case TViewChoice::Straight:
-        return QStringLiteral("vue droite");
-    case TViewChoice::Mirror:
-        return QStringLiteral("vue en miroir");
-    case TViewChoice::Inverted:
-        break;
-    }
-    return QStringLiteral("vue renversée");
-}
-
-QString ReticleName(TReticleChoice reticle)
-{
-    switch (reticle) {
-    case TReticleChoice::ClockAndYears:
-        return QStringLiteral("horloge et années");
-    case TReticleChoice::ThreeStars:
-        return QStringLiteral("trois étoiles");
-    case TReticleChoice::Octant:
-        return QStringLiteral("Octant");
-    case TReticleChoice::Clock:
-        break;
-    }
-    return QStringLiteral("horloge");
-}
-
 bool SameReading(const TClockReading& a, const TClockReading& b)
 {
     return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute
@@ -133,15 +89,6 @@ TPendingSaves::TSave SavingViewOptions(const std::string& path, const TViewOptio
     };
 }
 
-QString LatitudeText(double latitude)
-{
-    const TLatitudeParts parts = LatitudePartsOf(latitude);
-    return QStringLiteral("%1° %2′ %3")
-        .arg(parts.degrees)
-        .arg(parts.minutes, 2, 10, QLatin1Char('0'))
-        .arg(parts.south ? QStringLiteral("S") : QStringLiteral("N"));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -156,7 +103,7 @@ TPolarDrawing::TPolarDrawing(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void TPolarDrawing::SetPicture(TPicture picture)
+void TPolarDrawing::SetPicture(TPolarPicture picture)
 {
     picture_ = std::move(picture);
     update();
@@ -184,14 +131,8 @@ double TPolarDrawing::RingRadius() const
 
 double TPolarDrawing::PixelsPerArcmin() const
 {
-    const bool pattern = picture_.reticle == TReticleChoice::ThreeStars || picture_.reticle == TReticleChoice::Octant;
-    double farthest = 0;
-    for (const TStarDot& star : picture_.stars)
-        farthest = std::max(farthest, star.distanceArcmin);
-    for (const TYearCircle& circle : picture_.yearCircles)
-        farthest = std::max(farthest, circle.distanceArcmin);
-    const double extent = pattern ? farthest * kPatternSpare : std::max(kClockRingArcmin, farthest * kClockSpare);
-    return RingRadius() / std::max(extent, 1.0);
+    // A picture not yet set stands for nothing: one arc minute to the ring.
+    return RingRadius() / std::max(picture_.ringArcmin, 1.0);
 }
 
 void TPolarDrawing::paintEvent(QPaintEvent*)
@@ -206,8 +147,7 @@ void TPolarDrawing::paintEvent(QPaintEvent*)
     const QPointF centre = Centre();
     const double ring = RingRadius();
     const double scale = PixelsPerArcmin();
-    const double top = picture_.rotationDegrees; // where the reticle's 12 stands
-    const bool pattern = picture_.reticle == TReticleChoice::ThreeStars || picture_.reticle == TReticleChoice::Octant;
+    const bool pattern = picture_.starPattern;
 
     // The engraved reticle, turned by the rotation: its ring, a tick every hour (the
     // quarters longer), the quarter numerals outside, the pole's cross. What is drawn
@@ -219,92 +159,88 @@ void TPolarDrawing::paintEvent(QPaintEvent*)
     for (int step = 0; step < kRingSegments; ++step)
         drawn << QLineF(centre + Direction(step * 360.0 / kRingSegments) * ring,
                         centre + Direction((step + 1) * 360.0 / kRingSegments) * ring);
-    for (int hour = 0; hour < kDialHours; ++hour) {
-        const QPointF direction = Direction(top + hour * 30.0);
-        const double tick = hour % 3 == 0 ? 10.0 : 5.0;
-        if (pattern && hour % 3 != 0)
-            continue;
+    for (const TDialTick& mark : picture_.ticks) {
+        const QPointF direction = Direction(mark.angleDegrees);
+        const double tick = mark.quarter ? 10.0 : 5.0;
         drawn << QLineF(centre + direction * ring, centre + direction * (ring - tick));
         painter.drawLine(drawn.back());
     }
     painter.setPen(QPen(ink, 1.0));
     const QFontMetricsF metrics(font());
     numerals_.clear();
-    for (int hour = 0; hour < kDialHours; hour += 3) {
-        const QString numeral = QString::number(hour == 0 ? kDialHours : hour);
-        const QPointF at = centre + Direction(top + hour * 30.0) * (ring + kNumeralMargin / 2.0);
-        const double w = metrics.horizontalAdvance(numeral);
+    for (const TDialNumeral& numeral : picture_.numerals) {
+        const QString text = QString::fromStdString(numeral.text);
+        const QPointF at = centre + Direction(numeral.angleDegrees) * (ring + kNumeralMargin / 2.0);
+        const double w = metrics.horizontalAdvance(text);
         numerals_.push_back(QRectF(at.x() - w / 2.0, at.y() - metrics.height() / 2.0, w, metrics.height()));
-        painter.drawText(numerals_.back(), Qt::AlignCenter, numeral);
+        painter.drawText(numerals_.back(), Qt::AlignCenter, text);
     }
-    const QPointF up = Direction(top) * kCrossArm;
-    const QPointF right = Direction(top + 90.0) * kCrossArm;
+    const QPointF up = Direction(picture_.crossAngleDegrees) * kCrossArm;
+    const QPointF right = Direction(picture_.crossAngleDegrees + 90.0) * kCrossArm;
     drawn << QLineF(centre - up, centre + up) << QLineF(centre - right, centre + right);
     painter.drawLine(drawn[drawn.size() - 2]);
     painter.drawLine(drawn.back());
 
-    // Year circles, each labelled a little further round so the labels stand apart.
-    painter.setPen(QPen(faint, 1.0));
-    for (std::size_t i = 0; i < picture_.yearCircles.size(); ++i) {
-        const TYearCircle& circle = picture_.yearCircles[i];
+    // Year circles, each labelled where the picture says.
+    for (const TYearCircle& circle : picture_.yearCircles) {
         const double radius = circle.distanceArcmin * scale;
         painter.setPen(QPen(faint, 1.0));
         painter.drawEllipse(centre, radius, radius);
-        const QPointF at = centre + Direction(top + 35.0 + 22.0 * static_cast<double>(i)) * radius;
+        const QPointF at = centre + Direction(circle.labelAngleDegrees) * radius;
         painter.setPen(QPen(ink, 1.0));
         painter.drawText(at + QPointF(2.0, -2.0), QString::number(circle.year));
     }
 
     // The chosen star's circle on the clock reticles, dotted.
-    const auto chosen =
-        std::find_if(picture_.stars.begin(), picture_.stars.end(), [](const TStarDot& star) { return star.chosen; });
-    if (!pattern && chosen != picture_.stars.end()) {
-        const double radius = chosen->distanceArcmin * scale;
+    if (picture_.dottedCircleArcmin) {
+        const double radius = *picture_.dottedCircleArcmin * scale;
         painter.setPen(QPen(ink, 1.0, Qt::DotLine));
         painter.drawEllipse(centre, radius, radius);
     }
 
-    // The Octant's trapezoid: sigma, tau, upsilon, chi and back (the stars come as
-    // sigma, tau, chi, upsilon).
+    // The outline through the pattern's stars (the Octant's trapezoid).
     auto place = [&](const TStarDot& star) {
         return centre + Direction(star.angleDegrees) * star.distanceArcmin * scale;
     };
-    if (picture_.reticle == TReticleChoice::Octant && picture_.stars.size() == 4) {
+    if (!picture_.outline.empty()) {
         painter.setPen(QPen(faint, 1.0));
-        const QPointF corners[] = {place(picture_.stars[0]), place(picture_.stars[1]), place(picture_.stars[3]),
-                                   place(picture_.stars[2])};
-        painter.drawPolygon(corners, 4);
-        for (int i = 0; i < 4; ++i)
-            drawn << QLineF(corners[i], corners[(i + 1) % 4]);
+        QList<QPointF> corners;
+        for (const std::size_t index : picture_.outline)
+            corners << place(picture_.stars[index]);
+        painter.drawPolygon(corners.data(), static_cast<int>(corners.size()));
+        for (qsizetype i = 0; i < corners.size(); ++i)
+            drawn << QLineF(corners[i], corners[(i + 1) % corners.size()]);
     }
 
     // The stars: a disc sized by magnitude; the chosen one largest, ringed, with a rim
     // of the background to keep it apart from the lines.
     QList<QRectF> taken(numerals_.begin(), numerals_.end());
     for (const TStarDot& star : picture_.stars) {
+        const bool chosen = star.role == TStarRole::Chosen;
         const QPointF at = place(star);
-        const double radius = star.chosen ? kChosenRadius : DotRadius(star.magnitude);
+        const double radius = chosen ? kChosenRadius : DotRadius(star.magnitude);
         painter.setPen(QPen(background, 1.0));
         painter.setBrush(ink);
         painter.drawEllipse(at, radius, radius);
         painter.setBrush(Qt::NoBrush);
-        if (star.chosen) {
+        if (chosen) {
             painter.setPen(QPen(ink, 1.0));
             painter.drawEllipse(at, kChosenRing, kChosenRing);
         }
-        const double extent = star.chosen ? kChosenRing : radius;
+        const double extent = chosen ? kChosenRing : radius;
         taken << QRectF(at - QPointF(extent, extent), QSizeF(2 * extent, 2 * extent));
     }
     // Their names on the star reticles, each where it covers no numeral, dot, line or
     // other name (a name by the 3 read as "3 UMi"; one across a line of the trapezoid).
     names_.clear();
-    if (!pattern)
-        return;
     painter.setPen(QPen(ink, 1.0));
     for (const TStarDot& star : picture_.stars) {
-        const QRectF box = PlaceLabel(QSizeF(metrics.horizontalAdvance(star.label), metrics.height()), place(star),
+        if (!star.named)
+            continue;
+        const QString name = QString::fromStdString(star.name);
+        const QRectF box = PlaceLabel(QSizeF(metrics.horizontalAdvance(name), metrics.height()), place(star),
                                       kChosenRing + 2.0, taken, drawn, QRectF(rect()));
-        painter.drawText(box, Qt::AlignCenter, star.label);
+        painter.drawText(box, Qt::AlignCenter, name);
         taken << box;
         names_.push_back(box);
     }
@@ -312,10 +248,12 @@ void TPolarDrawing::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------
 
-TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs, std::string optionsPath)
+TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs, TPlaceCandidates& place,
+                       std::string optionsPath)
     : QWidget(clock, Qt::Window | Qt::WindowStaysOnTopHint)
     , inputs_(std::move(inputs))
     , optionsPath_(std::move(optionsPath))
+    , place_(place)
 {
     setObjectName(QStringLiteral("PolarView"));
     setWindowTitle(QStringLiteral("Viseur polaire"));
@@ -381,6 +319,7 @@ TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs,
         refusedNote_ = QStringLiteral("options_quorvel.txt : valeur refusée pour %1, remise par défaut")
                            .arg(keys.join(QStringLiteral(", ")));
     }
+    place_.Offer(TPlaceSource::File, options_.latitudeDegrees);
     ShowLatitudeFields();
 
     connect(LatitudeDegrees, &QLineEdit::textEdited, this, &TPolarView::LatitudeTyped);
@@ -398,28 +337,10 @@ TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs,
 
 std::optional<double> TPolarView::Latitude() const
 {
-    if (gpsLatitude_)
-        return gpsLatitude_;
-    return runLatitude_ ? runLatitude_ : options_.latitudeDegrees;
+    return place_.Place().latitudeDegrees;
 }
 
-void TPolarView::SetGpsLatitude(std::optional<double> latitudeDegrees)
-{
-    if (latitudeDegrees == gpsLatitude_)
-        return;
-    gpsLatitude_ = latitudeDegrees;
-    LatitudeChanged();
-}
-
-void TPolarView::SetLatitudeForRun(double latitudeDegrees)
-{
-    if (runLatitude_ == latitudeDegrees)
-        return;
-    runLatitude_ = latitudeDegrees;
-    LatitudeChanged();
-}
-
-void TPolarView::LatitudeChanged()
+void TPolarView::PlaceChanged()
 {
     ShowLatitudeFields();
     dirty_ = true;
@@ -430,8 +351,6 @@ void TPolarView::LatitudeChanged()
 void TPolarView::ShowLatitudeFields()
 {
     const std::optional<double> latitude = Latitude();
-    for (QWidget* field : std::initializer_list<QWidget*>{LatitudeDegrees, LatitudeMinutes, LatitudeSide})
-        field->setEnabled(!gpsLatitude_);
     if (!latitude) {
         LatitudeSide->setCurrentIndex(0);
         return;
@@ -444,8 +363,6 @@ void TPolarView::ShowLatitudeFields()
 
 void TPolarView::LatitudeTyped()
 {
-    if (gpsLatitude_)
-        return;
     std::optional<double> latitude;
     if (LatitudeSide->currentIndex() > 0) {
         latitude = LatitudeOfParts(LatitudeDegrees->text().toStdString(), LatitudeMinutes->text().toStdString(),
@@ -453,9 +370,15 @@ void TPolarView::LatitudeTyped()
         if (!latitude)
             return; // half typed: the last whole latitude stands
     }
-    if (!runLatitude_ && latitude == options_.latitudeDegrees)
+    // The observer's own from now on, over any other witness, and kept in the file.
+    // "aucune" withdraws what the observer had given (typed, the command line's, the
+    // file's): the instruments' latitudes count again.
+    bool changed = place_.Offer(TPlaceSource::Typed, latitude);
+    changed = place_.Offer(TPlaceSource::File, latitude) || changed;
+    if (!latitude)
+        changed = place_.Offer(TPlaceSource::CommandLine, std::nullopt) || changed;
+    if (!changed && latitude == options_.latitudeDegrees)
         return;
-    runLatitude_.reset(); // typed over it: the observer's own from now on, and kept
     options_.latitudeDegrees = latitude;
     ObserverChanged();
 }
@@ -468,7 +391,7 @@ void TPolarView::SetReticle(TReticleChoice reticle)
     ObserverChanged();
 }
 
-void TPolarView::SetView(TViewChoice view)
+void TPolarView::SetView(TViewOrientation view)
 {
     if (view == options_.view)
         return;
@@ -605,7 +528,7 @@ void TPolarView::keyPressEvent(QKeyEvent* event)
         SetReticle(SouthernHemisphere(Latitude()) ? TReticleChoice::Octant : TReticleChoice::ThreeStars);
         return;
     case Qt::Key_V:
-        SetView(NextView(options_.view));
+        SetView(NextOrientation(options_.view));
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -630,16 +553,19 @@ void TPolarView::contextMenuEvent(QContextMenuEvent* event)
     const TReticleChoice shown = ReticleForHemisphere(options_.reticle, south);
     for (const TReticleChoice reticle : {TReticleChoice::Clock, TReticleChoice::ClockAndYears,
                                          south ? TReticleChoice::Octant : TReticleChoice::ThreeStars}) {
-        QAction* action = menu.addAction(QStringLiteral("réticule %1").arg(ReticleName(reticle)), this,
-                                         [this, reticle] { SetReticle(reticle); });
+        QAction* action =
+            menu.addAction(QStringLiteral("réticule %1").arg(QString::fromStdString(ReticleName(reticle))), this,
+                           [this, reticle] { SetReticle(reticle); });
         action->setCheckable(true);
         action->setChecked(reticle == shown);
         reticles->addAction(action);
     }
     menu.addSeparator();
     auto* views = new QActionGroup(&menu);
-    for (const TViewChoice view : {TViewChoice::Inverted, TViewChoice::Straight, TViewChoice::Mirror}) {
-        QAction* action = menu.addAction(ViewName(view), this, [this, view] { SetView(view); });
+    for (const TViewOrientation view :
+         {TViewOrientation::Inverted, TViewOrientation::Straight, TViewOrientation::Mirror}) {
+        QAction* action =
+            menu.addAction(QString::fromStdString(OrientationName(view)), this, [this, view] { SetView(view); });
         action->setCheckable(true);
         action->setChecked(view == options_.view);
         views->addAction(action);
@@ -664,65 +590,22 @@ void TPolarView::Refresh()
     lastObserver_ = inputs.observer;
     dirty_ = false;
 
-    const std::optional<double> latitude = Latitude();
-    const bool south = SouthernHemisphere(latitude);
-    const TReticleChoice reticle = ReticleForHemisphere(options_.reticle, south);
-    const TViewOrientation orientation = OrientationOf(options_.view);
-    Orientation->setText(QStringLiteral("réticule %1 · %2 · rotation %3°")
-                             .arg(ReticleName(reticle), ViewName(options_.view))
-                             .arg(options_.rotationDegrees));
-    QStringList notes;
-    if (!latitude)
-        notes << QStringLiteral("sans latitude : pôle nord, sans réfraction");
-    else
-        notes << QStringLiteral("latitude %1 %2, réfraction comprise")
-                     .arg(gpsLatitude_   ? QStringLiteral("du GPS :")
-                          : runLatitude_ ? QStringLiteral("de la ligne de commande :")
-                                         : QStringLiteral("saisie :"),
-                          LatitudeText(*latitude));
-    if (!refusedNote_.isEmpty())
-        notes << refusedNote_;
-    Note->setText(notes.join(u'\n'));
-
+    const TObserverPlace place = place_.Place();
+    TSkyRequest request;
+    request.polarPicture = TReticleView{options_.reticle, options_.view, options_.rotationDegrees};
+    request.decimalSeparator = inputs.decimalSeparator;
+    TPolarPicture picture;
     try {
-        const TUtcInstant instant = UniversalInstant(WallClockOf(inputs.reading, inputs.observer));
-        const std::vector<TReticleStarPlace> places =
-            ReticleStarsOfDate(instant, EastLongitudeOf(inputs.observer), latitude);
-        TPolarDrawing::TPicture picture;
-        picture.reticle = reticle;
-        picture.rotationDegrees = options_.rotationDegrees;
-        const bool pattern = reticle == TReticleChoice::ThreeStars || reticle == TReticleChoice::Octant;
-        for (const TReticleStarPlace& place : places) {
-            const bool chosen = &place == &places.front();
-            if (!pattern && !chosen)
-                continue;
-            const TPoleStarPlace& at = place.ofDate.place;
-            picture.stars.push_back({QString::fromUtf8(place.star->label),
-                                     ViewAngleDegrees(at.hourAngleHours, place.star->star->south, orientation),
-                                     at.polarDistanceArcmin, place.star->magnitude, chosen});
-        }
-        const TReticleStar& poleStar = *places.front().star;
-        if (reticle == TReticleChoice::ClockAndYears) {
-            // The engraved circles do not change with the night: computed once per star.
-            if (yearCircleStar_ != &poleStar) {
-                yearCircles_.clear();
-                for (const int year : YearCircleYears())
-                    yearCircles_.push_back({year, PolarDistanceOnNewYear(*poleStar.star, year)});
-                yearCircleStar_ = &poleStar;
-            }
-            picture.yearCircles = yearCircles_;
-        }
-        const TPoleStarPlace& pole = places.front().ofDate.place;
-        Reading->setText(QString::fromStdString(
-            ReadingText(ReticleReadingHours(picture.stars.front().angleDegrees, options_.rotationDegrees))));
-        Details->setText(
-            QStringLiteral("%1\nangle horaire : %2\ndistance polaire : %3")
-                .arg(QString::fromUtf8(poleStar.label), QString::fromStdString(HourAngleText(pole.hourAngleHours)),
-                     QString::fromStdString(PolarDistanceText(pole.polarDistanceArcmin, inputs.decimalSeparator))));
-        Drawing->SetPicture(std::move(picture));
+        picture = std::move(*ObserverSkyOf(inputs.reading, inputs.observer, place, request).picture);
     } catch (const std::exception& error) {
-        Reading->clear();
-        Details->setText(QString::fromUtf8(error.what()));
-        Drawing->SetPicture({});
+        picture = PictureWithoutSky(*request.polarPicture, place, error.what());
     }
+    Reading->setText(QString::fromStdString(picture.reading));
+    Details->setText(QString::fromStdString(picture.details));
+    Orientation->setText(QString::fromStdString(picture.legend));
+    QString note = QString::fromStdString(picture.placeNote);
+    if (!refusedNote_.isEmpty())
+        note += u'\n' + refusedNote_;
+    Note->setText(note);
+    Drawing->SetPicture(std::move(picture));
 }

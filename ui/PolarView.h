@@ -10,10 +10,13 @@
 //
 // Its choices (reticle, orientation, rotation, typed latitude) live in
 // options_quorvel.txt (ViewOptions.h): saved a second after the observer's last change
-// and when the view or the clock closes. A latitude from outside (the GPS) takes the
-// place of the typed one while it is set.
+// and when the view or the clock closes. The latitude it draws for is the observer's
+// place, which the clock's window owns (ObserverPlace.h): a latitude typed here joins
+// it as the typed one.
 
 #include "ClockFields.h"
+#include "ObserverPlace.h"
+#include "ObserverSky.h"
 #include "ViewOptions.h"
 
 #include <QRectF>
@@ -36,39 +39,22 @@ struct TPolarViewInputs {
     std::string decimalSeparator; // the locale's
 };
 
-// The reticle and the stars, drawn square in the middle of the widget. Colours come
-// from the palette's WindowText (ink) and Window (background) roles, so the window's
-// looks (night vision: red on black) recolour the whole drawing.
+// The reticle and the stars, drawn square in the middle of the widget from the sky's
+// picture (ObserverSky.h). Colours come from the palette's WindowText (ink) and
+// Window (background) roles, so the window's looks (night vision: red on black)
+// recolour the whole drawing.
 class TPolarDrawing : public QWidget {
     Q_OBJECT
 public:
-    struct TStarDot {
-        QString label;
-        double angleDegrees = 0;   // on the view, clockwise from the top
-        double distanceArcmin = 0; // from the pole
-        double magnitude = 0;
-        bool chosen = false; // the star the observer places: drawn largest, ringed
-    };
-    struct TYearCircle {
-        int year = 0;
-        double distanceArcmin = 0;
-    };
-    struct TPicture {
-        TReticleChoice reticle = TReticleChoice::Clock; // as shown (ReticleForHemisphere)
-        int rotationDegrees = 0;
-        std::vector<TStarDot> stars;
-        std::vector<TYearCircle> yearCircles;
-    };
-
     explicit TPolarDrawing(QWidget* parent);
-    void SetPicture(TPicture picture);
-    const TPicture& Picture() const { return picture_; }
+    void SetPicture(TPolarPicture picture);
+    const TPolarPicture& Picture() const { return picture_; }
 
     // The pole on the widget, and the drawing's scale.
     QPointF Centre() const;
     double PixelsPerArcmin() const;
     // Where the last paint wrote the quarter numerals and the stars' names (in the
-    // order of the picture's stars; none on the clock reticles), widget pixels.
+    // order of the picture's named stars; none on the clock reticles), widget pixels.
     const std::vector<QRectF>& Numerals() const { return numerals_; }
     const std::vector<QRectF>& Names() const { return names_; }
 
@@ -80,7 +66,7 @@ protected:
 
 private:
     double RingRadius() const;
-    TPicture picture_;
+    TPolarPicture picture_;
     std::vector<QRectF> numerals_;
     std::vector<QRectF> names_;
 };
@@ -89,25 +75,23 @@ class TPolarView : public QWidget {
     Q_OBJECT
 public:
     // `clock`: the clock's window (the view is its child window: its look and style
-    // sheet reach the view). `optionsPath`: the options file.
-    TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs, std::string optionsPath);
+    // sheet reach the view). `place`: the observer's place, the window's, which the view
+    // reads and where a typed latitude goes. `optionsPath`: the options file.
+    TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs, TPlaceCandidates& place,
+               std::string optionsPath);
 
-    // A latitude from outside (the GPS, decimal degrees north positive), or none: the
-    // typed one then counts again.
-    void SetGpsLatitude(std::optional<double> latitudeDegrees);
+    // The observer's place changed from outside (the GPS, the command line): shown in
+    // the latitude fields and drawn anew.
+    void PlaceChanged();
 
     // The observer's choices, as from the context menu and the keys.
     void SetReticle(TReticleChoice reticle);
-    void SetView(TViewChoice view);
+    void SetView(TViewOrientation view);
     void SetRotation(int rotationDegrees);
 
     const TViewOptions& Options() const { return options_; }
-    // A latitude for this run (the command line's --latitude), over the options
-    // file's, which stays in the file; until the observer types one or the GPS's
-    // comes.
-    void SetLatitudeForRun(double latitudeDegrees);
 
-    // The latitude in use: the GPS's, else this run's, else the typed one, else none.
+    // The latitude in use (the place's), none without one.
     std::optional<double> Latitude() const;
 
     // The night look's brightness step changed (Ctrl+moins, Ctrl+plus on the clock):
@@ -152,25 +136,20 @@ private:
     void SaveOptions();     // the save, now
     void LatitudeTyped();
     void ShowLatitudeFields();
-    void LatitudeChanged(); // from outside (the GPS, the command line): shown, drawn anew
     void Tick();
     void TakePlace();                 // beside placeClock_, clear of placeDisplays_()
     void LookAgain(int attemptsLeft); // once framed: placed anew if it must be
 
     std::function<TPolarViewInputs()> inputs_;
     std::string optionsPath_;
+    TPlaceCandidates& place_;
     TViewOptions options_;
-    std::optional<double> gpsLatitude_;
-    std::optional<double> runLatitude_; // the command line's, not saved
     QTimer* refresh_ = nullptr;
     QTimer* save_ = nullptr;
     QString refusedNote_; // named once: until the observer's first change
     bool dirty_ = true;
     TClockReading lastReading_;
     TObserverInputs lastObserver_;
-    // Year circles of the pole star last computed, and for which star.
-    const void* yearCircleStar_ = nullptr;
-    std::vector<TPolarDrawing::TYearCircle> yearCircles_;
     const QWidget* placeClock_ = nullptr;
     std::function<QRect()> placeDisplays_;
 };

@@ -9,11 +9,9 @@
 
 namespace {
 
-constexpr int kSide = 150;           // preferred width and height, pixels
-constexpr int kNumeralMargin = 14;   // room for the numerals outside the ring, pixels
-constexpr double kRingArcmin = 45.0; // what the ring stands for, at least
-constexpr double kRingSpare = 1.2;   // ring radius over the star's distance, at least
-constexpr double kStarRadius = 4.0;  // pixels
+constexpr int kSide = 150;          // preferred width and height, pixels
+constexpr int kNumeralMargin = 14;  // room for the numerals outside the ring, pixels
+constexpr double kStarRadius = 4.0; // pixels
 constexpr double kFaintStarRadius = 3.5;
 constexpr double kFaintShare = 0.45; // of the ink in the faint star's colour
 constexpr double kHalo = 1.0;        // background-coloured rim around the star, pixels
@@ -46,14 +44,9 @@ TReticle::TReticle(QWidget* parent)
     setForegroundRole(QPalette::ToolTipText);
 }
 
-void TReticle::SetStar(double dialHours, double polarDistanceArcmin, std::optional<double> displayedDialHours)
+void TReticle::SetPicture(TPolarPicture picture)
 {
-    if (dialHours == dialHours_ && polarDistanceArcmin == polarDistanceArcmin_
-        && displayedDialHours == displayedDialHours_)
-        return;
-    dialHours_ = dialHours;
-    polarDistanceArcmin_ = polarDistanceArcmin;
-    displayedDialHours_ = displayedDialHours;
+    picture_ = std::move(picture);
     update();
 }
 
@@ -74,7 +67,7 @@ double TReticle::RingRadius() const
 
 double TReticle::PixelsPerArcmin() const
 {
-    return RingRadius() / std::max(kRingArcmin, polarDistanceArcmin_ * kRingSpare);
+    return RingRadius() / std::max(picture_.ringArcmin, 1.0);
 }
 
 void TReticle::paintEvent(QPaintEvent*)
@@ -112,19 +105,23 @@ void TReticle::paintEvent(QPaintEvent*)
     painter.drawLine(centre - QPointF(0, kCrossArm), centre + QPointF(0, kCrossArm));
 
     // The star's circle, dotted so the eye finds the star on it.
-    const double radius = polarDistanceArcmin_ * PixelsPerArcmin();
+    const double radius = picture_.dottedCircleArcmin.value_or(0.0) * PixelsPerArcmin();
     painter.setPen(QPen(ink, 1.0, Qt::DotLine));
     painter.drawEllipse(centre, radius, radius);
 
     // The faint star first: where the two coincide, tonight's star stays on top.
-    painter.setPen(Qt::NoPen);
-    if (displayedDialHours_) {
-        painter.setBrush(faint);
-        painter.drawEllipse(centre + DialDirection(*displayedDialHours_) * radius, kFaintStarRadius, kFaintStarRadius);
-    }
     // A rim of the background keeps tonight's star apart from the faint one when
     // they overlap (in 2026 they stand 9 degrees apart on the dial).
-    painter.setPen(QPen(background, kHalo));
-    painter.setBrush(ink);
-    painter.drawEllipse(centre + DialDirection(dialHours_) * radius, kStarRadius, kStarRadius);
+    for (const TStarDot& star : picture_.stars) {
+        const QPointF at = centre + DialDirection(star.angleDegrees / 30.0) * star.distanceArcmin * PixelsPerArcmin();
+        if (star.role == TStarRole::Displayed) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(faint);
+            painter.drawEllipse(at, kFaintStarRadius, kFaintStarRadius);
+        } else {
+            painter.setPen(QPen(background, kHalo));
+            painter.setBrush(ink);
+            painter.drawEllipse(at, kStarRadius, kStarRadius);
+        }
+    }
 }

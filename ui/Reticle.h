@@ -14,6 +14,8 @@
 // and the background of another scheme (night vision: red on black) recolours the
 // whole picture.
 
+#include "ObserverSky.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -23,14 +25,10 @@ class TReticle : public QWidget {
 public:
     explicit TReticle(QWidget* parent = nullptr);
 
-    // dialHours: the star's reading on the dial, 0 <= h < 12, 0 at the top, clockwise.
-    // polarDistanceArcmin: its distance from the pole, arc minutes.
-    // displayedDialHours: the faint star's reading, none when the display shows no
-    // hour angle that could be read.
-    void SetStar(double dialHours, double polarDistanceArcmin, std::optional<double> displayedDialHours);
+    // The dial to draw (ObserverSky.h: the tips' dial).
+    void SetPicture(TPolarPicture picture);
 
-    // Drawing scale: the dial's ring stands for 45' from the pole, or more when the
-    // star is farther out (a southern star seen low), so the star stays inside.
+    // Drawing scale: the dial's ring stands for the picture's ringArcmin.
     double PixelsPerArcmin() const;
 
     QSize sizeHint() const override;
@@ -42,7 +40,5 @@ protected:
 private:
     double RingRadius() const; // pixels
 
-    double dialHours_ = 0;
-    double polarDistanceArcmin_ = 0;
-    std::optional<double> displayedDialHours_;
+    TPolarPicture picture_;
 };

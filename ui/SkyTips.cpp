@@ -56,10 +56,7 @@ TSkyTip::TSkyTip(TSkyTipKind kind, QWidget* owner)
         Reticle = new TReticle(this);
         layout->addWidget(Reticle, 0, Qt::AlignHCenter);
         // The scope shows the sky upside down, and the reticle with it.
-        Legend = new QLabel(QStringLiteral("point plein : l'étoile ce soir ;\n"
-                                           "point pâle : selon l'angle horaire affiché\n"
-                                           "vue renversée du viseur"),
-                            this);
+        Legend = new QLabel(this); // the dial's legend, from the sky's picture
         Legend->setObjectName(QStringLiteral("Legend"));
         Legend->setForegroundRole(QPalette::ToolTipText);
         layout->addWidget(Legend);
@@ -84,29 +81,24 @@ void TSkyTip::paintEvent(QPaintEvent* event)
 
 void TSkyTip::ShowSky(const TSkyTipInputs& inputs)
 {
+    TSkyRequest request;
+    request.decimalSeparator = inputs.decimalSeparator;
+    if (kind_ == TSkyTipKind::SiderealTime)
+        request.sidereal = true;
+    else
+        request.poleStar = true;
+    if (const std::optional<THourMinuteSecond>& shown = inputs.displayedHourAngle)
+        request.displayedHourAngleHours = shown->hour + shown->minute / 60.0 + shown->second / 3600.0;
     try {
-        const TUtcInstant instant = UniversalInstant(WallClockOf(inputs.reading, inputs.observer));
-        const double longitude = EastLongitudeOf(inputs.observer);
-        if (kind_ == TSkyTipKind::SiderealTime) {
-            const TSkyOfDateLines lines =
-                SkyOfDateLines(LocalSiderealTimes(instant, longitude), std::nullopt, inputs.decimalSeparator);
-            std::string text = JoinedLines(lines);
-            if (!inputs.clockNote.empty())
-                text += '\n' + inputs.clockNote;
-            Text->setText(QString::fromStdString(text));
-            return;
+        const TObserverSky sky = ObserverSkyOf(inputs.reading, inputs.observer, inputs.place, request);
+        std::string text = JoinedLines(sky.lines);
+        if (kind_ == TSkyTipKind::SiderealTime && !inputs.clockNote.empty())
+            text += '\n' + inputs.clockNote;
+        Text->setText(QString::fromStdString(text));
+        if (kind_ == TSkyTipKind::PoleStar) {
+            Reticle->SetPicture(*sky.dial);
+            Legend->setText(QString::fromStdString(sky.dial->legend));
         }
-        // With the GPS's latitude, the star of that hemisphere where it is seen,
-        // refracted, and its altitude.
-        const TPoleStarPlace star = inputs.latitude ? ObservedPoleStar(instant, longitude, *inputs.latitude)
-                                                    : PoleStarOfDate(instant, longitude);
-        const TSkyOfDateLines lines = SkyOfDateLines(std::nullopt, star, inputs.decimalSeparator);
-        Text->setText(QString::fromStdString(JoinedLines(lines)));
-        std::optional<double> displayedDial;
-        if (const std::optional<THourMinuteSecond>& shown = inputs.displayedHourAngle)
-            displayedDial =
-                ReticleDialHours(shown->hour + shown->minute / 60.0 + shown->second / 3600.0, star.star->south);
-        Reticle->SetStar(star.dialHours, star.polarDistanceArcmin, displayedDial);
     } catch (const std::exception& error) {
         // Only a clock set far outside the calendar gets here; the tip says so.
         Text->setText(QString::fromUtf8(error.what()));

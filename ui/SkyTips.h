@@ -12,6 +12,7 @@
 // and no timer runs, while no tip is shown.
 
 #include "ClockFields.h"
+#include "ObserverPlace.h"
 #include "SiderealTime.h"
 
 #include <QList>
@@ -34,7 +35,7 @@ struct TSkyTipInputs {
     TObserverInputs observer;                            // the observer's choices, as the tick reads them
     std::string decimalSeparator;                        // the locale's, as the Julian day line uses it
     std::optional<THourMinuteSecond> displayedHourAngle; // the hour angle the display shows; none before a tick
-    std::optional<double> latitude;                      // the GPS's, degrees north, when it has a fix
+    TObserverPlace place;                                // where the pole star is placed for
     std::string clockNote;                               // where the time comes from and what it is worth, French
 
     bool operator==(const TSkyTipInputs&) const = default;

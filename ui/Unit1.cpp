@@ -130,11 +130,14 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     ReadLocaleForms();
 
     // The sky of date in the tooltips of the sidereal time and the hour angle.
+    // The tips place the pole star for the GPS's latitude only.
     auto* skyTips = new TSkyTips(this, [this] {
-        const std::optional<double> latitude = GpsLatitude();
-        return TSkyTipInputs{
-            clock_(),        ObserverInputs(), localeForms_.decimalSeparator,
-            shownHourAngle_, latitude,         "heure " + clockJudgement_.word + " : " + clockJudgement_.reason};
+        return TSkyTipInputs{clock_(),
+                             ObserverInputs(),
+                             localeForms_.decimalSeparator,
+                             shownHourAngle_,
+                             place_.PlaceAmong({TPlaceSource::Gps}),
+                             "heure " + clockJudgement_.word + " : " + clockJudgement_.reason};
     });
     skyTips->Watch(GroupBox3, TSkyTipKind::SiderealTime);
     skyTips->Watch(Label6, TSkyTipKind::SiderealTime);
@@ -182,7 +185,10 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     FormCreate();
     // The night look's brightness step, kept in the view's options file; a value not
     // among the steps leaves the brightest (the view names it).
-    SetNightBrightness(LoadViewOptions(ViewOptionsPath(settingsPath_)).nightBrightnessPercent);
+    // The options file's latitude is the observer's place until a witness gives another.
+    const TViewOptions viewOptions = LoadViewOptions(ViewOptionsPath(settingsPath_));
+    SetNightBrightness(viewOptions.nightBrightnessPercent);
+    place_.Offer(TPlaceSource::File, viewOptions.latitudeDegrees);
 
     // The longitude is checked once the choices are loaded, then at every change.
     ConnectHandler(RadioGroup1, &TRadioGroup::Chosen, &TForm1::CheckLongitudeChoice);
@@ -190,8 +196,7 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
         RunReportingErrors(this, [this] {
             CheckClock();
             CheckLongitudeChoice();
-            // The view's latitude follows the GPS while it has a fix.
-            SetGpsLatitude(GpsLatitude());
+            OfferLatitude(TPlaceSource::Gps, GpsLatitude());
         });
     });
     CheckClock();
@@ -202,9 +207,8 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
 
 std::optional<double> TForm1::GpsLatitude() const
 {
-    if (gpsd_->Fix() && gpsd_->Fix()->latitudeDegrees && std::fabs(*gpsd_->Fix()->latitudeDegrees) < 90.0)
-        return gpsd_->Fix()->latitudeDegrees;
-    return std::nullopt;
+    // The fix's latitude was judged where gpsd's line was read (ParseGpsdLine).
+    return gpsd_->Fix() ? gpsd_->Fix()->latitudeDegrees : std::nullopt;
 }
 
 void TForm1::SetGpsdAddress(std::optional<TGpsdAddress> address)
@@ -437,10 +441,7 @@ void TForm1::OpenPolarView()
             [this] {
                 return TPolarViewInputs{clock_(), ObserverInputs(), localeForms_.decimalSeparator};
             },
-            ViewOptionsPath(settingsPath_));
-        polarView_->SetGpsLatitude(gpsLatitude_);
-        if (viewLatitude_)
-            polarView_->SetLatitudeForRun(*viewLatitude_);
+            place_, ViewOptionsPath(settingsPath_));
         FollowLook(polarView_, this);
         polarView_->PlaceBesideClock(this, [this] {
             return QRect(GroupBox3->mapToGlobal(QPoint(0, 0)),
@@ -452,18 +453,10 @@ void TForm1::OpenPolarView()
     polarView_->activateWindow();
 }
 
-void TForm1::SetGpsLatitude(std::optional<double> latitudeDegrees)
+void TForm1::OfferLatitude(TPlaceSource source, std::optional<double> latitudeDegrees)
 {
-    gpsLatitude_ = latitudeDegrees;
-    if (polarView_)
-        polarView_->SetGpsLatitude(latitudeDegrees);
-}
-
-void TForm1::SetPolarViewLatitude(double latitudeDegrees)
-{
-    viewLatitude_ = latitudeDegrees;
-    if (polarView_)
-        polarView_->SetLatitudeForRun(latitudeDegrees);
+    if (place_.Offer(source, latitudeDegrees) && polarView_)
+        polarView_->PlaceChanged();
 }
 
 QString TForm1::StyleSheet(bool night) const

@@ -21,6 +21,7 @@
 #include "ClockVerdict.h"
 #include "Gpsd.h"
 #include "LocalClock.h"
+#include "ObserverPlace.h"
 #include "Settings.h"
 #include "Tick.h"
 
@@ -101,10 +102,12 @@ public:
     // The clock has been framed and placed on its screen (FitOuterFrame has run).
     bool Placed() const { return placed_; }
     TPolarView* PolarView() const { return polarView_; }
-    // A latitude from outside (the GPS), or none; the view uses it while it is set.
-    void SetGpsLatitude(std::optional<double> latitudeDegrees);
-    // The view's latitude for this run (--latitude), over the options file's.
-    void SetPolarViewLatitude(double latitudeDegrees);
+    // The observer's place: the latitudes its witnesses gave (ObserverPlace.h), the
+    // options file's from the start. The view, the tips and the checks read it.
+    const TPlaceCandidates& Place() const { return place_; }
+    // A witness's latitude from now on (the GPS's, --latitude's), or none: the view
+    // follows the place that counts.
+    void OfferLatitude(TPlaceSource source, std::optional<double> latitudeDegrees);
     // By night Ctrl+moins and Ctrl+plus (or Ctrl+=) step the look's brightness
     // (NightBrightness in Look.h) dimmer or brighter; the window takes every step,
     // whoever sets it. By day the keys do nothing.
@@ -225,8 +228,7 @@ private:
     bool viewWaitsForPlace_ = false;  // OpenPolarView was asked before that
     QList<QShortcut*> nightKeys_;     // the brightness steps' keys, enabled by night
     TPolarView* polarView_ = nullptr; // none until first opened
-    std::optional<double> gpsLatitude_;
-    std::optional<double> viewLatitude_; // --latitude, kept for the view until it is built
+    TPlaceCandidates place_;
     // The sheet's fonts: the window's, and the pixel size of the two large displays.
     QStringList fontFamilies_;
     int fontPixelSize_ = 0;
