@@ -3,7 +3,6 @@
 #include "Controls.h"
 #include "ErrorReport.h"
 #include "ExitSave.h"
-#include "KernelClock.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
 #include "LongitudeChecks.h"
@@ -124,7 +123,7 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     zoneOffsets_ = sources.zoneOffsets ? sources.zoneOffsets : LocalZoneOffsetsNow;
     if (sources.zoneOffsets)
         utcOffset_ = [offsets = sources.zoneOffsets] { return offsets().utcOffsetSeconds; };
-    kernelClock_ = sources.kernelClock ? sources.kernelClock : ReadKernelClock;
+    clockEvidence_ = TClockEvidence(TClockSources{sources.kernelClock, sources.systemClocks});
     gpsd_ = new TGpsdClient(this);
     BuildLayout();
     ReadLocaleForms();
@@ -137,7 +136,7 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
                              localeForms_.decimalSeparator,
                              shownHourAngle_,
                              place_.PlaceAmong({TPlaceSource::Gps}),
-                             "heure " + clockJudgement_.word + " : " + clockJudgement_.reason};
+                             ClockTooltip(clockJudgement_)};
     });
     skyTips->Watch(GroupBox3, TSkyTipKind::SiderealTime);
     skyTips->Watch(Label6, TSkyTipKind::SiderealTime);
@@ -192,9 +191,9 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
 
     // The longitude is checked once the choices are loaded, then at every change.
     ConnectHandler(RadioGroup1, &TRadioGroup::Chosen, &TForm1::CheckLongitudeChoice);
+    ConnectHandler(gpsd_, &TGpsdClient::StateChanged, &TForm1::CheckClock);
     connect(gpsd_, &TGpsdClient::FixChanged, this, [this] {
         RunReportingErrors(this, [this] {
-            CheckClock();
             CheckLongitudeChoice();
             OfferLatitude(TPlaceSource::Gps, GpsLatitude());
         });
@@ -219,17 +218,9 @@ void TForm1::SetGpsdAddress(std::optional<TGpsdAddress> address)
 
 void TForm1::CheckClock()
 {
-    TClockWitnesses witnesses;
-    witnesses.kernel = kernelClock_();
-    if (gpsd_->Fix())
-        witnesses.gpsAheadSeconds = gpsd_->Fix()->gpsAheadSeconds;
-    witnesses.systemSeconds = SystemClockMilliseconds() / 1000;
-    witnesses.sourcesDateSeconds = SourcesDateSeconds();
-    if (gpsd_->Address())
-        witnesses.gpsdAddress = GpsdAddressText(*gpsd_->Address());
-    clockJudgement_ = JudgeClock(witnesses);
+    clockJudgement_ = clockEvidence_.Judge(gpsd_->State());
     const bool wrong = clockJudgement_.verdict == TClockVerdict::Wrong;
-    Label1->setToolTip(FromUtf8("heure " + clockJudgement_.word + " : " + clockJudgement_.reason));
+    Label1->setToolTip(FromUtf8(ClockTooltip(clockJudgement_)));
     if (Label1->property("zoneGuard").toBool() != wrong)
         MarkZoneGuard(Label1, wrong);
 }
