@@ -241,14 +241,17 @@ std::optional<TGpsFix> AskGpsdOnce(const TGpsdAddress& address, int timeoutMs)
     return std::nullopt;
 }
 
-TClockJudgement JudgeSystemClock(const std::optional<TGpsdAddress>& gpsd, int timeoutMs)
+TClockJudgement JudgeSystemClock(const std::optional<TGpsdAddress>& gpsd, int timeoutMs, std::optional<TGpsFix>* fix)
 {
     TClockWitnesses witnesses;
     witnesses.kernel = ReadKernelClock();
     if (gpsd) {
         witnesses.gpsdAddress = GpsdAddressText(*gpsd);
-        if (const std::optional<TGpsFix> fix = AskGpsdOnce(*gpsd, timeoutMs))
-            witnesses.gpsAheadSeconds = fix->gpsAheadSeconds;
+        const std::optional<TGpsFix> answer = AskGpsdOnce(*gpsd, timeoutMs);
+        if (answer)
+            witnesses.gpsAheadSeconds = answer->gpsAheadSeconds;
+        if (fix != nullptr)
+            *fix = answer;
     }
     witnesses.systemSeconds = SystemClockMilliseconds() / 1000;
     witnesses.sourcesDateSeconds = SourcesDateSeconds();

@@ -93,9 +93,11 @@ private:
 
 // The tool's whole question (quorvel-tick --clock): the kernel's view and, unless
 // gpsd is turned off (nothing), a fix asked of gpsd for at most `timeoutMs`; the
-// system clock and the sources' date. Judged as the window judges.
+// system clock and the sources' date. Judged as the window judges. The fix, when one
+// came, into `fix` when given (its latitude is the observer's place).
 struct TClockJudgement;
-TClockJudgement JudgeSystemClock(const std::optional<TGpsdAddress>& gpsd, int timeoutMs = 3000);
+TClockJudgement JudgeSystemClock(const std::optional<TGpsdAddress>& gpsd, int timeoutMs = 3000,
+                                 std::optional<TGpsFix>* fix = nullptr);
 
 // For the command-line tool: connects to gpsd and waits at most `timeoutMs` for a
 // fix, blocking. Nothing when none came in time.

@@ -304,6 +304,11 @@ std::string OffsetHoursText(double hours)
     return UtcOffsetText(std::llround(hours * 3600.0));
 }
 
+double ObserverOffsetHours(const TObserverInputs& inputs)
+{
+    return static_cast<double>(ZoneOffsetOfItem(inputs.zoneIndex)) + static_cast<double>(inputs.summerIndex);
+}
+
 TMountJudgement JudgeMount(const TMountState& mount, const TMountObserver& observer)
 {
     TMountJudgement j;

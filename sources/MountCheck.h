@@ -14,6 +14,7 @@
 // Standard library only: the rules are tested as tables.
 
 #include "ClockVerdict.h"
+#include "ObserverChoices.h"
 
 #include <cstdint>
 #include <optional>
@@ -86,6 +87,10 @@ struct TMountObserver {
     TClockVerdict verdict = TClockVerdict::Unverified;
     std::string clockReason;            // why the clock is "fausse"
 };
+
+// The observer's offset from UTC as the displayed universal time counts it: the
+// zone item's hours plus the summer item's (-1 h when none is selected).
+double ObserverOffsetHours(const TObserverInputs& inputs);
 
 enum class TMountVerdict { Agrees, Differs, NotJudged };
 
