@@ -11,11 +11,11 @@
 #include <string>
 
 struct TMountRequest {
-    bool set = false;                  // --set-mount
-    std::optional<TIndiAddress> indi;  // nothing: --indi=aucun
-    std::optional<TGpsdAddress> gpsd;  // where the clock's verdict and the GPS's latitude come from
-    std::optional<double> latitude;    // --latitude, over the GPS's
-    TObserverInputs inputs;            // the observer's choices, as the six lines use them
+    bool set = false;                 // --set-mount
+    std::optional<TIndiAddress> indi; // nothing: --indi=aucun
+    std::optional<TGpsdAddress> gpsd; // where the clock's verdict and the GPS's latitude come from
+    std::optional<double> latitude;   // --latitude, over the GPS's
+    TObserverInputs inputs;           // the observer's choices, as the six lines use them
 };
 
 // The answer's lines, and the exit status: --mount 0 every mount agrees, 3 no server,

@@ -91,11 +91,11 @@ bool TIndiStream::Feed(const QByteArray& bytes, std::int64_t nowUnixMs)
                                     reader_.attributes().value(QStringLiteral("state")).toString(),
                                     {}};
                 const QString& tag = message_.tag;
-                relevant_ = tag == QStringLiteral("delProperty")
-                            || ((tag == QStringLiteral("defTextVector") || tag == QStringLiteral("setTextVector")
-                                 || tag == QStringLiteral("defNumberVector")
-                                 || tag == QStringLiteral("setNumberVector"))
-                                && Followed(message_.property));
+                relevant_ =
+                    tag == QStringLiteral("delProperty")
+                    || ((tag == QStringLiteral("defTextVector") || tag == QStringLiteral("setTextVector")
+                         || tag == QStringLiteral("defNumberVector") || tag == QStringLiteral("setNumberVector"))
+                        && Followed(message_.property));
                 if (tag.startsWith(QStringLiteral("def")))
                     ++definitions_;
             } else if (depth_ == 3 && relevant_) {
@@ -109,9 +109,9 @@ bool TIndiStream::Feed(const QByteArray& bytes, std::int64_t nowUnixMs)
             break;
         case QXmlStreamReader::EndElement:
             if (depth_ == 3 && relevant_ && message_.elements.size() < kElementsPerVector)
-                message_.elements.emplace_back(elementName_.toStdString(),
-                                               elementText_.size() > kElementTextLimit ? std::string("?")
-                                                                                       : elementText_.toStdString());
+                message_.elements.emplace_back(elementName_.toStdString(), elementText_.size() > kElementTextLimit
+                                                                               ? std::string("?")
+                                                                               : elementText_.toStdString());
             if (depth_ == 2) {
                 pendingBytes_ = 0;
                 if (relevant_)
@@ -174,8 +174,9 @@ void TIndiStream::Apply(const TMessage& message, std::int64_t nowUnixMs)
     }
     if (mount == mounts_.end()) {
         if (mounts_.size() >= kMountLimit) {
-            problem_ = "plus de " + std::to_string(kMountLimit) + " montures sur le serveur INDI : les suivantes sont "
-                       "ignorées";
+            problem_ = "plus de " + std::to_string(kMountLimit)
+                       + " montures sur le serveur INDI : les suivantes sont "
+                         "ignorées";
             return;
         }
         TIndiMount added;

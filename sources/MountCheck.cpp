@@ -408,7 +408,8 @@ TMountPlan PlanMountSetting(const std::vector<TMountPlanInput>& mounts, const TM
     TMountPlan plan;
     if (observer.verdict == TClockVerdict::Wrong) {
         plan.refused = true;
-        plan.refusal = "rien n'est envoyé à la monture : l'horloge de l'ordinateur est fausse — " + observer.clockReason;
+        plan.refusal =
+            "rien n'est envoyé à la monture : l'horloge de l'ordinateur est fausse — " + observer.clockReason;
         return plan;
     }
     if (zoneGuardOn) {

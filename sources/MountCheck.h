@@ -80,12 +80,12 @@ void ReadMountElement(TMountState& state, const std::string& property, const std
 
 // What the mount is held against.
 struct TMountObserver {
-    double eastLongitude = 0;           // the observer's choice, degrees, east positive
-    std::optional<double> latitude;     // degrees north, when known
-    std::string latitudeSource;         // "GPS", "--latitude": said with it
-    double offsetHours = 0;             // zone plus summer time
+    double eastLongitude = 0;       // the observer's choice, degrees, east positive
+    std::optional<double> latitude; // degrees north, when known
+    std::string latitudeSource;     // "GPS", "--latitude": said with it
+    double offsetHours = 0;         // zone plus summer time
     TClockVerdict verdict = TClockVerdict::Unverified;
-    std::string clockReason;            // why the clock is "fausse"
+    std::string clockReason; // why the clock is "fausse"
 };
 
 // The observer's offset from UTC as the displayed universal time counts it: the
@@ -97,8 +97,8 @@ enum class TMountVerdict { Agrees, Differs, NotJudged };
 struct TMountJudgement {
     std::string device;
     TMountVerdict verdict = TMountVerdict::NotJudged;
-    bool siteDiffers = false; // longitude, latitude or an unset site: the longitude's caption
-    bool timeDiffers = false; // UTC or offset: the local time
+    bool siteDiffers = false;             // longitude, latitude or an unset site: the longitude's caption
+    bool timeDiffers = false;             // UTC or offset: the local time
     std::vector<std::string> differences; // French, one fact each
     std::string line;                     // the tool's line
     std::string tip;                      // the window's tooltip: « Monture « X » : ... »
@@ -128,10 +128,10 @@ struct TMountSetting {
 // of 0/0 is never sent (it is the drivers' "unset"), nor a site without a latitude.
 struct TMountPlan {
     bool refused = false;
-    std::string refusal;              // why nothing is sent
-    std::string caution;              // the clock is "non vérifiée": said, not refused
+    std::string refusal; // why nothing is sent
+    std::string caution; // the clock is "non vérifiée": said, not refused
     std::vector<TMountSetting> settings;
-    std::vector<std::string> lines;   // one a mount: what it will receive
+    std::vector<std::string> lines; // one a mount: what it will receive
 };
 
 // `mounts`: each followed mount's name as the server gives it, with what it holds.

@@ -18,9 +18,8 @@ namespace {
 
 // The observer: zone +1 without summer time in a zone that is +1 all year, at
 // 2° 21′ east and 48° 51′ north (given: no GPS in the namespace).
-const std::vector<std::string> kObserver = {"--zone=+1",     "--summer=+0",     "--degrees=2",
-                                            "--minutes=21", "--side=est",      "--latitude=48.85",
-                                            "--gpsd=aucun"};
+const std::vector<std::string> kObserver = {"--zone=+1",  "--summer=+0",      "--degrees=2", "--minutes=21",
+                                            "--side=est", "--latitude=48.85", "--gpsd=aucun"};
 
 TProcessResult Tool(std::vector<std::string> arguments)
 {

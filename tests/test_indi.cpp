@@ -34,37 +34,26 @@ TEST(IndiValues, Numbers)
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"2.35", 2.35},
-        {"\n48.5\n    ", 48.5},
-        {"-0.5", -0.5},
-        {"+7", 7},
-        {"1e-3", 0.001},
-        {"2.2999999999999998224", 2.3},
-        {"12:30:00", 12.5},
-        {"-12:30", -12.5},
-        {"-0:30:00", -0.5},
-        {"12 30 36", 12.51},
-        {"12;30", 12.5},
-        {"1e308", 1e308}, // a number: its bounds are the property's (below)
-        {"nan", {}},
-        {"inf", {}},
-        {"-inf", {}},
-        {"", {}},
-        {"   ", {}},
-        {"12,5", {}}, // never the locale's comma
-        {"0x10", {}},
-        {"12:60", {}},
-        {"12::30", {}},
-        {"12:-30", {}},
-        {"1:2:3:4", {}},
-        {"++1", {}},
+        {"2.35", 2.35},     {"\n48.5\n    ", 48.5},
+        {"-0.5", -0.5},     {"+7", 7},
+        {"1e-3", 0.001},    {"2.2999999999999998224", 2.3},
+        {"12:30:00", 12.5}, {"-12:30", -12.5},
+        {"-0:30:00", -0.5}, {"12 30 36", 12.51},
+        {"12;30", 12.5},    {"1e308", 1e308}, // a number: its bounds are the property's (below)
+        {"nan", {}},        {"inf", {}},
+        {"-inf", {}},       {"", {}},
+        {"   ", {}},        {"12,5", {}}, // never the locale's comma
+        {"0x10", {}},       {"12:60", {}},
+        {"12::30", {}},     {"12:-30", {}},
+        {"1:2:3:4", {}},    {"++1", {}},
         {"abc", {}},
     };
     for (const Case& c : cases) {
         const std::optional<double> read = ParseIndiNumber(c.text);
         ASSERT_EQ(read.has_value(), c.value.has_value()) << "« " << c.text << " »";
-        if (read)
+        if (read) {
             EXPECT_NEAR(*read, *c.value, 1e-9 * std::max(1.0, std::fabs(*c.value))) << "« " << c.text << " »";
+        }
     }
 }
 
@@ -105,7 +94,9 @@ TEST(IndiValues, DeviceNamesAreMadePrintable)
     EXPECT_EQ(PrintableDeviceName("Telescope Simulator"), "Telescope Simulator");
     EXPECT_EQ(PrintableDeviceName("EQMod Mount\x1b[2J"), "EQMod Mount?[2J");
     EXPECT_EQ(PrintableDeviceName("a\nb\x7f"), "a?b?");
-    EXPECT_EQ(PrintableDeviceName("x\xc2\x9b" "y"), "x?y"); // C1 CSI
+    EXPECT_EQ(PrintableDeviceName("x\xc2\x9b"
+                                  "y"),
+              "x?y"); // C1 CSI
     EXPECT_EQ(PrintableDeviceName(std::string(200, 'M')), std::string(64, 'M'));
     EXPECT_EQ(PrintableDeviceName(std::string(63, 'e') + "é"), std::string(63, 'e') + "é");
     EXPECT_EQ(PrintableDeviceName(std::string(64, 'e') + "é"), std::string(64, 'e'));
@@ -172,8 +163,8 @@ TEST(IndiValues, ElementsAreJudgedWhereTheyEnter)
         EXPECT_EQ(s.unreadable.front(), c.named);
         EXPECT_FALSE(s.latitude || s.eastLongitude || s.elevation || s.offsetHours || s.aheadSeconds) << c.text;
         // A readable value later takes its place and its name goes.
-        ReadMountElement(s, c.property, c.element, std::string(c.element) == "UTC" ? "2026-12-17T16:37:37" : "1",
-                         true, kNow);
+        ReadMountElement(s, c.property, c.element, std::string(c.element) == "UTC" ? "2026-12-17T16:37:37" : "1", true,
+                         kNow);
         EXPECT_TRUE(s.unreadable.empty()) << c.text;
     }
 }
@@ -198,49 +189,62 @@ TEST(MountJudgement, ATableOfMounts)
         const char* line;
     };
     const Case cases[] = {
-        {"all agree", MountOf({{"GEOGRAPHIC_COORD", "LAT", "48.9", false}, {"GEOGRAPHIC_COORD", "LONG", "2.3", false},
-                               {"TIME_UTC", "UTC", "2026-12-17T16:37:40", true}, {"TIME_UTC", "OFFSET", "1", true}}),
+        {"all agree",
+         MountOf({{"GEOGRAPHIC_COORD", "LAT", "48.9", false},
+                  {"GEOGRAPHIC_COORD", "LONG", "2.3", false},
+                  {"TIME_UTC", "UTC", "2026-12-17T16:37:40", true},
+                  {"TIME_UTC", "OFFSET", "1", true}}),
          TMountVerdict::Agrees, false, false,
          "monture « Telescope Simulator » : d'accord — longitude 2° 18′ est, latitude 48° 54′ nord, décalage UTC+1 h, "
          "heure à 3 s près"},
-        {"longitude 10° off", MountOf({{"GEOGRAPHIC_COORD", "LAT", "48.85", false}, {"GEOGRAPHIC_COORD", "LONG", "12.3333333", false}}),
+        {"longitude 10° off",
+         MountOf({{"GEOGRAPHIC_COORD", "LAT", "48.85", false}, {"GEOGRAPHIC_COORD", "LONG", "12.3333333", false}}),
          TMountVerdict::Differs, true, false,
          "monture « Telescope Simulator » : en désaccord — longitude 12° 20′ est, la vôtre 2° 20′ est"},
-        {"0.2° is still the same site", MountOf({{"GEOGRAPHIC_COORD", "LONG", "2.53", false}}), TMountVerdict::Agrees, false, false,
-         "monture « Telescope Simulator » : d'accord — longitude 2° 32′ est"},
-        {"east and west swapped", MountOf({{"GEOGRAPHIC_COORD", "LONG", "357.6666667", false}}), TMountVerdict::Differs, true, false,
+        {"0.2° is still the same site", MountOf({{"GEOGRAPHIC_COORD", "LONG", "2.53", false}}), TMountVerdict::Agrees,
+         false, false, "monture « Telescope Simulator » : d'accord — longitude 2° 32′ est"},
+        {"east and west swapped", MountOf({{"GEOGRAPHIC_COORD", "LONG", "357.6666667", false}}), TMountVerdict::Differs,
+         true, false,
          "monture « Telescope Simulator » : en désaccord — longitude 2° 20′ ouest, la vôtre 2° 20′ est : est et ouest "
          "inversés ?"},
         {"negative longitude kept by a driver", MountOf({{"GEOGRAPHIC_COORD", "LONG", "-357.6666667", false}}),
          TMountVerdict::Agrees, false, false, "monture « Telescope Simulator » : d'accord — longitude 2° 20′ est"},
-        {"latitude off", MountOf({{"GEOGRAPHIC_COORD", "LAT", "43.6", false}, {"GEOGRAPHIC_COORD", "LONG", "2.3333", false}}),
+        {"latitude off",
+         MountOf({{"GEOGRAPHIC_COORD", "LAT", "43.6", false}, {"GEOGRAPHIC_COORD", "LONG", "2.3333", false}}),
          TMountVerdict::Differs, true, false,
          "monture « Telescope Simulator » : en désaccord — latitude 43° 36′ nord, la vôtre 48° 51′ nord (GPS)"},
-        {"the drivers' unset site", MountOf({{"GEOGRAPHIC_COORD", "LAT", "0", false}, {"GEOGRAPHIC_COORD", "LONG", "0", false}}),
+        {"the drivers' unset site",
+         MountOf({{"GEOGRAPHIC_COORD", "LAT", "0", false}, {"GEOGRAPHIC_COORD", "LONG", "0", false}}),
          TMountVerdict::Differs, true, false,
          "monture « Telescope Simulator » : en désaccord — site non réglé (latitude 0, longitude 0)"},
         {"summer time twice", MountOf({{"TIME_UTC", "OFFSET", "2", false}}), TMountVerdict::Differs, false, true,
          "monture « Telescope Simulator » : en désaccord — décalage UTC+2 h, le vôtre UTC+1 h : heure d'été comptée "
          "deux fois ?"},
-        {"summer time forgotten", MountOf({{"TIME_UTC", "OFFSET", "0", false}, {"TIME_UTC", "UTC", "2026-12-17T10:00:00", false}}),
+        {"summer time forgotten",
+         MountOf({{"TIME_UTC", "OFFSET", "0", false}, {"TIME_UTC", "UTC", "2026-12-17T10:00:00", false}}),
          TMountVerdict::Differs, false, true,
          "monture « Telescope Simulator » : en désaccord — décalage UTC+0 h, le vôtre UTC+1 h : heure d'été oubliée ?"},
         {"another zone", MountOf({{"TIME_UTC", "OFFSET", "-5", false}}), TMountVerdict::Differs, false, true,
-         "monture « Telescope Simulator » : en désaccord — décalage UTC-5 h, le vôtre UTC+1 h : fuseau décalé de -6 h ?"},
+         "monture « Telescope Simulator » : en désaccord — décalage UTC-5 h, le vôtre UTC+1 h : fuseau décalé de -6 h "
+         "?"},
         {"half an hour", MountOf({{"TIME_UTC", "OFFSET", "1.5", false}}), TMountVerdict::Differs, false, true,
          "monture « Telescope Simulator » : en désaccord — décalage UTC+1 h 30, le vôtre UTC+1 h"},
-        {"offset never set", MountOf({{"TIME_UTC", "UTC", "2026-12-17T16:37:30", false}, {"TIME_UTC", "OFFSET", "0.00", false}}),
+        {"offset never set",
+         MountOf({{"TIME_UTC", "UTC", "2026-12-17T16:37:30", false}, {"TIME_UTC", "OFFSET", "0.00", false}}),
          TMountVerdict::Differs, false, true,
          "monture « Telescope Simulator » : en désaccord — décalage non réglé (UTC+0 h avec l'heure de l'ordinateur), "
          "le vôtre UTC+1 h"},
-        {"an hour ahead, by an update", MountOf({{"TIME_UTC", "UTC", "2026-12-17T17:37:37", true}, {"TIME_UTC", "OFFSET", "1", true}}),
+        {"an hour ahead, by an update",
+         MountOf({{"TIME_UTC", "UTC", "2026-12-17T17:37:37", true}, {"TIME_UTC", "OFFSET", "1", true}}),
          TMountVerdict::Differs, false, true,
          "monture « Telescope Simulator » : en désaccord — heure en avance de 1 h 0 min sur l'ordinateur"},
-        {"two minutes behind", MountOf({{"TIME_UTC", "UTC", "2026-12-17T16:35:30", true}}), TMountVerdict::Differs, false, true,
-         "monture « Telescope Simulator » : en désaccord — heure en retard de 2 min 7 s sur l'ordinateur"},
-        {"an hour off, but only replayed", MountOf({{"TIME_UTC", "UTC", "2026-12-17T17:37:37", false}, {"TIME_UTC", "OFFSET", "1", false}}),
+        {"two minutes behind", MountOf({{"TIME_UTC", "UTC", "2026-12-17T16:35:30", true}}), TMountVerdict::Differs,
+         false, true, "monture « Telescope Simulator » : en désaccord — heure en retard de 2 min 7 s sur l'ordinateur"},
+        {"an hour off, but only replayed",
+         MountOf({{"TIME_UTC", "UTC", "2026-12-17T17:37:37", false}, {"TIME_UTC", "OFFSET", "1", false}}),
          TMountVerdict::Agrees, false, false, "monture « Telescope Simulator » : d'accord — décalage UTC+1 h"},
-        {"nothing readable", MountOf({{"GEOGRAPHIC_COORD", "LONG", "999", false}}), TMountVerdict::NotJudged, false, false,
+        {"nothing readable", MountOf({{"GEOGRAPHIC_COORD", "LONG", "999", false}}), TMountVerdict::NotJudged, false,
+         false,
          "monture « Telescope Simulator » non jugée : rien de lisible à comparer (illisible : longitude « 999 »)"},
     };
     for (const Case& c : cases) {
@@ -338,7 +342,8 @@ TEST(MountSetting, WhatIsSentAndWhatIsRefused)
     // Never 0/0; never a site without a latitude: the time alone, always both elements.
     observer.latitude.reset();
     observer.eastLongitude = 0;
-    const TMountState unset = MountOf({{"GEOGRAPHIC_COORD", "LAT", "0", false}, {"GEOGRAPHIC_COORD", "LONG", "0", false}});
+    const TMountState unset =
+        MountOf({{"GEOGRAPHIC_COORD", "LAT", "0", false}, {"GEOGRAPHIC_COORD", "LONG", "0", false}});
     const TMountState noLatitude = MountOf({{"TIME_UTC", "OFFSET", "0", false}});
     plan = PlanMountSetting({{"A", unset}, {"B & <C>", noLatitude}}, observer, false);
     ASSERT_EQ(plan.settings.size(), 2u);
@@ -460,11 +465,13 @@ TEST(IndiStream, HostileStreamsAreBounded)
         };
     };
     const Case cases[] = {
-        {"malformed XML", [](TIndiStream& s) { return s.Feed("<defTextVector device='a' name='TIME_UTC'><oops</>", kNow); },
+        {"malformed XML",
+         [](TIndiStream& s) { return s.Feed("<defTextVector device='a' name='TIME_UTC'><oops</>", kNow); },
          "flux INDI illisible (XML mal formé"},
         {"a closing tag of nothing", [](TIndiStream& s) { return s.Feed("</defTextVector>", kNow); },
          "flux INDI illisible"},
-        {"a document type", [](TIndiStream& s) { return s.Feed("<!DOCTYPE x [<!ENTITY a 'b'>]><message message='&a;'/>", kNow); },
+        {"a document type",
+         [](TIndiStream& s) { return s.Feed("<!DOCTYPE x [<!ENTITY a 'b'>]><message message='&a;'/>", kNow); },
          "flux INDI illisible"},
         {"an unknown entity", [](TIndiStream& s) { return s.Feed("<message message='&bomb;'/>", kNow); },
          "flux INDI illisible"},
@@ -472,8 +479,8 @@ TEST(IndiStream, HostileStreamsAreBounded)
          chunks("<defTextVector device='a' name='TIME_UTC'><defText name='UTC'>", QByteArray(65536, 'x'), 100 << 20),
          "flux INDI refusé : un élément de plus de 1 Mo"},
         {"an endless stream without end tag",
-         chunks("<defTextVector device='a' name='TIME_UTC'>", QByteArray("<defText name='UTC'>1</defText>\n").repeated(2000),
-                100 << 20),
+         chunks("<defTextVector device='a' name='TIME_UTC'>",
+                QByteArray("<defText name='UTC'>1</defText>\n").repeated(2000), 100 << 20),
          "flux INDI refusé : un élément de plus de 1 Mo"},
         {"many small messages are no element too large",
          chunks("", QByteArray("<message device='x' message='hello'/>\n").repeated(1000), 20 << 20), ""},
@@ -486,8 +493,9 @@ TEST(IndiStream, HostileStreamsAreBounded)
         EXPECT_LT(timer.elapsed(), 20000) << c.what;
         EXPECT_EQ(accepted, std::string(c.problem).empty()) << c.what;
         EXPECT_EQ(stream.Problem().rfind(c.problem, 0), 0u) << c.what << ": " << stream.Problem();
-        if (!accepted)
+        if (!accepted) {
             EXPECT_FALSE(stream.Feed(kDefinitions, kNow)) << c.what << ": read after its refusal";
+        }
     }
 }
 
