@@ -33,10 +33,12 @@ TMountAnswer RunMountCommand(const TMountRequest& request)
         answer.lines = "monture : aucun serveur INDI consulté (--indi=aucun)\n";
         return answer;
     }
-    // The clock's verdict (and the GPS's latitude) while the server answers.
-    std::optional<TGpsFix> fix;
-    std::future<TClockJudgement> clock =
-        std::async(std::launch::async, [&] { return JudgeSystemClock(request.gpsd, kAskMilliseconds, &fix); });
+    // The clock's verdict (and the GPS's latitude) while the server answers: what
+    // gpsd says, asked in a thread of its own (the question blocks), judged as
+    // quorvel-tick --clock judges it.
+    std::future<TGpsdState> gps = std::async(std::launch::async, [&request] {
+        return request.gpsd ? AskGpsdOnce(*request.gpsd, kAskMilliseconds) : TGpsdState{};
+    });
 
     TIndiClient client;
     client.SetAddress(request.indi);
@@ -45,7 +47,9 @@ TMountAnswer RunMountCommand(const TMountRequest& request)
                || (client.Link() == TIndiClient::TLink::Connected
                    && client.QuietMilliseconds() >= kSettledMilliseconds);
     });
-    const TClockJudgement judgement = clock.get();
+    const TGpsdState gpsd = gps.get();
+    const TClockJudgement judgement = TClockEvidence().Judge(gpsd);
+    const std::optional<TGpsFix>& fix = gpsd.fix;
 
     TMountObserver observer;
     observer.eastLongitude = EastLongitudeOf(request.inputs);

@@ -276,7 +276,7 @@ std::vector<TOptionRow> ToolOptions(TCommandLine& line)
          }},
         {"clock",
          {},
-         "dit si l'horloge de l'ordinateur est sûre, d'après le noyau et le GPS (gpsd)",
+         "dit si l'horloge de l'ordinateur est fiable, d'après le noyau et le GPS (gpsd)",
          [&line](const std::string&) {
              line.clock = true;
              return std::string();
@@ -339,7 +339,7 @@ const THelpPage kHelpPage = {
                   "\n"
                   "Codes de retour : 0 les lignes sont écrites ; 1 la sortie n'a pas pu être\n"
                   "écrite ; 2 mauvaise utilisation, ou fichier de réglages illisible. Avec\n"
-                  "--clock : 0 horloge sûre, 3 non vérifiée, 4 fausse. Avec --mount : 0 toutes\n"
+                  "--clock : 0 horloge fiable, 3 non vérifiée, 4 fausse. Avec --mount : 0 toutes\n"
                   "les montures sont d'accord, 3 aucun serveur, aucune monture connectée ou\n"
                   "monture non jugée, 4 une monture en désaccord. Avec --set-mount : 0 les\n"
                   "montures relisent Ok, 3 aucun serveur ou aucune monture connectée, 4 refusé\n"

@@ -179,7 +179,7 @@ TEST(MountJudgement, ATableOfMounts)
     observer.latitude = 48.85;
     observer.latitudeSource = "GPS";
     observer.offsetHours = 1;
-    observer.verdict = TClockVerdict::Sure;
+    observer.verdict = TClockVerdict::Reliable;
 
     struct Case {
         const char* what;
@@ -237,7 +237,7 @@ TEST(MountJudgement, ATableOfMounts)
         {"an hour ahead, by an update",
          MountOf({{"TIME_UTC", "UTC", "2026-12-17T17:37:37", true}, {"TIME_UTC", "OFFSET", "1", true}}),
          TMountVerdict::Differs, false, true,
-         "monture « Telescope Simulator » : en désaccord — heure en avance de 1 h 0 min sur l'ordinateur"},
+         "monture « Telescope Simulator » : en désaccord — heure en avance de 1 h sur l'ordinateur"},
         {"two minutes behind", MountOf({{"TIME_UTC", "UTC", "2026-12-17T16:35:30", true}}), TMountVerdict::Differs,
          false, true, "monture « Telescope Simulator » : en désaccord — heure en retard de 2 min 7 s sur l'ordinateur"},
         {"an hour off, but only replayed",
@@ -282,12 +282,12 @@ TEST(MountJudgement, NeverAgainstAClockKnownToBeWrong)
 {
     TMountObserver observer;
     observer.verdict = TClockVerdict::Wrong;
-    observer.clockReason = "d'après le GPS, l'horloge de l'ordinateur retarde de 3 h 0 min";
+    observer.clockReason = "d'après le GPS, l'horloge de l'ordinateur retarde de 3 h";
     const TMountJudgement j = JudgeMount(MountOf({{"GEOGRAPHIC_COORD", "LONG", "120", false}}), observer);
     EXPECT_EQ(j.verdict, TMountVerdict::NotJudged);
     EXPECT_FALSE(j.siteDiffers || j.timeDiffers);
     EXPECT_EQ(j.line, "monture « Telescope Simulator » non jugée : horloge fausse — d'après le GPS, l'horloge de "
-                      "l'ordinateur retarde de 3 h 0 min");
+                      "l'ordinateur retarde de 3 h");
     // A clock not verified still judges.
     observer.verdict = TClockVerdict::Unverified;
     EXPECT_EQ(JudgeMount(MountOf({{"GEOGRAPHIC_COORD", "LONG", "120", false}}), observer).verdict,
@@ -301,7 +301,7 @@ TEST(MountSetting, WhatIsSentAndWhatIsRefused)
     TMountObserver observer;
     observer.eastLongitude = 2 + 20 / 60.0;
     observer.offsetHours = 1;
-    observer.verdict = TClockVerdict::Sure;
+    observer.verdict = TClockVerdict::Reliable;
     const TMountState held = MountOf({{"GEOGRAPHIC_COORD", "LAT", "43.6", false},
                                       {"GEOGRAPHIC_COORD", "LONG", "12", false},
                                       {"GEOGRAPHIC_COORD", "ELEV", "150", false}});
@@ -364,7 +364,7 @@ TEST(MountSetting, WhatIsSentAndWhatIsRefused)
     EXPECT_TRUE(plan.settings.empty());
     EXPECT_EQ(plan.refusal, "rien n'est envoyé à la monture : l'horloge de l'ordinateur est fausse — la date est "
                             "antérieure");
-    observer.verdict = TClockVerdict::Sure;
+    observer.verdict = TClockVerdict::Reliable;
     plan = PlanMountSetting(mounts, observer, true);
     EXPECT_TRUE(plan.refused);
     EXPECT_TRUE(plan.settings.empty());
