@@ -14,6 +14,7 @@
 #include "Gpsd.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
+#include "LongitudeChecks.h"
 #include "MountCommand.h"
 #include "ObserverChoices.h"
 #include "ObserverSky.h"
@@ -428,6 +429,14 @@ int main(int argc, char* argv[])
         const int written = WriteAnswer(kProgramName, answer.lines);
         return written != 0 ? written : answer.status;
     }
+
+    // What the window marks in red, said in its words: the lines are printed all the
+    // same (the arithmetic takes any whole number), for scripts that rely on it.
+    for (const bool degrees : {true, false})
+        if (const std::optional<std::string> mark =
+                OutOfRangeTooltip(degrees ? inputs.degrees : inputs.minutes, degrees))
+            std::cerr << kProgramName << " : " << *mark << '\n';
+>>>>>>> main
 
     const QLocale locale = line.locale ? *line.locale : QLocale::system();
     const TLocaleForms forms = LocaleFormsFrom(locale);
