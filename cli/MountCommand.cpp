@@ -95,7 +95,7 @@ TMountAnswer RunMountCommand(const TMountRequest& request)
     for (const TIndiMount& mount : mounts)
         inputs.push_back({mount.device, mount.state});
     const bool zoneGuardOn =
-        CheckZoneChoice(LocalUtcOffsetSeconds(), request.inputs.zoneIndex, request.inputs.summerIndex).on;
+        CheckZoneChoice(LocalZoneOffsetsNow(), request.inputs.zoneIndex, request.inputs.summerIndex).on;
     const TMountPlan plan = PlanMountSetting(inputs, observer, zoneGuardOn);
     if (plan.refused) {
         answer.lines += "monture : " + plan.refusal + "\n";

@@ -436,7 +436,6 @@ int main(int argc, char* argv[])
         if (const std::optional<std::string> mark =
                 OutOfRangeTooltip(degrees ? inputs.degrees : inputs.minutes, degrees))
             std::cerr << kProgramName << " : " << *mark << '\n';
->>>>>>> main
 
     const QLocale locale = line.locale ? *line.locale : QLocale::system();
     const TLocaleForms forms = LocaleFormsFrom(locale);
