@@ -69,7 +69,7 @@ std::string PlaceNote(const TObserverPlace& place)
     case TPlaceSource::File:
         break;
     }
-    return "latitude " + from + ' ' + LatitudeText(*place.latitudeDegrees) + ", réfraction comprise";
+    return "latitude " + from + ' ' + LatitudeShortText(*place.latitudeDegrees) + ", réfraction comprise";
 }
 
 std::string Legend(TReticleChoice reticle, TViewOrientation orientation, int rotationDegrees)
@@ -248,7 +248,7 @@ std::string OrientationName(TViewOrientation orientation)
     return "vue renversée";
 }
 
-std::string LatitudeText(double latitudeDegrees)
+std::string LatitudeShortText(double latitudeDegrees)
 {
     const TLatitudeParts parts = LatitudePartsOf(latitudeDegrees);
     char text[32];

@@ -161,8 +161,8 @@ TPolarPicture PictureWithoutSky(const TReticleView& view, const TObserverPlace& 
 std::string ReticleName(TReticleChoice reticle); // "horloge", "horloge et années", "trois étoiles", "Octant"
 std::string OrientationName(TViewOrientation orientation); // "vue renversée", "vue droite", "vue en miroir"
 
-// A latitude for the observer: "48° 51′ N".
-std::string LatitudeText(double latitudeDegrees);
+// A latitude for the observer, short, as the view writes it: "48° 51′ N".
+std::string LatitudeShortText(double latitudeDegrees);
 
 // The sky of date of the six lines' instant: the sidereal times and the pole star.
 // Without a latitude: Polaris's apparent place, no refraction. With one (decimal
