@@ -45,7 +45,7 @@ body{font-family:"DejaVu Sans","Liberation Sans",sans-serif;font-size:4.2vmin;pa
 dl{display:grid;grid-template-columns:auto 1fr;gap:0.3vmin 2vmin;margin:1.5vmin 0}
 dt{text-align:right}dd{margin:0;color:var(--vif)}
 #avertissements{margin:1vmin 0;padding-left:4vmin;color:var(--vif)}
-#avertissements li{margin:0.5vmin 0}
+#avertissements li{margin:0.5vmin 0;white-space:pre-line}
 #connexion{color:var(--vif);border:0.4vmin solid var(--vif);padding:1vmin;text-align:center;margin:0 0 1vmin}
 nav{text-align:center;margin:2vmin 0}
 nav a{display:inline-block;color:var(--terne);background:#000;border:0.3vmin solid var(--terne);
