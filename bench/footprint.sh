@@ -23,6 +23,8 @@
 #             back every 5 ms: late by at most 5 ms plus one round trip; the start
 #             stamp is taken about 1 ms before the program starts)
 # The table gives the medians over the runs and the ratio quorvel / baseline.
+# FOOTPRINT_RESULTS, when set, names a file that receives every run's row (for the
+# page server's comparison, bench/web_footprint.sh).
 set -eu
 
 BUILD="${1:-build}"
@@ -171,3 +173,4 @@ while [ "$run" -le "$RUNS" ]; do
     run=$((run + 1))
 done
 report
+[ -z "${FOOTPRINT_RESULTS:-}" ] || cp "$WORK/results" "$FOOTPRINT_RESULTS"

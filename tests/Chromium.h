@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -175,10 +176,15 @@ public:
         return false;
     }
 
-    // The page as it is painted now, at one device pixel per CSS pixel.
+    // The whole page as it is painted now, also what lies below the screen, at one
+    // device pixel per CSS pixel.
     QImage Screenshot()
     {
-        const QJsonObject shot = Call("Page.captureScreenshot", {{"format", "png"}}, session_);
+        const int height = Evaluate("document.documentElement.scrollHeight").toInt();
+        const QJsonObject clip{
+            {"x", 0}, {"y", 0}, {"width", kWidth}, {"height", std::max(height, kHeight)}, {"scale", 1}};
+        const QJsonObject shot = Call("Page.captureScreenshot",
+                                      {{"format", "png"}, {"captureBeyondViewport", true}, {"clip", clip}}, session_);
         return QImage::fromData(QByteArray::fromBase64(shot.value("data").toString().toLatin1()), "PNG");
     }
 

@@ -10,6 +10,7 @@
 #include "RealGpsd.h"
 #include "WebPage.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -536,6 +537,8 @@ TEST(WebServer, AtMost32StreamsAndTheNextIsToldWhy)
 
 TEST(WebServer, WithNoClientNothingRuns)
 {
+    if (UnderUserModeEmulator())
+        GTEST_SKIP() << "the emulator's own threads wake on their own: the cost is measured natively";
     TWebRun web;
     // The start is over; from now on, no client.
     std::this_thread::sleep_for(500ms);
@@ -635,14 +638,19 @@ TEST_F(WebBrowser, NoPixelHasGreenOrBlueAtAnyBrightness)
         const QImage shot = browser_->Screenshot().convertToFormat(QImage::Format_RGB32);
         ASSERT_FALSE(shot.isNull());
         int coloured = 0, red = 0, brightest = 0;
+        QString firstColoured;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) {
                 const QRgb pixel = shot.pixel(x, y);
-                coloured += qGreen(pixel) > 0 || qBlue(pixel) > 0 ? 1 : 0;
+                if ((qGreen(pixel) > 0 || qBlue(pixel) > 0) && coloured++ == 0)
+                    firstColoured = QStringLiteral("(%1, %2) is %3").arg(x).arg(y).arg(QColor(pixel).name());
                 red += qRed(pixel) > 0 ? 1 : 0;
                 brightest = std::max(brightest, qRed(pixel));
             }
-        EXPECT_EQ(coloured, 0);
+        EXPECT_GT(shot.height(), TChromium::kHeight); // the whole page, below the screen too
+        if (coloured > 0)
+            shot.save(QDir::temp().filePath(QStringLiteral("quorvel-web-coloured-%1.png").arg(step)));
+        EXPECT_EQ(coloured, 0) << firstColoured.toStdString() << "; the screenshot is in the temporary folder";
         EXPECT_GT(red, 1000); // something is drawn
         EXPECT_LE(brightest, static_cast<int>(std::lround(200 * step / 100.0)));
     }

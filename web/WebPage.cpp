@@ -22,12 +22,13 @@ std::string Red(int full, int percent)
     return "rgb(" + std::to_string(static_cast<int>(std::lround(full * percent / 100.0))) + ",0,0)";
 }
 
-// The style: every colour through the two variables the buttons set.
+// The style: every colour through the two variables the buttons set. No scroll bar:
+// a phone's browser draws its own, grey, over the page while it scrolls, whatever
+// the page asks; a finger scrolls without it.
 constexpr const char* kStyle = R"(
 html,body{margin:0;background:#000;color:var(--terne)}
-body{font-family:"DejaVu Sans","Liberation Sans",sans-serif;font-size:4.2vmin;padding:2vmin 3vmin;
- scrollbar-color:var(--terne) #000}
-::-webkit-scrollbar{width:1.5vmin;background:#000}::-webkit-scrollbar-thumb{background:var(--terne)}
+html{scrollbar-width:none}::-webkit-scrollbar{display:none}
+body{font-family:"DejaVu Sans","Liberation Sans",sans-serif;font-size:4.2vmin;padding:2vmin 3vmin}
 ::selection{background:var(--terne);color:#000}
 :focus,:focus-visible{outline:0.4vmin solid var(--vif)}
 #lecture{font-size:20vmin;line-height:1.05;color:var(--vif);text-align:center;font-weight:bold;margin:0}

@@ -11,8 +11,13 @@
 #include "QuorvelVersion.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstring>
@@ -123,6 +128,17 @@ std::string ListenProblem(const TListenAddress& address, int error)
 
 int main(int argc, char* argv[])
 {
+    // A termination request (systemctl stop, Ctrl+C) ends the event loop, and the
+    // server closes its connections: taken through a descriptor, in Qt's thread,
+    // never in a signal handler. Blocked before any thread starts, so that none of
+    // them takes the signal instead.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    const int endingSignals = ::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
     QCoreApplication app(argc, argv);
 
     TCommandLine line;
@@ -145,6 +161,9 @@ int main(int argc, char* argv[])
         descriptors.rlim_cur = std::min(descriptors.rlim_max, kWantedDescriptors);
         ::setrlimit(RLIMIT_NOFILE, &descriptors);
     }
+
+    QSocketNotifier endNotifier(endingSignals, QSocketNotifier::Read);
+    QObject::connect(&endNotifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
 
     THttpServer server;
     TWebClock clock(server, {SettingsPath(), line.gpsd, {}});
