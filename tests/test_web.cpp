@@ -463,6 +463,13 @@ TEST(WebServer, HeldAndSlowConnectionsNeverKeepTheStateFromAnswering)
     std::vector<int> held;
     for (int i = 0; i < 2000; ++i)
         held.push_back(Held(web.Port(), "GET / HTTP/1.1\r\nX-Held: "));
+    // A flood of unfinished requests: beyond the most the server keeps unfinished,
+    // the oldest are cut at once, not after their 5 s.
+    std::this_thread::sleep_for(500ms);
+    int cutAtOnce = 0;
+    for (const int s : held)
+        cutAtOnce += s < 0 || ClosedByServer(s) ? 1 : 0;
+    EXPECT_GE(cutAtOnce, 2000 - THttpServer::kMostUnfinished);
     const int slow = Held(web.Port(), "G");
     // While they are held, and while the slow one sends a byte a second.
     const std::string rest = "ET /etat.json HTTP/1.1\r\nHost: " + web.Host() + "\r\n\r\n";
