@@ -3,6 +3,7 @@
 // requests from the test and shown in Debian's headless chromium.
 
 #include "Chromium.h"
+#include "ClockVerdict.h"
 #include "HttpServer.h"
 #include "KernelClock.h"
 #include "LocalClock.h"

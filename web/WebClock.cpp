@@ -92,9 +92,8 @@ TWebClock::TWebClock(THttpServer& server, TSources sources, QObject* parent)
     : QObject(parent)
     , server_(server)
     , sources_(std::move(sources))
+    , evidence_(TClockSources{sources_.kernelClock, {}})
 {
-    if (!sources_.kernelClock)
-        sources_.kernelClock = ReadKernelClock;
     tick_ = new QTimer(this);
     tick_->setSingleShot(true);
     tick_->setTimerType(Qt::PreciseTimer);
@@ -104,6 +103,9 @@ TWebClock::TWebClock(THttpServer& server, TSources sources, QObject* parent)
             ArmTick();
     });
     gpsd_ = new TGpsdClient(this);
+    // Every change of what gpsd says goes to the gatherer at once, client or not: a
+    // GPS that finds the clock wrong and then goes leaves the verdict "fausse".
+    connect(gpsd_, &TGpsdClient::StateChanged, this, [this] { evidence_.Judge(gpsd_->State()); });
     gpsd_->SetAddress(sources_.gpsd);
 }
 
@@ -194,20 +196,13 @@ TPageContent TWebClock::Content(std::string& json)
                      {"heure-siderale", "Heure sidérale locale", texts.siderealTime},
                      {"angle-horaire", "Angle horaire", texts.hourAngle}};
 
-    // The witnesses, as the window weighs them.
-    TClockWitnesses witnesses;
-    witnesses.kernel = sources_.kernelClock();
-    const std::optional<TGpsFix>& fix = gpsd_->Fix();
-    if (fix)
-        witnesses.gpsAheadSeconds = fix->gpsAheadSeconds;
-    witnesses.systemSeconds = SystemClockMilliseconds() / 1000;
-    witnesses.sourcesDateSeconds = SourcesDateSeconds();
-    if (gpsd_->Address())
-        witnesses.gpsdAddress = GpsdAddressText(*gpsd_->Address());
-    const TClockJudgement judgement = JudgeClock(witnesses);
+    // The witnesses, as the window weighs them: the same gatherer, which also keeps
+    // an alarm after the GPS that raised it went.
+    const TClockJudgement judgement = evidence_.Judge(gpsd_->State());
     content.verdict = judgement.word;
-    if (judgement.verdict != TClockVerdict::Sure)
-        content.warnings.push_back("heure " + judgement.word + " : " + judgement.reason);
+    if (judgement.verdict != TClockVerdict::Reliable)
+        content.warnings.push_back(ClockTooltip(judgement));
+    const std::optional<TGpsFix>& fix = gpsd_->Fix();
 
     if (settingsError_)
         content.warnings.push_back(SettingsErrorText(*settingsError_, sources_.settingsPath));

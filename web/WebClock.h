@@ -14,7 +14,8 @@
 //   Never written.
 // - The witnesses of the clock are the window's: the kernel and gpsd, connected from
 //   the start as the window connects them, so that the verdict is ready when the
-//   first request comes.
+//   first request comes, and every change of gpsd's state is judged as it comes (an
+//   alarm stays after the GPS that raised it went, as in the window).
 
 #include "ClockVerdict.h"
 #include "Gpsd.h"
@@ -69,6 +70,7 @@ private:
 
     THttpServer& server_;
     TSources sources_;
+    TClockEvidence evidence_;
     TGpsdClient* gpsd_ = nullptr;
     QTimer* tick_ = nullptr;
     int streams_ = 0;
