@@ -13,6 +13,7 @@
 #include "Gpsd.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
+#include "LongitudeChecks.h"
 #include "ObserverChoices.h"
 #include "ObserverSky.h"
 #include "ScriptJson.h"
@@ -370,6 +371,13 @@ int main(int argc, char* argv[])
         std::cerr << kProgramName << " : " << ErrorReportText(SettingsErrorText(*loadError, SettingsPath())) << '\n';
         return kSettingsError;
     }
+
+    // What the window marks in red, said in its words: the lines are printed all the
+    // same (the arithmetic takes any whole number), for scripts that rely on it.
+    for (const bool degrees : {true, false})
+        if (const std::optional<std::string> mark =
+                OutOfRangeTooltip(degrees ? inputs.degrees : inputs.minutes, degrees))
+            std::cerr << kProgramName << " : " << *mark << '\n';
 
     const QLocale locale = line.locale ? *line.locale : QLocale::system();
     const TLocaleForms forms = LocaleFormsFrom(locale);
