@@ -413,7 +413,7 @@ TEST(WebServer, TheStateCarriesTheToolsKeysTheVerdictAndTheWarnings)
                            SecondsOf(JsonOf(tool.out).value("heure_siderale").toString())),
               1);
     // The zone chosen (+1 without summer time) is not this machine's unless it is.
-    const bool zoneMatches = LocalUtcOffsetSeconds() == 3600;
+    const bool zoneMatches = LocalZoneOffsetsNow().utcOffsetSeconds == 3600;
     const QJsonArray warnings = state.value("avertissements").toArray();
     const bool zoneWarned = std::any_of(warnings.begin(), warnings.end(), [](const QJsonValue& w) {
         return w.toString().contains(QStringLiteral("Fuseau horaire"));

@@ -206,7 +206,7 @@ TPageContent TWebClock::Content(std::string& json)
 
     if (settingsError_)
         content.warnings.push_back(SettingsErrorText(*settingsError_, sources_.settingsPath));
-    const TZoneGuard guard = CheckZoneChoice(LocalUtcOffsetSeconds(), inputs_.zoneIndex, inputs_.summerIndex);
+    const TZoneGuard guard = CheckZoneChoice(LocalZoneOffsetsNow(), inputs_.zoneIndex, inputs_.summerIndex);
     if (guard.on)
         content.warnings.push_back(guard.tooltip);
     std::optional<double> gpsLongitude;
