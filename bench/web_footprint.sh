@@ -8,7 +8,8 @@
 #   hold the page server's memory against the window's; make bench passes them.
 #
 # Each case starts its own copy of quorvel-web on a free loopback port with gpsd
-# turned off (the witnesses' own traffic is the window's too), waits 2 s, then
+# and INDI turned off (the witnesses' own traffic, and their retries every 30 s while
+# none answers, are the window's too), waits 2 s, then
 # measures for DURATION seconds while web_clients (a separate process, not counted)
 # reads the streams:
 #   CPU       utime + stime of the server (all its threads) over the wall time, as a
@@ -63,7 +64,7 @@ random_port() {
 start_server() {
     for attempt in 1 2 3 4 5; do
         port=$(random_port)
-        "$WORK/quorvel-web" --listen="127.0.0.1:$port" --gpsd=aucun >"$WORK/$1.log" 2>&1 &
+        "$WORK/quorvel-web" --listen="127.0.0.1:$port" --gpsd=aucun --indi=aucun >"$WORK/$1.log" 2>&1 &
         SERVER=$!
         sleep 1
         [ -r "/proc/$SERVER/stat" ] && return 0
@@ -140,7 +141,7 @@ awk -v runs="$RUNS" -v duration="$DURATION" -v window="${window_peak:-NA}" '
     }
     { ++rows; for (c = 1; c <= NF; ++c) row[rows, c] = $c }
     END {
-        printf "\nPage server: medians of %d runs of %d s each (loopback, gpsd off)\n\n", runs, duration
+        printf "\nPage server: medians of %d runs of %d s each (loopback, gpsd and INDI off)\n\n", runs, duration
         format = "%-22s %16s %12s %14s %10s %8s\n"
         printf format, "", "CPU, % of a core", "wake-ups/s", "peak RSS, MiB", "target", "verdict"
         split("idle phone streams32", names, " ")

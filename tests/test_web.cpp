@@ -219,7 +219,7 @@ const std::string kParisSettings = "13\r\n0\r\n2\r\n20\r\n0\r\n";
 // a free loopback port.
 class TWebRun {
 public:
-    explicit TWebRun(const std::string& settings = kParisSettings, QStringList extra = {"--gpsd=aucun"})
+    explicit TWebRun(const std::string& settings = kParisSettings, QStringList extra = {"--gpsd=aucun", "--indi=aucun"})
     {
         const QString program = folder_.filePath(QStringLiteral("quorvel-web"));
         if (!QFile::copy(QString::fromStdString(BuildProgram("quorvel-web")), program))
@@ -466,10 +466,16 @@ TEST(WebServer, HeldAndSlowConnectionsNeverKeepTheStateFromAnswering)
         held.push_back(Held(web.Port(), "GET / HTTP/1.1\r\nX-Held: "));
     // A flood of unfinished requests: beyond the most the server keeps unfinished,
     // the oldest are cut at once, not after their 5 s.
-    std::this_thread::sleep_for(500ms);
+    // (The connections wait in the kernel's queue until the server takes them: on
+    // a loaded machine that takes a while, never the 5 s of the deadline.)
     int cutAtOnce = 0;
-    for (const int s : held)
-        cutAtOnce += s < 0 || ClosedByServer(s) ? 1 : 0;
+    const auto flooded = std::chrono::steady_clock::now();
+    while (cutAtOnce < 2000 - THttpServer::kMostUnfinished && std::chrono::steady_clock::now() - flooded < 4s) {
+        std::this_thread::sleep_for(100ms);
+        cutAtOnce = 0;
+        for (const int s : held)
+            cutAtOnce += s < 0 || ClosedByServer(s) ? 1 : 0;
+    }
     EXPECT_GE(cutAtOnce, 2000 - THttpServer::kMostUnfinished);
     const int slow = Held(web.Port(), "G");
     // While they are held, and while the slow one sends a byte a second.
@@ -556,6 +562,65 @@ TEST(WebServer, WithNoClientNothingRuns)
     EXPECT_EQ(web.CpuTicks(), ticks);
     // No timer, no thread waking: the process sleeps until a client comes.
     EXPECT_EQ(web.StatusField("voluntary_ctxt_switches:"), switches);
+}
+
+// An INDI server of the test's own on loopback: it answers getProperties with a
+// mount whose site is 12° east and keeps the connection open.
+class TFakeIndi {
+public:
+    TFakeIndi()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        serving_ = std::thread([this] {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char request[256];
+            ::recv(client, request, sizeof request, 0); // <getProperties version="1.7"/>
+            const std::string site =
+                "<defNumberVector device=\"Telescope Simulator\" name=\"GEOGRAPHIC_COORD\" state=\"Ok\" perm=\"rw\">"
+                "<defNumber name=\"LAT\">48:30:00</defNumber><defNumber name=\"LONG\">12</defNumber>"
+                "<defNumber name=\"ELEV\">35</defNumber></defNumberVector>\n";
+            ::send(client, site.data(), site.size(), MSG_NOSIGNAL);
+            while (::recv(client, request, sizeof request, 0) > 0) { }
+            ::close(client);
+        });
+    }
+    ~TFakeIndi()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        serving_.detach(); // ends when quorvel-web, killed first, closes its side
+    }
+    quint16 Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::thread serving_;
+};
+
+TEST(WebServer, AMountWhoseSiteDiffersIsWarnedOf)
+{
+    TFakeIndi indi;
+    TWebRun web(kParisSettings, {"--gpsd=aucun", QStringLiteral("--indi=127.0.0.1:%1").arg(indi.Port())});
+    QString warned;
+    for (int i = 0; i < 50 && warned.isEmpty(); ++i) {
+        const QJsonArray warnings = JsonOf(web.Get("/etat.json").body).value("avertissements").toArray();
+        for (const QJsonValue& warning : warnings)
+            if (warning.toString().contains(QStringLiteral("Telescope Simulator")))
+                warned = warning.toString();
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(warned.contains(QStringLiteral("longitude"))) << warned.toStdString();
 }
 
 TEST(WebServer, ExitsWith2InFrenchWhenItCannotListenOrIsMisused)
@@ -750,7 +815,7 @@ TEST_F(WebBrowser, AGpsTenMinutesAheadIsWarnedOf)
     RealGpsd gpsd;
     ASSERT_TRUE(gpsd.Installed()) << "gpsd is not installed (scripts/install-deps)";
     ASSERT_TRUE(gpsd.Listening()) << gpsd.Said().toStdString();
-    TWebRun web(kParisSettings, {QStringLiteral("--gpsd=127.0.0.1:%1").arg(gpsd.Port())});
+    TWebRun web(kParisSettings, {QStringLiteral("--gpsd=127.0.0.1:%1").arg(gpsd.Port()), "--indi=aucun"});
     browser_->Navigate(web.Url());
     const bool synchronised = KernelSynchronised(ReadKernelClock());
     bool warned = false;

@@ -4,6 +4,7 @@
 #include "LocalClock.h"
 #include "LocaleForms.h"
 #include "LongitudeChecks.h"
+#include "MountCheck.h"
 #include "ObserverSky.h"
 #include "PolarSvg.h"
 #include "ReticleStars.h"
@@ -107,6 +108,8 @@ TWebClock::TWebClock(THttpServer& server, TSources sources, QObject* parent)
     // GPS that finds the clock wrong and then goes leaves the verdict "fausse".
     connect(gpsd_, &TGpsdClient::StateChanged, this, [this] { evidence_.Judge(gpsd_->State()); });
     gpsd_->SetAddress(sources_.gpsd);
+    indi_ = new TIndiClient(this);
+    indi_->SetAddress(sources_.indi);
 }
 
 THttpServer::TCallbacks TWebClock::Callbacks()
@@ -233,6 +236,23 @@ TPageContent TWebClock::Content(std::string& json)
         latitude = fix->latitudeDegrees;
         placeSource = "du GPS";
     }
+    // Each mount, held against the clock's own values (never against a clock known
+    // to be wrong: the judgement says so itself).
+    TMountObserver observer;
+    observer.eastLongitude = EastLongitudeOf(inputs_);
+    observer.offsetHours = ObserverOffsetHours(inputs_);
+    observer.verdict = judgement.verdict;
+    observer.clockReason = judgement.reason;
+    if (fix && fix->latitudeDegrees && std::fabs(*fix->latitudeDegrees) < 90.0) {
+        observer.latitude = fix->latitudeDegrees;
+        observer.latitudeSource = "GPS";
+    }
+    for (const TIndiMount& mount : indi_->Mounts()) {
+        const TMountJudgement mountJudgement = JudgeMount(mount.state, observer);
+        if (mountJudgement.verdict != TMountVerdict::Agrees)
+            content.warnings.push_back(mountJudgement.tip);
+    }
+
     content.placeNote = latitude
                             ? "latitude " + placeSource + " : " + LatitudeWords(*latitude) + ", réfraction comprise"
                             : "sans latitude : pôle nord, sans réfraction";

@@ -15,11 +15,13 @@
 // - The witnesses of the clock are the window's: the kernel and gpsd, connected from
 //   the start as the window connects them, so that the verdict is ready when the
 //   first request comes, and every change of gpsd's state is judged as it comes (an
-//   alarm stays after the GPS that raised it went, as in the window).
+//   alarm stays after the GPS that raised it went, as in the window). The mounts an
+//   INDI server follows are held against the clock's own values with each snapshot.
 
 #include "ClockVerdict.h"
 #include "Gpsd.h"
 #include "HttpServer.h"
+#include "Indi.h"
 #include "Settings.h"
 #include "ViewOptions.h"
 #include "WebPage.h"
@@ -39,6 +41,7 @@ public:
     struct TSources {
         std::string settingsPath;                       // config_quorvel.txt
         std::optional<TGpsdAddress> gpsd;               // nothing: no gpsd asked
+        std::optional<TIndiAddress> indi;               // nothing: no mount asked
         std::function<TKernelClockState()> kernelClock; // empty: the kernel's
     };
 
@@ -72,6 +75,7 @@ private:
     TSources sources_;
     TClockEvidence evidence_;
     TGpsdClient* gpsd_ = nullptr;
+    TIndiClient* indi_ = nullptr;
     QTimer* tick_ = nullptr;
     int streams_ = 0;
     int computed_ = 0;

@@ -5,6 +5,7 @@
 #include "CommandLineReader.h"
 #include "Gpsd.h"
 #include "HttpServer.h"
+#include "Indi.h"
 #include "Settings.h"
 #include "WebClock.h"
 
@@ -37,6 +38,7 @@ struct TCommandLine {
     TListenAddress listen = *ParseListenAddress(kDefaultListen);
     std::vector<std::string> hostNames;
     std::optional<TGpsdAddress> gpsd = TGpsdAddress{};
+    std::optional<TIndiAddress> indi = TIndiAddress{};
 };
 
 std::vector<TOptionRow> Options(TCommandLine& line)
@@ -74,6 +76,16 @@ std::vector<TOptionRow> Options(TCommandLine& line)
              }
              line.gpsd = ParseGpsdAddress(value);
              return line.gpsd ? std::string() : InvalidValueProblem("adresse de gpsd", value, "HÔTE:PORT ou aucun");
+         }},
+        {"indi", "HÔTE:PORT", "où suivre la monture (serveur INDI), ou aucun (par défaut localhost:7624)",
+         [&line](const std::string& value) {
+             if (GpsdTurnedOff(value)) {
+                 line.indi.reset();
+                 return std::string();
+             }
+             line.indi = ParseIndiAddress(value);
+             return line.indi ? std::string()
+                              : InvalidValueProblem("adresse du serveur INDI", value, "HÔTE:PORT ou aucun");
          }},
         QuestionRow(TQuestion::Help),
         QuestionRow(TQuestion::HelpAll, "affiche aussi ce que la page montre et les codes de retour"),
@@ -166,7 +178,7 @@ int main(int argc, char* argv[])
     QObject::connect(&endNotifier, &QSocketNotifier::activated, &app, [&app] { app.quit(); });
 
     THttpServer server;
-    TWebClock clock(server, {SettingsPath(), line.gpsd, {}});
+    TWebClock clock(server, {SettingsPath(), line.gpsd, line.indi, {}});
     int cause = 0;
     if (!server.Start(line.listen, line.hostNames, clock.Callbacks(), cause)) {
         std::cerr << kProgramName << " : " << ListenProblem(line.listen, cause) << '\n';
