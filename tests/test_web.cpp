@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -689,13 +690,23 @@ TEST_F(WebBrowser, TheSiderealTimeIsTheToolsAndMovesEverySecond)
 {
     TWebRun web;
     browser_->Navigate(web.Url());
-    const QString first = Text(*browser_, "heure-siderale");
-    const TProcessResult tool = web.Tool({});
+    // One second of the page, its local time and its sidereal time together; the
+    // tool asked for that very instant (a tool started "now" would start late on a
+    // loaded machine).
+    const QJsonObject shown = browser_
+                                  ->Evaluate("({local:document.getElementById('heure-locale').textContent,"
+                                             "sidereal:document.getElementById('heure-siderale').textContent})")
+                                  .toObject();
+    const QString local = shown.value("local").toString();
+    const QString first = shown.value("sidereal").toString();
+    ASSERT_EQ(SecondsOf(local) >= 0, true) << local.toStdString();
+    const std::string at = QDate::currentDate().toString(Qt::ISODate).toStdString() + "T" + local.toStdString();
+    const TProcessResult tool = web.Tool({"--at=" + at});
     ASSERT_EQ(tool.exitCode, 0) << tool.err;
     const QStringList lines = QString::fromStdString(tool.out).split(u'\n');
     ASSERT_GE(lines.size(), 6);
     EXPECT_LE(ApartSeconds(SecondsOf(first), SecondsOf(lines[4])), 1)
-        << first.toStdString() << " against " << lines[4].toStdString();
+        << first.toStdString() << " against " << lines[4].toStdString() << " at " << at;
     // The stream brings the next second within 2 s.
     EXPECT_TRUE(browser_->WaitFor(
         QStringLiteral("document.getElementById('heure-siderale').textContent !== '%1'").arg(first), 2000));
