@@ -222,16 +222,16 @@ TMountObserver TForm1::MountObserver() const
     observer.offsetHours = ObserverOffsetHours(inputs);
     observer.verdict = clockJudgement_.verdict;
     observer.clockReason = clockJudgement_.reason;
-    if (const std::optional<double> gps = GpsLatitude()) {
-        observer.latitude = gps;
+    // The observer's place from every witness but the mount itself.
+    const TObserverPlace place =
+        place_.PlaceAmong({TPlaceSource::Typed, TPlaceSource::Gps, TPlaceSource::CommandLine, TPlaceSource::File});
+    observer.latitude = place.latitudeDegrees;
+    if (place.latitudeSource == TPlaceSource::Gps)
         observer.latitudeSource = "GPS";
-    } else if (viewLatitude_) {
-        observer.latitude = viewLatitude_;
+    else if (place.latitudeSource == TPlaceSource::CommandLine)
         observer.latitudeSource = "--latitude";
-    } else if (polarView_ && polarView_->Latitude()) {
-        observer.latitude = polarView_->Latitude();
+    else if (place.latitudeSource)
         observer.latitudeSource = "viseur polaire";
-    }
     return observer;
 }
 

@@ -40,47 +40,6 @@ TPageLine Split(std::string id, const std::string& line)
     return {std::move(id), line.substr(0, at), line.substr(at + kSeparator.size())};
 }
 
-TViewOrientation OrientationOf(TViewChoice view)
-{
-    switch (view) {
-    case TViewChoice::Straight:
-        return TViewOrientation::Straight;
-    case TViewChoice::Mirror:
-        return TViewOrientation::Mirror;
-    case TViewChoice::Inverted:
-        break;
-    }
-    return TViewOrientation::Inverted;
-}
-
-std::string ViewName(TViewChoice view)
-{
-    switch (view) {
-    case TViewChoice::Straight:
-        return "vue droite";
-    case TViewChoice::Mirror:
-        return "vue en miroir";
-    case TViewChoice::Inverted:
-        break;
-    }
-    return "vue renversée";
-}
-
-std::string ReticleName(TReticleChoice reticle)
-{
-    switch (reticle) {
-    case TReticleChoice::ClockAndYears:
-        return "horloge et années";
-    case TReticleChoice::ThreeStars:
-        return "trois étoiles";
-    case TReticleChoice::Octant:
-        return "Octant";
-    case TReticleChoice::Clock:
-        break;
-    }
-    return "horloge";
-}
-
 std::string LatitudeWords(double latitude)
 {
     const TLatitudeParts parts = LatitudePartsOf(latitude);
@@ -270,7 +229,7 @@ TPageContent TWebClock::Content(std::string& json)
         // The polar picture, as the view draws it.
         const bool south = SouthernHemisphere(latitude);
         const TReticleChoice reticle = ReticleForHemisphere(options_.reticle, south);
-        const TViewOrientation orientation = OrientationOf(options_.view);
+        const TViewOrientation orientation = options_.view;
         const std::vector<TReticleStarPlace> places =
             ReticleStarsOfDate(sky.instant, EastLongitudeOf(inputs_), latitude);
         TSvgPicture picture;
@@ -305,7 +264,7 @@ TPageContent TWebClock::Content(std::string& json)
         content.details = std::string(poleStar.label) + " · angle horaire " + HourAngleText(pole.hourAngleHours)
                           + " · distance polaire "
                           + PolarDistanceText(pole.polarDistanceArcmin, forms.decimalSeparator);
-        content.legend = "réticule " + ReticleName(reticle) + " · " + ViewName(options_.view) + " · rotation "
+        content.legend = "réticule " + ReticleName(reticle) + " · " + OrientationName(options_.view) + " · rotation "
                          + std::to_string(options_.rotationDegrees) + "°";
     } catch (const std::exception& error) {
         content.details = error.what();
