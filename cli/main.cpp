@@ -268,7 +268,7 @@ std::vector<TOptionRow> ToolOptions(TCommandLine& line)
          }},
         {"clock",
          {},
-         "dit si l'horloge de l'ordinateur est sûre, d'après le noyau et le GPS (gpsd)",
+         "dit si l'horloge de l'ordinateur est fiable, d'après le noyau et le GPS (gpsd)",
          [&line](const std::string&) {
              line.clock = true;
              return std::string();
@@ -307,7 +307,7 @@ const THelpPage kHelpPage = {
                   "\n"
                   "Codes de retour : 0 les lignes sont écrites ; 1 la sortie n'a pas pu être\n"
                   "écrite ; 2 mauvaise utilisation, ou fichier de réglages illisible. Avec\n"
-                  "--clock : 0 horloge sûre, 3 non vérifiée, 4 fausse.\n"
+                  "--clock : 0 horloge fiable, 3 non vérifiée, 4 fausse.\n"
                   "\n"
                   "Exemple : quorvel-tick --at=2021-02-15T21:30:15 --zone=+1 --degrees=2 \\\n"
                   "          --minutes=20\n",

@@ -1,17 +1,18 @@
 #include "Gpsd.h"
 
-#include "ClockVerdict.h"
 #include "KernelClock.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -24,6 +25,25 @@ std::optional<double> Finite(const QJsonValue& value)
     if (!value.isDouble() || !std::isfinite(value.toDouble()))
         return std::nullopt;
     return value.toDouble();
+}
+
+std::int64_t MonotonicMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A TOFF or PPS report: the GPS's second and the system clock at one instant, each
+// as seconds and nanoseconds. Nothing when a field is missing.
+std::optional<double> PairedOffset(const QJsonObject& object)
+{
+    const auto realSec = Finite(object.value(QStringLiteral("real_sec")));
+    const auto realNsec = Finite(object.value(QStringLiteral("real_nsec")));
+    const auto clockSec = Finite(object.value(QStringLiteral("clock_sec")));
+    const auto clockNsec = Finite(object.value(QStringLiteral("clock_nsec")));
+    if (!realSec || !realNsec || !clockSec || !clockNsec)
+        return std::nullopt;
+    return (*realSec - *clockSec) + (*realNsec - *clockNsec) / 1e9;
 }
 
 } // namespace
@@ -97,17 +117,83 @@ TGpsdReport ParseGpsdLine(const QByteArray& line, std::int64_t receivedUnixMs)
             report.longitudeDegrees.reset();
         return report;
     }
-    if (kind == QStringLiteral("TOFF")) {
-        const auto realSec = Finite(object.value(QStringLiteral("real_sec")));
-        const auto realNsec = Finite(object.value(QStringLiteral("real_nsec")));
-        const auto clockSec = Finite(object.value(QStringLiteral("clock_sec")));
-        const auto clockNsec = Finite(object.value(QStringLiteral("clock_nsec")));
-        if (!realSec || !realNsec || !clockSec || !clockNsec)
+    if (kind == QStringLiteral("TOFF") || kind == QStringLiteral("PPS")) {
+        const std::optional<double> offset = PairedOffset(object);
+        if (!offset)
             return report;
-        report.kind = TGpsdReport::TKind::TimeOffset;
-        report.gpsAheadSeconds = (*realSec - *clockSec) + (*realNsec - *clockNsec) / 1e9;
+        report.kind = kind == QStringLiteral("PPS") ? TGpsdReport::TKind::Pulse : TGpsdReport::TKind::TimeOffset;
+        report.gpsAheadSeconds = *offset;
+        return report;
+    }
+    // A SKY without its list (dilutions of precision alone) says nothing of them.
+    const QJsonValue satellites = object.value(QStringLiteral("satellites"));
+    if (kind == QStringLiteral("SKY") && satellites.isArray()) {
+        report.kind = TGpsdReport::TKind::Sky;
+        for (const QJsonValue& satellite : satellites.toArray()) {
+            const QJsonObject s = satellite.toObject();
+            const std::optional<double> signal = Finite(s.value(QStringLiteral("ss")));
+            if (s.value(QStringLiteral("used")).toBool(false) && signal && *signal > 0)
+                ++report.satellitesUsed;
+        }
     }
     return report;
+}
+
+bool TGpsdReader::SeesTheSky(std::int64_t monotonicMs) const
+{
+    const auto fresh = [monotonicMs](const std::optional<std::int64_t>& at) {
+        return at && monotonicMs - *at <= kSkyFreshMilliseconds;
+    };
+    return fresh(skyMs_) || fresh(pulseMs_);
+}
+
+bool TGpsdReader::Take(const QByteArray& line, std::int64_t receivedUnixMs, std::int64_t monotonicMs)
+{
+    const TGpsdState::TStatus statusBefore = status_;
+    const std::optional<TGpsFix> fixBefore = fix_;
+    // Whatever it says, something answers.
+    if (status_ == TGpsdState::TStatus::NoAnswer)
+        status_ = TGpsdState::TStatus::NoFix;
+    const TGpsdReport report = ParseGpsdLine(line, receivedUnixMs);
+    switch (report.kind) {
+    case TGpsdReport::TKind::Fix:
+        if (SeesTheSky(monotonicMs)) {
+            const bool pulseFresh = pulseMs_ && monotonicMs - *pulseMs_ <= kSkyFreshMilliseconds;
+            TGpsFix fix;
+            fix.gpsAheadSeconds = pulseFresh && pulseOffset_ ? *pulseOffset_
+                                  : timeOffset_              ? *timeOffset_
+                                                             : report.gpsAheadSeconds;
+            fix.latitudeDegrees = report.latitudeDegrees;
+            fix.longitudeDegrees = report.longitudeDegrees;
+            fix_ = fix;
+            status_ = TGpsdState::TStatus::Fix;
+        } else {
+            fix_.reset();
+            status_ = TGpsdState::TStatus::NoSatellites;
+        }
+        break;
+    case TGpsdReport::TKind::NoFix:
+        fix_.reset();
+        status_ = TGpsdState::TStatus::NoFix;
+        break;
+    case TGpsdReport::TKind::TimeOffset:
+        timeOffset_ = report.gpsAheadSeconds;
+        break;
+    case TGpsdReport::TKind::Pulse:
+        pulseOffset_ = report.gpsAheadSeconds;
+        pulseMs_ = monotonicMs;
+        break;
+    case TGpsdReport::TKind::Sky:
+        // The latest SKY decides: one with too few satellites ends the last good one.
+        if (report.satellitesUsed >= kSatellitesForAFix)
+            skyMs_ = monotonicMs;
+        else
+            skyMs_.reset();
+        break;
+    case TGpsdReport::TKind::Other:
+        break;
+    }
+    return status_ != statusBefore || fix_ != fixBefore;
 }
 
 TGpsdClient::TGpsdClient(QObject* parent)
@@ -127,13 +213,23 @@ void TGpsdClient::SetAddress(std::optional<TGpsdAddress> address)
         socket_->deleteLater();
         socket_ = nullptr;
     }
-    if (fix_) {
-        fix_.reset();
-        emit FixChanged();
-    }
-    timeOffset_.reset();
+    reader_ = TGpsdReader();
+    state_.address = address_ ? GpsdAddressText(*address_) : std::string();
+    Become(address_ ? TGpsdState::TStatus::NoAnswer : TGpsdState::TStatus::TurnedOff, std::nullopt);
     if (address_)
         Connect();
+}
+
+void TGpsdClient::Become(TGpsdState::TStatus status, const std::optional<TGpsFix>& fix)
+{
+    const bool fixChanged = fix != state_.fix;
+    const bool changed = fixChanged || status != state_.status;
+    state_.status = status;
+    state_.fix = fix;
+    if (fixChanged)
+        emit FixChanged();
+    if (changed)
+        emit StateChanged();
 }
 
 void TGpsdClient::Connect()
@@ -160,15 +256,13 @@ void TGpsdClient::Lost()
 {
     if (socket_ == nullptr)
         return;
+    const bool unknownHost = socket_->error() == QAbstractSocket::HostNotFoundError;
     socket_->disconnect(this);
     socket_->abort();
     socket_->deleteLater();
     socket_ = nullptr;
-    timeOffset_.reset();
-    if (fix_) {
-        fix_.reset();
-        emit FixChanged();
-    }
+    reader_ = TGpsdReader();
+    Become(unknownHost ? TGpsdState::TStatus::HostUnknown : TGpsdState::TStatus::NoAnswer, std::nullopt);
     if (retry_ == nullptr) {
         retry_ = new QTimer(this);
         retry_->setSingleShot(true);
@@ -182,75 +276,44 @@ void TGpsdClient::ReadLines()
 {
     while (socket_ != nullptr && socket_->canReadLine()) {
         const QByteArray line = socket_->readLine(kMaximumLineBytes);
-        const TGpsdReport report = ParseGpsdLine(line, SystemClockMilliseconds());
-        switch (report.kind) {
-        case TGpsdReport::TKind::Fix: {
-            TGpsFix fix;
-            fix.gpsAheadSeconds = timeOffset_ ? *timeOffset_ : report.gpsAheadSeconds;
-            fix.latitudeDegrees = report.latitudeDegrees;
-            fix.longitudeDegrees = report.longitudeDegrees;
-            fix_ = fix;
-            emit FixChanged();
-            break;
-        }
-        case TGpsdReport::TKind::TimeOffset:
-            timeOffset_ = report.gpsAheadSeconds;
-            break;
-        case TGpsdReport::TKind::NoFix:
-            if (fix_) {
-                fix_.reset();
-                emit FixChanged();
-            }
-            break;
-        case TGpsdReport::TKind::Other:
-            break;
-        }
+        if (reader_.Take(line, SystemClockMilliseconds(), MonotonicMilliseconds()))
+            Become(reader_.Status(), reader_.Fix());
     }
     // A line longer than any report gpsd writes: not gpsd. Drop what is buffered.
     if (socket_ != nullptr && socket_->bytesAvailable() > kMaximumLineBytes)
         socket_->readAll();
 }
 
-std::optional<TGpsFix> AskGpsdOnce(const TGpsdAddress& address, int timeoutMs)
+TGpsdState AskGpsdOnce(const TGpsdAddress& address, int timeoutMs)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto left = [&] { return std::max<qint64>(0, timeoutMs - elapsed.elapsed()); };
+    const auto left = [&] { return static_cast<int>(std::max<qint64>(0, timeoutMs - elapsed.elapsed())); };
+    TGpsdState state;
+    state.address = GpsdAddressText(address);
+    state.status = TGpsdState::TStatus::NoAnswer;
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     socket.connectToHost(address.host, address.port);
-    if (!socket.waitForConnected(static_cast<int>(left())))
-        return std::nullopt;
+    if (!socket.waitForConnected(left())) {
+        if (socket.error() == QAbstractSocket::HostNotFoundError)
+            state.status = TGpsdState::TStatus::HostUnknown;
+        return state;
+    }
     socket.write(kWatch);
-    socket.waitForBytesWritten(static_cast<int>(left()));
-    std::optional<double> timeOffset;
-    while (left() > 0) {
-        if (!socket.canReadLine() && !socket.waitForReadyRead(static_cast<int>(left())))
-            return std::nullopt;
-        while (socket.canReadLine()) {
-            const TGpsdReport report = ParseGpsdLine(socket.readLine(kMaximumLineBytes), SystemClockMilliseconds());
-            if (report.kind == TGpsdReport::TKind::TimeOffset)
-                timeOffset = report.gpsAheadSeconds;
-            if (report.kind == TGpsdReport::TKind::Fix)
-                return TGpsFix{timeOffset ? *timeOffset : report.gpsAheadSeconds, report.latitudeDegrees,
-                               report.longitudeDegrees};
-        }
+    socket.waitForBytesWritten(left());
+    // Until a receiver that sees the sky gives its fix: the first fix of a watch may
+    // come before the SKY report that vouches for it.
+    TGpsdReader reader;
+    while (left() > 0 && reader.Status() != TGpsdState::TStatus::Fix) {
+        if (!socket.canReadLine() && !socket.waitForReadyRead(left()))
+            break;
+        while (socket.canReadLine() && reader.Status() != TGpsdState::TStatus::Fix)
+            reader.Take(socket.readLine(kMaximumLineBytes), SystemClockMilliseconds(), MonotonicMilliseconds());
         if (socket.bytesAvailable() > kMaximumLineBytes)
-            return std::nullopt;
+            break;
     }
-    return std::nullopt;
-}
-
-TClockJudgement JudgeSystemClock(const std::optional<TGpsdAddress>& gpsd, int timeoutMs)
-{
-    TClockWitnesses witnesses;
-    witnesses.kernel = ReadKernelClock();
-    if (gpsd) {
-        witnesses.gpsdAddress = GpsdAddressText(*gpsd);
-        if (const std::optional<TGpsFix> fix = AskGpsdOnce(*gpsd, timeoutMs))
-            witnesses.gpsAheadSeconds = fix->gpsAheadSeconds;
-    }
-    witnesses.systemSeconds = SystemClockMilliseconds() / 1000;
-    witnesses.sourcesDateSeconds = SourcesDateSeconds();
-    return JudgeClock(witnesses);
+    state.status = reader.Status();
+    state.fix = reader.Fix();
+    return state;
 }

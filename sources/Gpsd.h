@@ -5,7 +5,9 @@
 // gpsd sends one JSON object a line; a TPV report carries the fix (mode 2 or 3) with
 // its UTC time, latitude and longitude; a TOFF report, when gpsd sends one, pairs the
 // GPS second with the system clock at the instant the receiver's message began, the
-// better measure (a TPV is read 0.1 to 1 s after its second: NMEA comes after it).
+// better measure (a TPV is read 0.1 to 1 s after its second: NMEA comes after it); a
+// PPS report pairs them at the receiver's pulse, the best; a SKY report lists the
+// satellites the receiver hears and uses.
 
 #include <QByteArray>
 #include <QObject>
@@ -37,13 +39,16 @@ std::string GpsdAddressText(const TGpsdAddress& address);
 
 // What a line from gpsd tells.
 struct TGpsdReport {
-    enum class TKind { Other, Fix, NoFix, TimeOffset } kind = TKind::Other;
-    // Fix and TimeOffset: GPS time minus the system clock, seconds (positive: the
-    // computer is behind).
+    enum class TKind { Other, Fix, NoFix, TimeOffset, Pulse, Sky } kind = TKind::Other;
+    // Fix, TimeOffset and Pulse: GPS time minus the system clock, seconds (positive:
+    // the computer is behind). As gpsd gives it: the clock's evidence judges whether
+    // the GPS's date is believable.
     double gpsAheadSeconds = 0;
     // Fix: the position when the receiver gives it (degrees, north and east positive).
     std::optional<double> latitudeDegrees;
     std::optional<double> longitudeDegrees;
+    // Sky: the satellites the receiver uses for its fix and hears (used, ss > 0).
+    int satellitesUsed = 0;
 };
 
 // One line of gpsd's output, read when the system clock showed `receivedUnixMs`
@@ -51,11 +56,61 @@ struct TGpsdReport {
 // DEVICES object, a TPV without time) is Other, never an error.
 TGpsdReport ParseGpsdLine(const QByteArray& line, std::int64_t receivedUnixMs);
 
-// The latest fix gpsd gave.
+// The latest fix of a receiver that sees the sky.
 struct TGpsFix {
     double gpsAheadSeconds = 0;
     std::optional<double> latitudeDegrees;
     std::optional<double> longitudeDegrees;
+
+    bool operator==(const TGpsFix&) const = default;
+};
+
+// A GPS knows the time and the place only from the satellites it receives. A
+// receiver that gives a fix without them (a virtual GPS that stamps the computer's
+// own clock on its sentences, a replay, a receiver in a drawer repeating its last
+// fix) knows nothing, and its fix counts neither for the time nor for the place.
+// gpsd tells it two ways: its SKY report lists the satellites with `used` and their
+// signal `ss` (gpsd sends none without the receiver's GSV sentences), and its PPS
+// report comes from a pulse only a receiver locked on the satellites gives.
+inline constexpr int kSatellitesForAFix = 4;                 // used with a signal: a 3-D fix and its time
+inline constexpr std::int64_t kSkyFreshMilliseconds = 10000; // a SKY or PPS older than this no longer counts
+
+// What gpsd has said of its receiver, as a witness.
+struct TGpsdState {
+    enum class TStatus {
+        TurnedOff,    // no gpsd asked
+        NoAnswer,     // nothing answers at the address (refused, closed, silent)
+        HostUnknown,  // the address's name does not resolve
+        NoFix,        // gpsd answers; its receiver has no fix
+        NoSatellites, // a fix, but neither satellites used with a signal nor a pulse
+        Fix,          // a fix from a receiver that sees the sky
+    };
+    TStatus status = TStatus::TurnedOff;
+    std::string address;        // "localhost:2947"; empty while turned off
+    std::optional<TGpsFix> fix; // exactly while the status is Fix
+};
+
+// gpsd's reports one after another, into what they say of the receiver: the window's
+// connection and the tool's question both read gpsd through it. Times are of a
+// monotonic clock, milliseconds.
+class TGpsdReader {
+public:
+    // One line, read when the system clock showed `receivedUnixMs` and the monotonic
+    // clock `monotonicMs`. True when the status or the fix changed.
+    bool Take(const QByteArray& line, std::int64_t receivedUnixMs, std::int64_t monotonicMs);
+    // NoAnswer until gpsd says anything; then NoFix, NoSatellites or Fix.
+    TGpsdState::TStatus Status() const { return status_; }
+    const std::optional<TGpsFix>& Fix() const { return fix_; }
+
+private:
+    bool SeesTheSky(std::int64_t monotonicMs) const;
+
+    TGpsdState::TStatus status_ = TGpsdState::TStatus::NoAnswer;
+    std::optional<TGpsFix> fix_;
+    std::optional<double> timeOffset_;    // from the last TOFF, which a TPV's own measure yields to
+    std::optional<double> pulseOffset_;   // from the last PPS, the best measure of all
+    std::optional<std::int64_t> skyMs_;   // the last SKY with enough satellites
+    std::optional<std::int64_t> pulseMs_; // the last PPS
 };
 
 // The window's connection: never blocks, asks again every 30 s while no gpsd
@@ -70,33 +125,34 @@ public:
     void SetAddress(std::optional<TGpsdAddress> address);
     std::optional<TGpsdAddress> Address() const { return address_; }
 
-    // The latest fix, while gpsd is connected and has one.
-    const std::optional<TGpsFix>& Fix() const { return fix_; }
+    // What gpsd has said, now.
+    const TGpsdState& State() const { return state_; }
+    // The latest fix, while gpsd is connected and its receiver sees the sky.
+    const std::optional<TGpsFix>& Fix() const { return state_.fix; }
 
     static constexpr int kRetryMilliseconds = 30000;
 
 signals:
     // The fix came, changed or went.
     void FixChanged();
+    // The state changed: the fix, or gpsd's answer (see TGpsdState).
+    void StateChanged();
 
 private:
     void Connect();
     void ReadLines();
     void Lost();
+    // Sets the status (and the fix with it), telling what changed.
+    void Become(TGpsdState::TStatus status, const std::optional<TGpsFix>& fix);
 
     std::optional<TGpsdAddress> address_;
     QTcpSocket* socket_ = nullptr;
     QTimer* retry_ = nullptr;
-    std::optional<TGpsFix> fix_;
-    std::optional<double> timeOffset_; // from the last TOFF, which a TPV's own measure yields to
+    TGpsdState state_;
+    TGpsdReader reader_;
 };
 
-// The tool's whole question (quorvel-tick --clock): the kernel's view and, unless
-// gpsd is turned off (nothing), a fix asked of gpsd for at most `timeoutMs`; the
-// system clock and the sources' date. Judged as the window judges.
-struct TClockJudgement;
-TClockJudgement JudgeSystemClock(const std::optional<TGpsdAddress>& gpsd, int timeoutMs = 3000);
-
-// For the command-line tool: connects to gpsd and waits at most `timeoutMs` for a
-// fix, blocking. Nothing when none came in time.
-std::optional<TGpsFix> AskGpsdOnce(const TGpsdAddress& address, int timeoutMs = 3000);
+// For the command-line tool: connects to gpsd and waits at most `timeoutMs` for the
+// fix of a receiver that sees the sky, blocking. Without one in time, what gpsd said
+// instead: no answer, an unknown host, no fix, a fix without satellites.
+TGpsdState AskGpsdOnce(const TGpsdAddress& address, int timeoutMs = 3000);

@@ -4,6 +4,17 @@
 
 #include <sys/timex.h>
 
+namespace {
+
+std::int64_t Milliseconds(clockid_t clock)
+{
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+} // namespace
+
 TKernelClockState ReadKernelClock()
 {
     timex tx{};
@@ -20,9 +31,12 @@ TKernelClockState ReadKernelClock()
 
 std::int64_t SystemClockMilliseconds()
 {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return Milliseconds(CLOCK_REALTIME);
+}
+
+TSystemClocks ReadSystemClocks()
+{
+    return TSystemClocks{Milliseconds(CLOCK_REALTIME), Milliseconds(CLOCK_BOOTTIME)};
 }
 
 std::optional<std::int64_t> SourcesDateSeconds()

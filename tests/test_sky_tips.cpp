@@ -293,8 +293,8 @@ TEST_F(SkyTipsTest, SiderealTimeTipShowsTheExactSiderealTimesAnywhereOnItsBox)
     // Below them, where the time comes from (the tests' computer: no time service, no gpsd).
     const QString expected =
         Joined({lines.meanSiderealTime, lines.apparentSiderealTime,
-                "heure non vérifiée : horloge de l'ordinateur qu'aucun service de temps ne synchronise ; aucun GPS "
-                "consulté : l'heure sidérale n'est juste que si l'horloge l'est"});
+                "Heure non vérifiée : l'horloge de l'ordinateur n'est synchronisée par aucun service de temps et "
+                "aucun GPS n'est consulté. L'heure sidérale n'est juste que si l'horloge l'est."});
     EXPECT_TRUE(expected.startsWith(QStringLiteral("temps sidéral local moyen : ")));
 
     // On the sidereal time itself, then on its group box's frame, right of it.

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -34,85 +36,179 @@ TKernelClockState Kernel(double maximumError, double estimatedError = 0.001)
     return TKernelClockState{true, maximumError, estimatedError};
 }
 
+// What gpsd at localhost:2947 says: a status, and with Fix a fix `ahead` seconds from
+// the computer.
+TGpsdState Gps(TGpsdState::TStatus status, double ahead = 0)
+{
+    TGpsdState gps;
+    gps.status = status;
+    gps.address = "localhost:2947";
+    if (status == TGpsdState::TStatus::Fix)
+        gps.fix = TGpsFix{ahead, 48.85, 2.35};
+    return gps;
+}
+
+TGpsdState GpsFix(double ahead)
+{
+    return Gps(TGpsdState::TStatus::Fix, ahead);
+}
+
+// The sentences of a text, each with its closing mark.
+std::vector<std::string> Sentences(const std::string& text)
+{
+    std::vector<std::string> sentences;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((text[i] == '.' || text[i] == '?') && (i + 1 == text.size() || text[i + 1] == ' ')) {
+            sentences.push_back(text.substr(start, i + 1 - start));
+            start = i + 2;
+        }
+    if (start < text.size())
+        sentences.push_back(text.substr(start));
+    return sentences;
+}
+
+// Every text the verdict writes, as the window and the tool show it, reads as a
+// French astronomer writes: whole sentences, at most one colon in each, no "0 s".
+void ExpectWellWritten(const TClockJudgement& j)
+{
+    for (const std::string& shown : {ClockLine(j), ClockTooltip(j)}) {
+        EXPECT_EQ(shown.back(), '.') << shown;
+        EXPECT_EQ(shown.find(" 0 s"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("  "), std::string::npos) << shown;
+        for (const std::string& sentence : Sentences(shown)) {
+            std::size_t colons = 0;
+            for (std::size_t at = sentence.find(" : "); at != std::string::npos; at = sentence.find(" : ", at + 1))
+                ++colons;
+            EXPECT_LE(colons, 1u) << sentence;
+        }
+    }
+}
+
 TEST(ClockVerdict, ATableOfWitnesses)
 {
+    using G = TGpsdState::TStatus;
     struct Case {
         const char* what;
         TKernelClockState kernel;
-        std::optional<double> gpsAhead;
+        TGpsdState gps;
         std::int64_t system;
         std::optional<std::int64_t> sources;
         TClockVerdict verdict;
         const char* reason;
+        std::optional<TKeptMeasurement> kept = {};
     };
     const auto U = TClockVerdict::Unverified;
-    const auto S = TClockVerdict::Sure;
+    const auto R = TClockVerdict::Reliable;
     const auto W = TClockVerdict::Wrong;
+    const double kWeeks1024 = 1024 * 7 * 86400.0;
     const Case cases[] = {
-        {"synchronised, no GPS",
-         Kernel(0.5, 0.012),
-         {},
-         kNow,
-         kSourcesDate,
-         S,
-         "horloge de l'ordinateur synchronisée par un service de temps (erreur estimée 0,012 s, au plus 0,500 s)"},
-        {"synchronised just below the ceiling", Kernel(15.999), {}, kNow, kSourcesDate, S, nullptr},
-        {"at the ceiling: not synchronised",
-         Kernel(kCeiling),
-         {},
-         kNow,
-         kSourcesDate,
-         U,
-         "horloge de l'ordinateur qu'aucun service de temps ne synchronise ; aucun GPS ne donne l'heure (gpsd, "
-         "localhost:2947) : l'heure sidérale n'est juste que si l'horloge l'est"},
-        {"kernel silent", TKernelClockState{}, {}, kNow, kSourcesDate, U, nullptr},
-        {"synchronised, a GPS far off (cold start): still sure", Kernel(0.5), 3600.0, kNow, kSourcesDate, S, nullptr},
-        {"unsynchronised, GPS agrees", Kernel(kCeiling), 0.3, kNow, kSourcesDate, S,
-         "d'après le GPS, l'horloge de l'ordinateur est à l'heure à moins d'une seconde près"},
-        {"unsynchronised, GPS 59.4 s ahead", Kernel(kCeiling), 59.4, kNow, kSourcesDate, S,
-         "d'après le GPS, l'horloge de l'ordinateur retarde de 59 s"},
-        {"unsynchronised, GPS 60 s ahead", Kernel(kCeiling), 60.0, kNow, kSourcesDate, W,
-         "d'après le GPS, l'horloge de l'ordinateur retarde de 1 min 0 s : l'heure sidérale et l'angle horaire "
-         "retardent d'autant"},
-        {"unsynchronised, GPS 2 h 14 min ahead", Kernel(kCeiling), 2 * 3600 + 14 * 60 + 10.0, kNow, kSourcesDate, W,
-         "d'après le GPS, l'horloge de l'ordinateur retarde de 2 h 14 min : l'heure sidérale et l'angle horaire "
-         "retardent d'autant"},
-        {"unsynchronised, GPS 10 min behind", Kernel(kCeiling), -600.0, kNow, kSourcesDate, W,
-         "d'après le GPS, l'horloge de l'ordinateur avance de 10 min 0 s : l'heure sidérale et l'angle horaire "
-         "avancent d'autant"},
-        {"a clock before the sources' date",
-         Kernel(kCeiling),
-         {},
-         86400 * 3,
-         kSourcesDate,
-         W,
-         "l'horloge de l'ordinateur indique une date antérieure au 28/11/2026, date de ce programme : elle n'a pas "
-         "été mise à l'heure, l'heure sidérale et l'angle horaire sont faux d'autant"},
-        {"before the sources' date, even synchronised", Kernel(0.1), {}, kSourcesDate - 1, kSourcesDate, W, nullptr},
-        {"on the sources' date", Kernel(kCeiling), {}, kSourcesDate, kSourcesDate, U, nullptr},
-        {"no sources' date known: no such check", Kernel(kCeiling), {}, 0, {}, U, nullptr},
+        // The kernel.
+        {"synchronised, no GPS", Kernel(0.5, 0.012), Gps(G::NoAnswer), kNow, kSourcesDate, R,
+         "l'horloge de l'ordinateur est synchronisée par un service de temps (erreur estimée 0,012 s, au plus "
+         "0,500 s)."},
+        {"synchronised just below the ceiling", Kernel(15.999), Gps(G::NoAnswer), kNow, kSourcesDate, R, nullptr},
+        {"at the ceiling: not synchronised", Kernel(kCeiling), Gps(G::NoAnswer), kNow, kSourcesDate, U,
+         "l'horloge de l'ordinateur n'est synchronisée par aucun service de temps et aucun GPS ne répond (gpsd, "
+         "localhost:2947). L'heure sidérale n'est juste que si l'horloge l'est."},
+        {"kernel silent", TKernelClockState{}, Gps(G::NoAnswer), kNow, kSourcesDate, U,
+         "le noyau ne dit pas si un service de temps synchronise l'horloge de l'ordinateur et aucun GPS ne répond "
+         "(gpsd, localhost:2947). L'heure sidérale n'est juste que si l'horloge l'est."},
+        {"a negative bound is no bound", Kernel(-1), Gps(G::NoAnswer), kNow, kSourcesDate, U,
+         "le noyau donne pour l'horloge de l'ordinateur une erreur maximale invraisemblable et aucun GPS ne répond "
+         "(gpsd, localhost:2947). L'heure sidérale n'est juste que si l'horloge l'est."},
+        {"a bound that is not a number", Kernel(std::nan("")), Gps(G::NoAnswer), kNow, kSourcesDate, U, nullptr},
+        {"an infinite bound", Kernel(-HUGE_VAL), Gps(G::NoAnswer), kNow, kSourcesDate, U, nullptr},
+        {"synchronised, a GPS far off (cold start): still reliable", Kernel(0.5), GpsFix(3600), kNow, kSourcesDate, R,
+         nullptr},
+        // What gpsd says, told apart.
+        {"gpsd turned off", Kernel(kCeiling), Gps(G::TurnedOff), kNow, kSourcesDate, U,
+         "l'horloge de l'ordinateur n'est synchronisée par aucun service de temps et aucun GPS n'est consulté. "
+         "L'heure sidérale n'est juste que si l'horloge l'est."},
+        {"host unknown", Kernel(kCeiling), Gps(G::HostUnknown), kNow, kSourcesDate, U,
+         "l'horloge de l'ordinateur n'est synchronisée par aucun service de temps et le nom d'hôte de gpsd est "
+         "inconnu (gpsd, localhost:2947). L'heure sidérale n'est juste que si l'horloge l'est."},
+        {"no fix", Kernel(kCeiling), Gps(G::NoFix), kNow, kSourcesDate, U,
+         "l'horloge de l'ordinateur n'est synchronisée par aucun service de temps et le GPS n'a pas de position "
+         "(gpsd, localhost:2947). L'heure sidérale n'est juste que si l'horloge l'est."},
+        {"a fix without satellites", Kernel(kCeiling), Gps(G::NoSatellites), kNow, kSourcesDate, U,
+         "l'horloge de l'ordinateur n'est synchronisée par aucun service de temps et le GPS donne une position "
+         "sans voir de satellites (gpsd, localhost:2947). GPS sans satellites : simulé ? Il ne compte ni pour "
+         "l'heure ni pour la position. L'heure sidérale n'est juste que si l'horloge l'est."},
+        {"GPS agrees", Kernel(kCeiling), GpsFix(0.3), kNow, kSourcesDate, R,
+         "d'après le GPS, l'horloge de l'ordinateur est à l'heure à moins d'une seconde près."},
+        {"GPS 59.4 s ahead", Kernel(kCeiling), GpsFix(59.4), kNow, kSourcesDate, R,
+         "d'après le GPS, l'horloge de l'ordinateur retarde de 59 s."},
+        {"GPS 60 s ahead", Kernel(kCeiling), GpsFix(60), kNow, kSourcesDate, W,
+         "d'après le GPS, l'horloge de l'ordinateur retarde de 1 min. L'heure sidérale et l'angle horaire "
+         "retardent d'autant."},
+        {"GPS 2 h 14 min ahead", Kernel(kCeiling), GpsFix(2 * 3600 + 14 * 60 + 10.0), kNow, kSourcesDate, W,
+         "d'après le GPS, l'horloge de l'ordinateur retarde de 2 h 14 min. L'heure sidérale et l'angle horaire "
+         "retardent d'autant."},
+        {"GPS 10 min behind", Kernel(kCeiling), GpsFix(-600), kNow, kSourcesDate, W,
+         "d'après le GPS, l'horloge de l'ordinateur avance de 10 min. L'heure sidérale et l'angle horaire "
+         "avancent d'autant."},
+        // A GPS date that cannot be.
+        {"a receiver's week rollover, 2945 days back", Kernel(kCeiling), GpsFix(-2945 * 86400.0), kNow, kSourcesDate, U,
+         "l'horloge de l'ordinateur n'est synchronisée par aucun service de temps et le GPS donne la date du "
+         "17/11/2018, antérieure à ce programme (gpsd, localhost:2947). Date du GPS invraisemblable : elle ne "
+         "compte pas. L'heure sidérale n'est juste que si l'horloge l'est."},
+        {"1024 weeks back", Kernel(kCeiling), GpsFix(-kWeeks1024), kNow, kSourcesDate, U, nullptr},
+        {"a GPS a second before the sources' date", Kernel(kCeiling),
+         GpsFix(static_cast<double>(kSourcesDate - kNow - 1)), kNow, kSourcesDate, U, nullptr},
+        {"a GPS on the sources' date: evidence", Kernel(kCeiling), GpsFix(static_cast<double>(kSourcesDate - kNow)),
+         kNow, kSourcesDate, W, nullptr},
+        {"1e300 s ahead", Kernel(kCeiling), GpsFix(1e300), kNow, kSourcesDate, U,
+         "l'horloge de l'ordinateur n'est synchronisée par aucun service de temps et le GPS donne une heure à plus "
+         "de 20 ans de celle de l'ordinateur (gpsd, localhost:2947). Date du GPS invraisemblable : elle ne compte "
+         "pas. L'heure sidérale n'est juste que si l'horloge l'est."},
+        {"1e300 s behind", Kernel(kCeiling), GpsFix(-1e300), kNow, kSourcesDate, U, nullptr},
+        {"infinitely ahead", Kernel(kCeiling), GpsFix(HUGE_VAL), kNow, kSourcesDate, U, nullptr},
+        {"not a number", Kernel(kCeiling), GpsFix(std::nan("")), kNow, kSourcesDate, U, nullptr},
+        {"just over 20 years ahead", Kernel(kCeiling), GpsFix(kBelievableGpsOffsetSeconds + 1), kNow, kSourcesDate, U,
+         nullptr},
+        {"19 years ahead: evidence", Kernel(kCeiling), GpsFix(19 * 365.25 * 86400), kNow, kSourcesDate, W, nullptr},
+        // A measurement kept after the GPS went.
+        {"kept: gpsd gone", Kernel(kCeiling), Gps(G::NoAnswer), kNow, kSourcesDate, W,
+         "d'après le GPS (mesuré il y a 12 min), l'horloge de l'ordinateur retarde de 10 min. L'heure sidérale et "
+         "l'angle horaire retardent d'autant. Depuis, aucun GPS ne répond (gpsd, localhost:2947).",
+         TKeptMeasurement{600, 720}},
+        {"kept: the satellites lost", Kernel(kCeiling), Gps(G::NoSatellites), kNow, kSourcesDate, W,
+         "d'après le GPS (mesuré il y a 1 h 5 min), l'horloge de l'ordinateur avance de 2 j 3 h. L'heure sidérale "
+         "et l'angle horaire avancent d'autant. Depuis, le GPS donne une position sans voir de satellites (gpsd, "
+         "localhost:2947). GPS sans satellites : simulé ? Il ne compte ni pour l'heure ni pour la position.",
+         TKeptMeasurement{-(2 * 86400 + 3 * 3600 + 20.0), 3900}},
+        {"kept, but synchronised since", Kernel(0.5), Gps(G::NoAnswer), kNow, kSourcesDate, R, nullptr,
+         TKeptMeasurement{600, 720}},
+        {"kept, but a newer measurement agrees", Kernel(kCeiling), GpsFix(0.2), kNow, kSourcesDate, R, nullptr,
+         TKeptMeasurement{600, 720}},
+        // The sources' date.
+        {"a clock before the sources' date", Kernel(kCeiling), Gps(G::NoAnswer), 86400 * 3, kSourcesDate, W,
+         "l'horloge de l'ordinateur indique une date antérieure au 28/11/2026, date de ce programme. Elle n'a pas "
+         "été mise à l'heure, et l'heure sidérale et l'angle horaire sont faux d'autant."},
+        {"before the sources' date, even synchronised", Kernel(0.1), Gps(G::NoAnswer), kSourcesDate - 1, kSourcesDate,
+         W, nullptr},
+        {"on the sources' date", Kernel(kCeiling), Gps(G::NoAnswer), kSourcesDate, kSourcesDate, U, nullptr},
+        {"no sources' date known: no such check", Kernel(kCeiling), Gps(G::NoAnswer), 0, {}, U, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TClockWitnesses w;
         w.kernel = c.kernel;
-        w.gpsAheadSeconds = c.gpsAhead;
+        w.gps = c.gps;
+        w.kept = c.kept;
         w.systemSeconds = c.system;
         w.sourcesDateSeconds = c.sources;
-        w.gpsdAddress = "localhost:2947";
         const TClockJudgement j = JudgeClock(w);
         EXPECT_EQ(j.verdict, c.verdict);
-        EXPECT_EQ(j.word, c.verdict == S ? "sûre" : c.verdict == W ? "fausse" : "non vérifiée");
+        EXPECT_EQ(j.word, c.verdict == R ? "fiable" : c.verdict == W ? "fausse" : "non vérifiée");
         if (c.reason) {
             EXPECT_EQ(j.reason, c.reason);
         }
         EXPECT_EQ(ClockLine(j), "horloge : " + j.word + " — " + j.reason);
+        EXPECT_EQ(ClockTooltip(j), "Heure " + j.word + " : " + j.reason);
+        ExpectWellWritten(j);
     }
-    // gpsd turned off: the text says no GPS was asked.
-    TClockWitnesses off;
-    off.kernel = Kernel(kCeiling);
-    EXPECT_EQ(JudgeClock(off).reason, "horloge de l'ordinateur qu'aucun service de temps ne synchronise ; aucun GPS "
-                                      "consulté : l'heure sidérale n'est juste que si l'horloge l'est");
 }
 
 TEST(ClockVerdict, DurationsAndExitStatuses)
@@ -121,22 +217,84 @@ TEST(ClockVerdict, DurationsAndExitStatuses)
         double seconds;
         const char* text;
     };
-    const Case cases[] = {{0, "0 s"},
-                          {0.4, "0 s"},
+    const Case cases[] = {{0, "moins d'une seconde"},
+                          {0.4, "moins d'une seconde"},
                           {45, "45 s"},
                           {-45.6, "46 s"},
-                          {60, "1 min 0 s"},
+                          {60, "1 min"},
                           {603, "10 min 3 s"},
-                          {3600, "1 h 0 min"},
+                          {600, "10 min"},
+                          {3600, "1 h"},
                           {8049, "2 h 14 min"},
                           {86399, "23 h 59 min"},
-                          {86400, "1 j 0 h"},
-                          {3 * 86400 + 4 * 3600 + 59 * 60, "3 j 4 h"}};
+                          {86400, "1 j"},
+                          {3 * 86400 + 4 * 3600 + 59 * 60, "3 j 4 h"},
+                          {2945 * 86400.0, "2945 j"},
+                          {1e300, "plus d'un million d'années"},
+                          {-1e300, "plus d'un million d'années"},
+                          {HUGE_VAL, "plus d'un million d'années"},
+                          {std::nan(""), "plus d'un million d'années"}};
     for (const Case& c : cases)
         EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
-    EXPECT_EQ(ClockExitStatus(TClockVerdict::Sure), 0);
+    EXPECT_EQ(ClockExitStatus(TClockVerdict::Reliable), 0);
     EXPECT_EQ(ClockExitStatus(TClockVerdict::Unverified), 3);
     EXPECT_EQ(ClockExitStatus(TClockVerdict::Wrong), 4);
+}
+
+// The gatherer remembers a GPS that found the clock wrong, through clocks the test
+// steps: the system clock (which anyone may set) and the boot clock (which nobody
+// does).
+TEST(ClockEvidence, AnAlarmStaysUntilSomethingEndsIt)
+{
+    using G = TGpsdState::TStatus;
+    TKernelClockState kernel = Kernel(kCeiling);
+    TSystemClocks clocks{kNow * 1000, 5'000'000};
+    TClockEvidence evidence(TClockSources{[&] { return kernel; }, [&] { return clocks; }, kSourcesDate});
+    const auto pass = [&clocks](std::int64_t seconds) {
+        clocks.realtimeMs += seconds * 1000;
+        clocks.boottimeMs += seconds * 1000;
+    };
+    const auto step = [&clocks](std::int64_t milliseconds) { clocks.realtimeMs += milliseconds; };
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        TGpsdState gps;
+        TClockVerdict verdict;
+        const char* reasonStart; // nullptr: not checked
+    };
+    const auto W = TClockVerdict::Wrong;
+    const auto U = TClockVerdict::Unverified;
+    const auto R = TClockVerdict::Reliable;
+    const std::vector<Step> steps = {
+        {"a GPS 10 min ahead", [] {}, GpsFix(600), W, "d'après le GPS, l'horloge de l'ordinateur retarde de 10 min."},
+        {"gpsd stops 12 min later", [&] { pass(720); }, Gps(G::NoAnswer), W,
+         "d'après le GPS (mesuré il y a 12 min), l'horloge de l'ordinateur retarde de 10 min."},
+        {"the fix lost a minute later", [&] { pass(60); }, Gps(G::NoFix), W,
+         "d'après le GPS (mesuré il y a 13 min), l'horloge de l'ordinateur retarde de 10 min."},
+        {"a leap second is no step", [&] { step(-1000); }, Gps(G::NoAnswer), W, nullptr},
+        {"the clock stepped: nothing left", [&] { step(600'000); }, Gps(G::NoAnswer), U, nullptr},
+        {"measured wrong again", [] {}, GpsFix(-7200), W, nullptr},
+        {"a newer measurement that agrees", [&] { pass(30); }, GpsFix(0.1), R, nullptr},
+        {"then gpsd stops: no alarm kept", [&] { pass(30); }, Gps(G::NoAnswer), U, nullptr},
+        {"measured wrong", [] {}, GpsFix(600), W, nullptr},
+        {"a simulated GPS measures nothing", [&] { pass(5); }, Gps(G::NoSatellites), W,
+         "d'après le GPS (mesuré il y a 5 s)"},
+        {"an unbelievable date measures nothing", [&] { pass(5); }, GpsFix(-2945 * 86400.0), W,
+         "d'après le GPS (mesuré il y a 10 s)"},
+        {"a time service takes the clock", [&] { kernel = Kernel(0.2); }, Gps(G::NoAnswer), R, nullptr},
+        {"and lets it go: the old alarm is gone", [&] { kernel = Kernel(kCeiling); }, Gps(G::NoAnswer), U, nullptr},
+        {"under the threshold: nothing to keep", [] {}, GpsFix(45), R, nullptr},
+        {"gone", [&] { pass(60); }, Gps(G::TurnedOff), U, nullptr},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.before();
+        const TClockJudgement j = evidence.Judge(s.gps);
+        EXPECT_EQ(j.verdict, s.verdict) << j.reason;
+        if (s.reasonStart) {
+            EXPECT_EQ(j.reason.rfind(s.reasonStart, 0), 0u) << j.reason;
+        }
+    }
 }
 
 TEST(KernelClock, TheSystemClockAndTheKernelAnswer)
@@ -216,6 +374,13 @@ TEST(Gpsd, WhatALineTells)
          {},
          {}},
         {R"({"class":"TOFF","real_sec":1796861400})", K::Other, 0, {}, {}},
+        {R"({"class":"PPS","real_sec":1796860800,"real_nsec":0,"clock_sec":1796860799,"clock_nsec":999000000})",
+         K::Pulse,
+         0.001,
+         {},
+         {}},
+        {R"({"class":"SKY","satellites":[]})", K::Sky, 0, {}, {}},
+        {R"({"class":"SKY","hdop":1.2})", K::Other, 0, {}, {}}, // no list: says nothing of them
         {R"({"class":"VERSION","release":"3.25"})", K::Other, 0, {}, {}},
         {"garbage\x01\xff", K::Other, 0, {}, {}},
         {"[1,2]", K::Other, 0, {}, {}},
@@ -224,11 +389,127 @@ TEST(Gpsd, WhatALineTells)
     for (const Case& c : cases) {
         const TGpsdReport r = ParseGpsdLine(QByteArray(c.line), kReceived);
         EXPECT_EQ(r.kind, c.kind) << c.line;
-        if (c.kind == K::Fix || c.kind == K::TimeOffset) {
+        if (c.kind == K::Fix || c.kind == K::TimeOffset || c.kind == K::Pulse) {
             EXPECT_NEAR(r.gpsAheadSeconds, c.ahead, 1e-6) << c.line;
         }
         EXPECT_EQ(r.latitudeDegrees, c.lat) << c.line;
         EXPECT_EQ(r.longitudeDegrees, c.lon) << c.line;
+    }
+}
+
+// A SKY report of `used` satellites in use, each heard with signal `ss`, and one
+// more heard but not used.
+QByteArray Sky(int used, double ss = 40)
+{
+    QString list;
+    for (int i = 0; i < used; ++i)
+        list += QStringLiteral(R"({"PRN":%1,"el":40,"az":%2,"ss":%3,"used":true},)").arg(i + 1).arg(i * 40).arg(ss);
+    list += QStringLiteral(R"({"PRN":30,"el":10,"az":300,"ss":20,"used":false})");
+    return QStringLiteral(R"({"class":"SKY","device":"/dev/pts/1","satellites":[%1]})").arg(list).toUtf8();
+}
+
+// gpsd's lines in a row, read at the given instants of a monotonic clock: what the
+// reader makes of the receiver, for the time and the place.
+TEST(Gpsd, OnlyAReceiverThatSeesTheSkyGivesAFix)
+{
+    using G = TGpsdState::TStatus;
+    constexpr std::int64_t kReceived = 1796860800500; // 2026-12-10T00:00:00.500Z
+    const QByteArray tpv = R"({"class":"TPV","mode":3,"time":"2026-12-10T00:10:00.000Z","lat":48.85,"lon":2.35})";
+    const QByteArray toff = R"({"class":"TOFF","real_sec":1796861400,"real_nsec":0,"clock_sec":1796860800,)"
+                            R"("clock_nsec":0})";
+    const QByteArray pps = R"({"class":"PPS","real_sec":1796864400,"real_nsec":0,"clock_sec":1796860800,)"
+                           R"("clock_nsec":0})";
+    struct Line {
+        QByteArray text;
+        std::int64_t atMs;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+        G status;
+        std::optional<double> ahead; // the fix's, when there is one
+    };
+    const Case cases[] = {
+        {"nothing said", {}, G::NoAnswer, {}},
+        {"gpsd's greeting", {{R"({"class":"VERSION","release":"3.22"})", 0}}, G::NoFix, {}},
+        {"a fix alone: simulated?", {{tpv, 0}}, G::NoSatellites, {}},
+        {"a fix and an empty sky", {{Sky(0), 0}, {tpv, 100}}, G::NoSatellites, {}},
+        {"four satellites, then the fix", {{Sky(4), 0}, {tpv, 100}}, G::Fix, 599.5},
+        {"three satellites are not enough", {{Sky(3), 0}, {tpv, 100}}, G::NoSatellites, {}},
+        {"used but not heard", {{Sky(8, 0), 0}, {tpv, 100}}, G::NoSatellites, {}},
+        {"the sky 10 s ago", {{Sky(8), 0}, {tpv, 10000}}, G::Fix, 599.5},
+        {"the sky 10.001 s ago", {{Sky(8), 0}, {tpv, 10001}}, G::NoSatellites, {}},
+        {"a newer sky with too few", {{Sky(8), 0}, {Sky(2), 500}, {tpv, 1000}}, G::NoSatellites, {}},
+        {"a sky without its list changes nothing",
+         {{Sky(8), 0}, {R"({"class":"SKY","hdop":1.1})", 500}, {tpv, 900}},
+         G::Fix,
+         599.5},
+        {"a pulse vouches, and measures", {{pps, 0}, {tpv, 500}}, G::Fix, 3600},
+        {"a pulse 11 s old", {{pps, 0}, {tpv, 11000}}, G::NoSatellites, {}},
+        {"a pulse gone stale yields to the sky's fix", {{pps, 0}, {Sky(5), 10500}, {tpv, 11000}}, G::Fix, 599.5},
+        {"TOFF measures better than the TPV", {{Sky(5), 0}, {toff, 50}, {tpv, 100}}, G::Fix, 600},
+        {"the fix lost", {{Sky(5), 0}, {tpv, 100}, {R"({"class":"TPV","mode":1})", 200}}, G::NoFix, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGpsdReader reader;
+        for (const Line& line : c.lines)
+            reader.Take(line.text, kReceived, line.atMs);
+        EXPECT_EQ(reader.Status(), c.status);
+        ASSERT_EQ(reader.Fix().has_value(), c.ahead.has_value());
+        if (c.ahead) {
+            EXPECT_NEAR(reader.Fix()->gpsAheadSeconds, *c.ahead, 1e-6);
+            EXPECT_EQ(reader.Fix()->latitudeDegrees, 48.85);
+        }
+    }
+}
+
+// gpsd's lines as canned text, judged by the gatherer: a pulse counts, an offset
+// that is no number or beyond 20 years never condemns the clock.
+TEST(Gpsd, CannedReportsJudged)
+{
+    struct Case {
+        const char* what;
+        QByteArray offsetLine; // a TOFF or PPS, before a SKY and a TPV
+        TClockVerdict verdict;
+        const char* says;
+    };
+    const auto Offset = [](const char* kind, const char* real, const char* clock) {
+        return QStringLiteral(R"({"class":"%1","real_sec":%2,"real_nsec":0,"clock_sec":%3,"clock_nsec":0})")
+            .arg(QLatin1String(kind), QLatin1String(real), QLatin1String(clock))
+            .toUtf8();
+    };
+    const Case cases[] = {
+        {"TOFF 10 min ahead", Offset("TOFF", "1796861400", "1796860800"), TClockVerdict::Wrong, "retarde de 10 min."},
+        {"PPS 10 min behind", Offset("PPS", "1796860200", "1796860800"), TClockVerdict::Wrong, "avance de 10 min."},
+        {"TOFF 1e300 s ahead", Offset("TOFF", "1e300", "1796860800"), TClockVerdict::Unverified,
+         "Date du GPS invraisemblable"},
+        {"TOFF 1e300 s behind", Offset("TOFF", "-1e300", "1796860800"), TClockVerdict::Unverified,
+         "Date du GPS invraisemblable"},
+        {"TOFF infinitely ahead", Offset("TOFF", "1e308", "-1e308"), TClockVerdict::Unverified,
+         "Date du GPS invraisemblable"},
+        {"TOFF 25 years ahead", Offset("TOFF", "2585779200", "1796860800"), TClockVerdict::Unverified,
+         "Date du GPS invraisemblable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TGpsdReader reader;
+        constexpr std::int64_t kReceivedMs = kNow * 1000;
+        for (const QByteArray& line :
+             {c.offsetLine, Sky(6), QByteArray(R"({"class":"TPV","mode":3,"time":"2026-12-10T00:00:00.000Z"})")})
+            reader.Take(line, kReceivedMs, 0);
+        TGpsdState gps;
+        gps.status = reader.Status();
+        gps.fix = reader.Fix();
+        gps.address = "localhost:2947";
+        TClockEvidence evidence(TClockSources{[] { return Kernel(kCeiling); },
+                                              [] {
+                                                  return TSystemClocks{kNow * 1000, 1000};
+                                              },
+                                              kSourcesDate});
+        const TClockJudgement j = evidence.Judge(gps);
+        EXPECT_EQ(j.verdict, c.verdict) << j.reason;
+        EXPECT_NE(j.reason.find(c.says), std::string::npos) << j.reason;
     }
 }
 
@@ -283,9 +564,13 @@ protected:
 
 TEST_F(GpsdClientTest, WatchesThenTakesTheFixAndForgetsItWhenGpsdGoes)
 {
+    using G = TGpsdState::TStatus;
     TGpsdClient client;
     QSignalSpy changed(&client, &TGpsdClient::FixChanged);
+    EXPECT_EQ(client.State().status, G::TurnedOff);
     client.SetAddress(Address());
+    EXPECT_EQ(client.State().status, G::NoAnswer);
+    EXPECT_EQ(client.State().address, GpsdAddressText(Address()));
     ASSERT_TRUE(WaitUntil([&] { return asked_.contains('\n'); }));
     EXPECT_EQ(asked_, QByteArray("?WATCH={\"enable\":true,\"json\":true}\n"));
 
@@ -295,11 +580,17 @@ TEST_F(GpsdClientTest, WatchesThenTakesTheFixAndForgetsItWhenGpsdGoes)
                  "\x01\x02 not json\n"
                  R"({"class":"TPV","mode":1})"
                  "\n");
-    WaitUntil([] { return false; }, 200);
+    ASSERT_TRUE(WaitUntil([&] { return client.State().status == G::NoFix; }));
     EXPECT_FALSE(client.Fix());
 
+    // A fix, but no satellites to vouch for it: neither time nor place.
     peer_->write(Tpv(600, 48.85, 2.35));
+    ASSERT_TRUE(WaitUntil([&] { return client.State().status == G::NoSatellites; }));
+    EXPECT_FALSE(client.Fix());
+
+    peer_->write(Sky(7) + "\n" + Tpv(600, 48.85, 2.35));
     ASSERT_TRUE(WaitUntil([&] { return client.Fix().has_value(); }));
+    EXPECT_EQ(client.State().status, G::Fix);
     EXPECT_NEAR(client.Fix()->gpsAheadSeconds, 600, 1.0);
     EXPECT_EQ(client.Fix()->latitudeDegrees, 48.85);
     EXPECT_EQ(client.Fix()->longitudeDegrees, 2.35);
@@ -317,13 +608,31 @@ TEST_F(GpsdClientTest, WatchesThenTakesTheFixAndForgetsItWhenGpsdGoes)
     peer_->write(R"({"class":"TPV","mode":1})"
                  "\n");
     ASSERT_TRUE(WaitUntil([&] { return !client.Fix(); }));
+    EXPECT_EQ(client.State().status, G::NoFix);
     peer_->write(Tpv(0, 48.85, 2.35));
     ASSERT_TRUE(WaitUntil([&] { return client.Fix().has_value(); }));
 
     // gpsd closes the connection: the fix goes, a retry waits 30 s.
     peer_->disconnectFromHost();
     ASSERT_TRUE(WaitUntil([&] { return !client.Fix(); }));
+    EXPECT_EQ(client.State().status, G::NoAnswer);
     EXPECT_GE(changed.count(), 4);
+
+    // Turned off: said so.
+    client.SetAddress(std::nullopt);
+    EXPECT_EQ(client.State().status, G::TurnedOff);
+    EXPECT_EQ(client.State().address, "");
+}
+
+TEST_F(GpsdClientTest, AHostThatDoesNotResolveIsToldApart)
+{
+    // ".invalid" never resolves (RFC 2606).
+    const TGpsdAddress unknown{QStringLiteral("gps.invalid"), 2947};
+    TGpsdClient client;
+    client.SetAddress(unknown);
+    ASSERT_TRUE(WaitUntil([&] { return client.State().status == TGpsdState::TStatus::HostUnknown; }, 10000))
+        << static_cast<int>(client.State().status);
+    EXPECT_EQ(AskGpsdOnce(unknown, 3000).status, TGpsdState::TStatus::HostUnknown);
 }
 
 TEST_F(GpsdClientTest, RetriesEveryThirtySecondsWhileNoGpsdAnswersAndNeverBlocks)
@@ -363,7 +672,7 @@ TEST_F(GpsdClientTest, TheToolWaitsAtMostItsTimeForAFix)
 
     // First a gpsd that answers with a fix 10 minutes ahead, then one that says
     // nothing: the second question ends after its 300 ms, without a fix.
-    const QByteArray fix = Tpv(600, 48.85, 2.35);
+    const QByteArray fix = Sky(8) + "\n" + Tpv(600, 48.85, 2.35);
     std::thread server([listener, fix] {
         for (int i = 0; i < 2; ++i) {
             const int peer = ::accept(listener, nullptr, nullptr);
@@ -378,17 +687,19 @@ TEST_F(GpsdClientTest, TheToolWaitsAtMostItsTimeForAFix)
         }
     });
     // Through the tool's whole question: the fix 10 minutes ahead is judged with
-    // the kernel's own view (a synchronised kernel keeps it sûre).
+    // the kernel's own view (a synchronised kernel keeps it fiable).
     const TClockJudgement judged = JudgeSystemClock(where, 3000);
     const bool synchronised = KernelSynchronised(ReadKernelClock());
-    EXPECT_EQ(judged.verdict, synchronised ? TClockVerdict::Sure : TClockVerdict::Wrong) << judged.reason;
+    EXPECT_EQ(judged.verdict, synchronised ? TClockVerdict::Reliable : TClockVerdict::Wrong) << judged.reason;
     if (!synchronised) {
         EXPECT_EQ(judged.reason.rfind("d'après le GPS, l'horloge de l'ordinateur retarde de 10 min", 0), 0u)
             << judged.reason;
     }
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(AskGpsdOnce(where, 300));
+    const TGpsdState silent = AskGpsdOnce(where, 300);
+    EXPECT_EQ(silent.status, TGpsdState::TStatus::NoAnswer);
+    EXPECT_FALSE(silent.fix);
     EXPECT_LT(timer.elapsed(), 550);
     server.join();
     ::close(listener);

@@ -102,8 +102,9 @@ protected:
     QTemporaryDir dir_;
 };
 
-// A gpsd of the test's own on the loopback: it answers every client with one fix
-// `aheadSeconds` from the system clock, at the given place.
+// A gpsd of the test's own on the loopback: it answers every client with the sky of
+// a receiver that sees eight satellites and one fix `aheadSeconds` from the system
+// clock, at the given place.
 class FakeGpsd {
 public:
     FakeGpsd(double aheadSeconds, double lat, double lon)
@@ -112,6 +113,10 @@ public:
         QObject::connect(&server_, &QTcpServer::newConnection, [=, this] {
             QTcpSocket* peer = server_.nextPendingConnection();
             const QDateTime time = QDateTime::currentDateTimeUtc().addMSecs(static_cast<qint64>(aheadSeconds * 1000));
+            QByteArray sky = R"({"class":"SKY","satellites":[)";
+            for (int prn = 1; prn <= 8; ++prn)
+                sky += QStringLiteral(R"({"PRN":%1,"ss":40,"used":true}%2)").arg(prn).arg(prn < 8 ? "," : "").toUtf8();
+            peer->write(sky + "]}\n");
             peer->write(QStringLiteral(R"({"class":"TPV","mode":3,"time":"%1","lat":%2,"lon":%3})")
                             .arg(time.toString(Qt::ISODateWithMs))
                             .arg(lat)
@@ -255,13 +260,13 @@ TEST_F(WindowChecksTest, AGpsTenMinutesAheadOfAnUnsynchronisedClockTurnsTheLocal
     };
     const Case cases[] = {
         {"unsynchronised, GPS 10 min ahead", Unsynchronised(), 600, true,
-         "heure fausse : d'après le GPS, l'horloge de l'ordinateur retarde de 10 min"},
+         "Heure fausse : d'après le GPS, l'horloge de l'ordinateur retarde de 10 min."},
         {"unsynchronised, GPS 10 min behind", Unsynchronised(), -600, true,
-         "heure fausse : d'après le GPS, l'horloge de l'ordinateur avance de 10 min"},
+         "Heure fausse : d'après le GPS, l'horloge de l'ordinateur avance de 10 min."},
         {"synchronised: a GPS never turns it red", Synchronised(), 600, false,
-         "heure sûre : horloge de l'ordinateur synchronisée par un service de temps"},
+         "Heure fiable : l'horloge de l'ordinateur est synchronisée par un service de temps"},
         {"unsynchronised, GPS agrees", Unsynchronised(), 0, false,
-         "heure sûre : d'après le GPS, l'horloge de l'ordinateur est à l'heure"},
+         "Heure fiable : d'après le GPS, l'horloge de l'ordinateur est à l'heure"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,7 +277,7 @@ TEST_F(WindowChecksTest, AGpsTenMinutesAheadOfAnUnsynchronisedClockTurnsTheLocal
         EXPECT_TRUE(form->Label1->toolTip().startsWith(QString::fromUtf8(c.tooltipStart)))
             << form->Label1->toolTip().toStdString();
         if (c.red) {
-            EXPECT_TRUE(form->Label1->toolTip().endsWith(QStringLiteral(" d'autant")));
+            EXPECT_TRUE(form->Label1->toolTip().endsWith(QStringLiteral(" d'autant.")));
             // By night: red 200, as the zone guard's captions.
             form->SetNightVision(true);
             const QImage night = form->Label1->grab().toImage();
@@ -286,7 +291,10 @@ TEST_F(WindowChecksTest, AGpsTenMinutesAheadOfAnUnsynchronisedClockTurnsTheLocal
     // Without gpsd, nothing turns red and the tooltip says the time is not checked.
     auto form = MakeForm(Sources(Unsynchronised(), std::nullopt));
     EXPECT_EQ(RedPixels(form->Label1->grab().toImage()), 0);
-    EXPECT_TRUE(form->Label1->toolTip().startsWith(QStringLiteral("heure non vérifiée : ")));
+    EXPECT_EQ(form->Label1->toolTip(),
+              QStringLiteral("Heure non vérifiée : l'horloge de l'ordinateur n'est synchronisée par aucun service de "
+                             "temps et aucun GPS n'est consulté. L'heure sidérale n'est juste que si l'horloge "
+                             "l'est."));
 }
 
 TEST_F(WindowChecksTest, TheGpsLatitudeGivesThePoleStarTipItsAltitude)
@@ -413,43 +421,106 @@ TEST_F(WindowChecksTest, ATextTheSettingsFileGaveIsNoTypingAndIsNotMarked)
 
 // ---------------------------------------------------------------- a real gpsd
 
+// The system clock and the boot clock as the window reads them: the computer's own,
+// the system clock moved by `stepMs`, as when someone sets it.
+struct SteppableClocks {
+    std::int64_t stepMs = 0;
+    TSystemClocks operator()() const
+    {
+        TSystemClocks clocks = ReadSystemClocks();
+        clocks.realtimeMs += stepMs;
+        return clocks;
+    }
+};
+
 TEST_F(WindowChecksTest, ARealGpsdFedThroughAPseudoTerminal)
 {
     if (UnderUserModeEmulator())
         GTEST_SKIP() << "qemu-user does not carry the pseudo-terminal that feeds gpsd as the kernel does";
     // Debian's gpsd (scripts/install-deps), as any user, reading a pseudo-terminal of
     // the test's own instead of a serial receiver.
-    RealGpsd gpsd;
-    ASSERT_TRUE(gpsd.Installed()) << "gpsd is not installed (scripts/install-deps)";
-    ASSERT_TRUE(gpsd.Listening()) << gpsd.Said().toStdString();
-    const quint16 port = gpsd.Port();
+    auto gpsd = std::make_unique<RealGpsd>();
+    ASSERT_TRUE(gpsd->Installed()) << "gpsd is not installed (scripts/install-deps)";
+    ASSERT_TRUE(gpsd->Listening()) << gpsd->Said().toStdString();
+    const quint16 port = gpsd->Port();
 
-    double ahead = 600; // the receiver 10 minutes ahead of the computer
+    double ahead = 0; // the receiver agrees with the computer
     QTimer feed;
-    QObject::connect(&feed, &QTimer::timeout, [&] { gpsd.Send(ahead); });
+    QObject::connect(&feed, &QTimer::timeout, [&] { gpsd->Send(ahead); });
     feed.start(1000);
 
-    auto form =
-        MakeForm(Sources(Unsynchronised(), TGpsdAddress{QStringLiteral("127.0.0.1"), static_cast<quint16>(port)}));
-    ASSERT_TRUE(WaitUntil([&] { return form->ClockJudgement().verdict == TClockVerdict::Wrong; }, 15000))
-        << form->Label1->toolTip().toStdString() << gpsd.Said().toStdString();
-    EXPECT_GT(RedPixels(form->Label1->grab().toImage()), 0);
-    EXPECT_TRUE(form->Label1->toolTip().startsWith(
-        QStringLiteral("heure fausse : d'après le GPS, l'horloge de l'ordinateur retarde de 10 min")))
+    auto clocks = std::make_shared<SteppableClocks>();
+    TWindowSources sources =
+        Sources(Unsynchronised(), TGpsdAddress{QStringLiteral("127.0.0.1"), static_cast<quint16>(port)});
+    sources.systemClocks = [clocks] { return (*clocks)(); };
+    auto form = MakeForm(sources);
+    ASSERT_TRUE(WaitUntil([&] { return form->ClockJudgement().verdict == TClockVerdict::Reliable; }, 15000))
+        << form->Label1->toolTip().toStdString() << gpsd->Said().toStdString();
+    EXPECT_EQ(RedPixels(form->Label1->grab().toImage()), 0);
+    EXPECT_TRUE(form->Label1->toolTip().startsWith(QStringLiteral("Heure fiable : d'après le GPS")))
         << form->Label1->toolTip().toStdString();
     ASSERT_TRUE(form->Gpsd()->Fix() && form->Gpsd()->Fix()->latitudeDegrees);
     EXPECT_NEAR(*form->Gpsd()->Fix()->latitudeDegrees, 48.85, 1e-6);
 
-    // The receiver now agrees with the computer: sûre, and no red.
-    ahead = 0;
-    ASSERT_TRUE(WaitUntil([&] { return form->ClockJudgement().verdict == TClockVerdict::Sure; }, 15000))
+    // The receiver now 10 minutes ahead of the computer: fausse, and red.
+    ahead = 600;
+    ASSERT_TRUE(WaitUntil([&] { return form->ClockJudgement().verdict == TClockVerdict::Wrong; }, 15000))
         << form->Label1->toolTip().toStdString();
-    EXPECT_EQ(RedPixels(form->Label1->grab().toImage()), 0);
-    EXPECT_TRUE(form->Label1->toolTip().startsWith(QStringLiteral("heure sûre : d'après le GPS")))
-        << form->Label1->toolTip().toStdString();
+    EXPECT_GT(RedPixels(form->Label1->grab().toImage()), 0);
+    EXPECT_EQ(form->Label1->toolTip(),
+              QStringLiteral("Heure fausse : d'après le GPS, l'horloge de l'ordinateur retarde de 10 min. L'heure "
+                             "sidérale et l'angle horaire retardent d'autant."));
 
+    // gpsd stops: the computer's clock is as wrong as before, and the alarm stays.
     feed.stop();
+    gpsd.reset();
+    ASSERT_TRUE(WaitUntil([&] { return form->Gpsd()->State().status == TGpsdState::TStatus::NoAnswer; }));
+    EXPECT_EQ(form->ClockJudgement().verdict, TClockVerdict::Wrong);
+    EXPECT_GT(RedPixels(form->Label1->grab().toImage()), 0);
+    const QString kept = form->Label1->toolTip();
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("Heure fausse : d'après le GPS (mesuré il y a ")));
+    EXPECT_TRUE(kept.endsWith(
+        QStringLiteral(
+            "l'horloge de l'ordinateur retarde de 10 min. L'heure sidérale et l'angle horaire retardent d'autant. "
+            "Depuis, aucun GPS ne répond (gpsd, 127.0.0.1:%1).")
+            .arg(port)))
+        << kept.toStdString();
+    // The minute's check keeps it.
+    form->SetClock([] { return TClockReading{2026, 12, 16, 21, 6, 0}; });
+    form->Timer1Timer();
+    EXPECT_EQ(form->ClockJudgement().verdict, TClockVerdict::Wrong);
+
+    // Someone sets the computer's clock: what the GPS measured no longer holds.
+    clocks->stepMs = 600000;
+    form->SetClock([] { return TClockReading{2026, 12, 16, 21, 7, 0}; });
+    form->Timer1Timer();
+    EXPECT_EQ(form->ClockJudgement().verdict, TClockVerdict::Unverified) << form->Label1->toolTip().toStdString();
+    EXPECT_EQ(RedPixels(form->Label1->grab().toImage()), 0);
     form.reset();
+}
+
+// A virtual GPS that repeats the computer's clock at a fixed place, through a real
+// gpsd: it is named, and counts neither for the time nor for the place.
+TEST_F(WindowChecksTest, AGpsWithoutSatellitesIsNoWitness)
+{
+    if (UnderUserModeEmulator())
+        GTEST_SKIP() << "qemu-user does not carry the pseudo-terminal that feeds gpsd as the kernel does";
+    RealGpsd gpsd;
+    ASSERT_TRUE(gpsd.Listening()) << gpsd.Said().toStdString();
+    QTimer feed;
+    QObject::connect(&feed, &QTimer::timeout, [&] { gpsd.Send(0, TReceiver::WithoutSatellites); });
+    feed.start(500);
+    WriteSettings("13\r\n0\r\n35\r\n0\r\n0\r\n"); // 35° east, which the GPS's 2° 21′ would flag
+    auto form = MakeForm(Sources(Unsynchronised(), TGpsdAddress{QStringLiteral("127.0.0.1"), gpsd.Port()}));
+    ASSERT_TRUE(WaitUntil([&] { return form->Gpsd()->State().status == TGpsdState::TStatus::NoSatellites; }, 15000))
+        << gpsd.Said().toStdString();
+    EXPECT_EQ(form->ClockJudgement().verdict, TClockVerdict::Unverified);
+    EXPECT_TRUE(form->Label1->toolTip().contains(QStringLiteral("GPS sans satellites : simulé ?")))
+        << form->Label1->toolTip().toStdString();
+    // Its place is not taken: no fix, no longitude held against it.
+    EXPECT_FALSE(form->Gpsd()->Fix());
+    EXPECT_FALSE(form->LongitudeFlagged());
+    feed.stop();
 }
 
 } // namespace

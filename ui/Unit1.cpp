@@ -3,7 +3,6 @@
 #include "Controls.h"
 #include "ErrorReport.h"
 #include "ExitSave.h"
-#include "KernelClock.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
 #include "LongitudeChecks.h"
@@ -124,7 +123,7 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     zoneOffsets_ = sources.zoneOffsets ? sources.zoneOffsets : LocalZoneOffsetsNow;
     if (sources.zoneOffsets)
         utcOffset_ = [offsets = sources.zoneOffsets] { return offsets().utcOffsetSeconds; };
-    kernelClock_ = sources.kernelClock ? sources.kernelClock : ReadKernelClock;
+    clockEvidence_ = TClockEvidence(TClockSources{sources.kernelClock, sources.systemClocks});
     gpsd_ = new TGpsdClient(this);
     BuildLayout();
     ReadLocaleForms();
@@ -132,9 +131,8 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     // The sky of date in the tooltips of the sidereal time and the hour angle.
     auto* skyTips = new TSkyTips(this, [this] {
         const std::optional<double> latitude = GpsLatitude();
-        return TSkyTipInputs{
-            clock_(),        ObserverInputs(), localeForms_.decimalSeparator,
-            shownHourAngle_, latitude,         "heure " + clockJudgement_.word + " : " + clockJudgement_.reason};
+        return TSkyTipInputs{clock_(),        ObserverInputs(), localeForms_.decimalSeparator,
+                             shownHourAngle_, latitude,         ClockTooltip(clockJudgement_)};
     });
     skyTips->Watch(GroupBox3, TSkyTipKind::SiderealTime);
     skyTips->Watch(Label6, TSkyTipKind::SiderealTime);
@@ -186,9 +184,9 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
 
     // The longitude is checked once the choices are loaded, then at every change.
     ConnectHandler(RadioGroup1, &TRadioGroup::Chosen, &TForm1::CheckLongitudeChoice);
+    ConnectHandler(gpsd_, &TGpsdClient::StateChanged, &TForm1::CheckClock);
     connect(gpsd_, &TGpsdClient::FixChanged, this, [this] {
         RunReportingErrors(this, [this] {
-            CheckClock();
             CheckLongitudeChoice();
             // The view's latitude follows the GPS while it has a fix.
             SetGpsLatitude(GpsLatitude());
@@ -215,17 +213,9 @@ void TForm1::SetGpsdAddress(std::optional<TGpsdAddress> address)
 
 void TForm1::CheckClock()
 {
-    TClockWitnesses witnesses;
-    witnesses.kernel = kernelClock_();
-    if (gpsd_->Fix())
-        witnesses.gpsAheadSeconds = gpsd_->Fix()->gpsAheadSeconds;
-    witnesses.systemSeconds = SystemClockMilliseconds() / 1000;
-    witnesses.sourcesDateSeconds = SourcesDateSeconds();
-    if (gpsd_->Address())
-        witnesses.gpsdAddress = GpsdAddressText(*gpsd_->Address());
-    clockJudgement_ = JudgeClock(witnesses);
+    clockJudgement_ = clockEvidence_.Judge(gpsd_->State());
     const bool wrong = clockJudgement_.verdict == TClockVerdict::Wrong;
-    Label1->setToolTip(FromUtf8("heure " + clockJudgement_.word + " : " + clockJudgement_.reason));
+    Label1->setToolTip(FromUtf8(ClockTooltip(clockJudgement_)));
     if (Label1->property("zoneGuard").toBool() != wrong)
         MarkZoneGuard(Label1, wrong);
 }

@@ -40,11 +40,13 @@ class TPolarView;
 class TRadioGroup;
 
 // Where a window takes what it relies on beyond its choices: the computer's zone (for
-// the first start and the zone guard), the kernel's view of the system clock, and
-// gpsd. Set before the window is made: the first start reads them while it is built.
+// the first start and the zone guard), the kernel's view of the system clock, the
+// system clock against the boot clock, and gpsd. Set before the window is made: the
+// first start reads them while it is built.
 struct TWindowSources {
     std::function<TZoneOffsets()> zoneOffsets;         // empty: the computer's own
     std::function<TKernelClockState()> kernelClock;    // empty: the kernel's
+    std::function<TSystemClocks()> systemClocks;       // empty: the computer's own
     std::optional<TGpsdAddress> gpsd = TGpsdAddress{}; // nothing: no gpsd asked
 };
 
@@ -72,8 +74,8 @@ public:
     bool ZoneGuardShown() const { return zoneGuardOn_; }
 
     // The clock's verdict (ClockVerdict.h), read again once a minute and whenever
-    // gpsd's fix comes, changes or goes: Label1 red while the clock is wrong, and its
-    // tooltip, and the sidereal time's tip, say where the time comes from.
+    // gpsd's state changes: Label1 red while the clock is wrong, and its tooltip, and
+    // the sidereal time's tip, say where the time comes from.
     void CheckClock();
     const TClockJudgement& ClockJudgement() const { return clockJudgement_; }
     // Asks gpsd at `address` from now on, or no gpsd (nothing).
@@ -207,8 +209,8 @@ private:
     std::function<TClockReading()> clock_;
     std::function<std::int32_t()> utcOffset_;
     std::function<TZoneOffsets()> zoneOffsets_;
-    std::function<TKernelClockState()> kernelClock_;
     TGpsdClient* gpsd_ = nullptr;
+    TClockEvidence clockEvidence_;
     TClockJudgement clockJudgement_;
     TEditMark degreesMark_, minutesMark_;
     bool loading_ = false; // the settings load sets the edits: no observer typed that
