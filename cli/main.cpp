@@ -5,7 +5,8 @@
 // With --of-date (or --latitude) six more lines follow: the exact local sidereal
 // time, mean and apparent, and the pole star of date on a polar scope's reticle.
 // With --json the same numbers come as one JSON object; --clock asks instead whether
-// the computer's clock can be trusted (the kernel, and a GPS through gpsd).
+// the computer's clock can be trusted (the kernel, and a GPS through gpsd); --mount
+// whether the mounts an INDI server follows agree with the clock, --set-mount sets them.
 
 #include "ClockVerdict.h"
 #include "CommandLineReader.h"
@@ -13,6 +14,8 @@
 #include "Gpsd.h"
 #include "LocalClock.h"
 #include "LocaleForms.h"
+#include "LongitudeChecks.h"
+#include "MountCommand.h"
 #include "ObserverChoices.h"
 #include "ObserverSky.h"
 #include "ScriptJson.h"
@@ -176,11 +179,16 @@ struct TCommandLine {
     std::optional<QLocale> locale;
     TGivenChoices given;
     bool ofDate = false;            // --of-date, or implied by --latitude
+    bool ofDateGiven = false;       // --of-date itself
     std::optional<double> latitude; // --latitude, degrees
     bool json = false;              // --json: one JSON object instead of the lines
     bool clock = false;             // --clock: the verdict on the computer's clock instead
     // --gpsd: where --clock asks; nothing when turned off.
     std::optional<TGpsdAddress> gpsd = TGpsdAddress{};
+    bool mount = false;    // --mount: the mounts held against the clock instead
+    bool setMount = false; // --set-mount: the mounts set from the clock
+    // --indi: where --mount and --set-mount ask; nothing when turned off.
+    std::optional<TIndiAddress> indi = TIndiAddress{};
 };
 
 // A selector's option: one of its items into `index`, "none" (no item selected), or
@@ -249,6 +257,7 @@ std::vector<TOptionRow> ToolOptions(TCommandLine& line)
          "ajoute six lignes : le temps sidéral local exact et la Polaire de la date sur le réticule",
          [&line](const std::string&) {
              line.ofDate = true;
+             line.ofDateGiven = true;
              return std::string();
          }},
         {"latitude", "DEG",
@@ -282,6 +291,30 @@ std::vector<TOptionRow> ToolOptions(TCommandLine& line)
              line.gpsd = ParseGpsdAddress(value);
              return line.gpsd ? std::string() : InvalidValueProblem("adresse de gpsd", value, "HÔTE:PORT ou aucun");
          }},
+        {"mount",
+         {},
+         "dit si l'heure et le site des montures (INDI) sont ceux de l'horloge",
+         [&line](const std::string&) {
+             line.mount = true;
+             return std::string();
+         }},
+        {"set-mount",
+         {},
+         "règle les montures (INDI) : heure TU, décalage, longitude, latitude connue",
+         [&line](const std::string&) {
+             line.setMount = true;
+             return std::string();
+         }},
+        {"indi", "HÔTE:PORT", "où --mount interroge le serveur INDI, ou aucun (par défaut localhost:7624)",
+         [&line](const std::string& value) {
+             if (GpsdTurnedOff(value)) {
+                 line.indi.reset();
+                 return std::string();
+             }
+             line.indi = ParseIndiAddress(value);
+             return line.indi ? std::string()
+                              : InvalidValueProblem("adresse du serveur INDI", value, "HÔTE:PORT ou aucun");
+         }},
         QuestionRow(TQuestion::Help),
         QuestionRow(TQuestion::HelpAll, "affiche aussi le fichier de réglages et les codes de retour"),
         QuestionRow(TQuestion::Version),
@@ -307,7 +340,11 @@ const THelpPage kHelpPage = {
                   "\n"
                   "Codes de retour : 0 les lignes sont écrites ; 1 la sortie n'a pas pu être\n"
                   "écrite ; 2 mauvaise utilisation, ou fichier de réglages illisible. Avec\n"
-                  "--clock : 0 horloge fiable, 3 non vérifiée, 4 fausse.\n"
+                  "--clock : 0 horloge fiable, 3 non vérifiée, 4 fausse. Avec --mount : 0 toutes\n"
+                  "les montures sont d'accord, 3 aucun serveur, aucune monture connectée ou\n"
+                  "monture non jugée, 4 une monture en désaccord. Avec --set-mount : 0 les\n"
+                  "montures relisent Ok, 3 aucun serveur ou aucune monture connectée, 4 refusé\n"
+                  "(horloge fausse, fuseau, ou la monture répond Alert).\n"
                   "\n"
                   "Exemple : quorvel-tick --at=2021-02-15T21:30:15 --zone=+1 --degrees=2 \\\n"
                   "          --minutes=20\n",
@@ -332,6 +369,21 @@ int main(int argc, char* argv[])
     }
     if (read.question)
         return WriteAnswer(kProgramName, AnswerText(*read.question, kHelpPage, options, kQuorvelVersion));
+
+    if (line.mount || line.setMount) {
+        // The mount's clock runs now: an instant given instead has nothing to hold it
+        // against, and nothing to send.
+        if (line.instant) {
+            std::cerr << UsageErrorLine(kProgramName,
+                                        "--mount et --set-mount lisent la monture maintenant : pas de --at avec eux");
+            return kUsageError;
+        }
+        if (line.json || line.ofDateGiven || line.clock || (line.mount && line.setMount)) {
+            std::cerr << UsageErrorLine(kProgramName, "--mount et --set-mount s'emploient seuls, sans --json, "
+                                                      "--of-date ni --clock, et pas ensemble");
+            return kUsageError;
+        }
+    }
 
     if (line.clock) {
         // The verdict judges the system clock itself: an instant given instead of it
@@ -370,6 +422,20 @@ int main(int argc, char* argv[])
         std::cerr << kProgramName << " : " << ErrorReportText(SettingsErrorText(*loadError, SettingsPath())) << '\n';
         return kSettingsError;
     }
+
+    if (line.mount || line.setMount) {
+        const TMountAnswer answer =
+            RunMountCommand(TMountRequest{line.setMount, line.indi, line.gpsd, line.latitude, inputs});
+        const int written = WriteAnswer(kProgramName, answer.lines);
+        return written != 0 ? written : answer.status;
+    }
+
+    // What the window marks in red, said in its words: the lines are printed all the
+    // same (the arithmetic takes any whole number), for scripts that rely on it.
+    for (const bool degrees : {true, false})
+        if (const std::optional<std::string> mark =
+                OutOfRangeTooltip(degrees ? inputs.degrees : inputs.minutes, degrees))
+            std::cerr << kProgramName << " : " << *mark << '\n';
 
     const QLocale locale = line.locale ? *line.locale : QLocale::system();
     const TLocaleForms forms = LocaleFormsFrom(locale);

@@ -72,8 +72,9 @@ TZoneChoice ZoneChoiceOf(std::int32_t utcOffsetSeconds, std::int32_t summerSecon
     return TZoneChoice{closest.zoneIndex, closest.summerIndex, false};
 }
 
-TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIndex, std::int32_t summerIndex)
+TZoneGuard CheckZoneChoice(const TZoneOffsets& computer, std::int32_t zoneIndex, std::int32_t summerIndex)
 {
+    const std::int64_t systemOffsetSeconds = computer.utcOffsetSeconds;
     const std::int64_t chosen = ChoiceOffsetSeconds(zoneIndex, summerIndex);
     if (chosen == systemOffsetSeconds)
         return {};
@@ -82,15 +83,13 @@ TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIn
     guard.on = true;
     guard.tooltip = "Fuseau horaire et heure d'\xC3\xA9t\xC3\xA9 choisis : " + UtcOffsetText(chosen)
                     + ".\nHeure de l'ordinateur : " + UtcOffsetText(systemOffsetSeconds) + ".\n";
+    // The zone's own split of its offset on that date, when a choice gives it; else
+    // any choice that gives the offset (Tonga's +13 h: +12 with summer time).
+    const TZoneChoice own = ZoneChoiceOf(computer.utcOffsetSeconds, computer.daylightSeconds);
     const TClosest closest = ClosestChoice(systemOffsetSeconds);
-    if (closest.errorSeconds == 0) {
-        // The choice that would fit, keeping the observer's summer time where a zone
-        // then fits: the one change to make.
-        std::int32_t summer = closest.summerIndex;
-        if (summerIndex == 0 || summerIndex == 1)
-            if (ZoneItemGiving(static_cast<std::int32_t>(systemOffsetSeconds), summerIndex))
-                summer = summerIndex;
-        const std::int32_t zone = *ZoneItemGiving(static_cast<std::int32_t>(systemOffsetSeconds), summer);
+    if (own.exact || closest.errorSeconds == 0) {
+        const std::int32_t zone = own.exact ? own.zoneIndex : closest.zoneIndex;
+        const std::int32_t summer = own.exact ? own.summerIndex : closest.summerIndex;
         guard.tooltip += "Le fuseau " + std::string(kZoneItems[static_cast<std::size_t>(zone)]) + " et l'heure d'"
                          + "\xC3\xA9t\xC3\xA9 " + std::string(kSummerItems[static_cast<std::size_t>(summer)])
                          + " conviendraient.\n";

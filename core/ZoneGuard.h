@@ -16,13 +16,23 @@ struct TZoneGuard {
     std::string tooltip; // French: both offsets and the consequence; empty when off
 };
 
-// systemOffsetSeconds: the computer's offset from UTC at the instant (east positive,
-// summer time included), in seconds. zoneIndex, summerIndex: the selectors' items as
-// a tick uses them (-1, nothing selected, counts -13 h and -1 h as in the
-// computation). When no choice can give the computer's offset (India +5 h 30, Nepal
-// +5 h 45, Newfoundland -3 h 30, Chatham +12 h 45, +14 h), the guard stays on and its
-// tooltip names the closest choice and the error that remains.
-TZoneGuard CheckZoneChoice(std::int32_t systemOffsetSeconds, std::int32_t zoneIndex, std::int32_t summerIndex);
+// A time zone at an instant, as the computer's time-zone data gives it: its offset
+// from UTC and the part of it that is daylight-saving time (seconds, east positive;
+// Dublin's winter has -1 h of it).
+struct TZoneOffsets {
+    std::int32_t utcOffsetSeconds = 0;
+    std::int32_t daylightSeconds = 0;
+};
+
+// computer: the computer's zone at the instant. zoneIndex, summerIndex: the
+// selectors' items as a tick uses them (-1, nothing selected, counts -13 h and -1 h as
+// in the computation). The guard is on when the choice does not give the computer's
+// offset; its tooltip then proposes the choice that follows the zone's own rules on
+// that date (Denver in December: zone -7 without summer time; in July: -7 with it),
+// or, when no choice can give the offset (India +5 h 30, Nepal +5 h 45, Newfoundland
+// -3 h 30, Chatham +12 h 45, +14 h), names the closest choice and the error that
+// remains.
+TZoneGuard CheckZoneChoice(const TZoneOffsets& computer, std::int32_t zoneIndex, std::int32_t summerIndex);
 
 // The zone item that gives exactly `offsetSeconds` (east positive) together with the
 // summer item `summerIndex` (-1, nothing selected, counts -1 h); nothing when no item

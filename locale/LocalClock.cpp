@@ -10,11 +10,6 @@ TClockReading ReadLocalClock()
     return TClockReading{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
-std::int32_t LocalUtcOffsetSeconds()
-{
-    return QDateTime::currentDateTime().offsetFromUtc();
-}
-
 std::optional<TZoneOffsets> ZoneOffsetsAt(const QTimeZone& zone, const TClockReading& reading)
 {
     // The wall-clock reading written as if it were UTC; the instant it stands for is

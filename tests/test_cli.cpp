@@ -44,6 +44,52 @@ TEST(QuorvelTick, AcceptsSeparateValuesAndTheSelectorsNone)
     EXPECT_NE(run.out.find("heure TU : 34:15:30\n"), std::string::npos) << run.out;
 }
 
+// What the window marks red in the longitude, the tool says on its standard error
+// in the window's words, and prints its lines all the same, with status 0: scripts
+// that rely on the arithmetic keep it. Also for --json, and for a value the settings
+// file gives.
+TEST(QuorvelTick, SaysWhatTheWindowMarksAndPrintsAllTheSame)
+{
+    const std::string degrees = "quorvel-tick : « %1 » est hors de la plage : les degrés vont de 0 à 180.\n";
+    const std::string minutes = "quorvel-tick : « %1 » est hors de la plage : les minutes vont de 0 à 59.\n";
+    const auto said = [](const std::string& form, const char* value) {
+        return QString::fromStdString(form).arg(QLatin1String(value)).toStdString();
+    };
+    struct Case {
+        QStringList longitude;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--degrees=180", "--minutes=59"}, ""},
+        {{"--degrees=0", "--minutes=0"}, ""},
+        {{"--degrees=-2", "--minutes=0"}, said(degrees, "-2")},
+        {{"--degrees=360", "--minutes=0"}, said(degrees, "360")},
+        {{"--degrees=181", "--minutes=0"}, said(degrees, "181")},
+        {{"--degrees=2", "--minutes=75"}, said(minutes, "75")},
+        {{"--degrees=2", "--minutes=60"}, said(minutes, "60")},
+        {{"--degrees=2", "--minutes=-1"}, said(minutes, "-1")},
+        {{"--degrees=$1FF", "--minutes=99"}, said(degrees, "511") + said(minutes, "99")},
+        {{"--degrees=360", "--minutes=75", "--json"}, said(degrees, "360") + said(minutes, "75")},
+    };
+    const QStringList common = {"--at=2021-02-15T21:30:15", "--locale=fr_FR", "--zone=+1", "--summer=+0", "--side=est"};
+    for (const Case& c : cases) {
+        const std::string row = c.longitude.join(u' ').toStdString();
+        const TickRun run = RunTick(common + c.longitude);
+        EXPECT_EQ(run.exitCode, 0) << row;
+        EXPECT_EQ(run.err, c.err) << row;
+        EXPECT_FALSE(run.out.empty()) << row;
+        if (!c.longitude.contains(QStringLiteral("--json"))) {
+            EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 6) << row;
+        }
+    }
+    // The settings file's degrees, as the window would load and mark them.
+    const ToolCopy tool;
+    tool.WriteSettings("13\r\n0\r\n200\r\n20\r\n0\r\n");
+    const TickRun fromFile = tool.Run({"--at=2021-02-15T21:30:15", "--locale=fr_FR"});
+    EXPECT_EQ(fromFile.exitCode, 0);
+    EXPECT_EQ(fromFile.err, said(degrees, "200"));
+}
+
 // "aucun", the French word, chooses no item as "none" does, for each selector.
 TEST(QuorvelTick, AucunChoosesNoItemAsNoneDoes)
 {

@@ -89,7 +89,7 @@ TEST(QuorvelTickSettings, TakesWhatTheOptionsLeaveOpenFromTheFile)
         const TickRun fromFile = tool.Run(c.options);
         const TickRun expected = RunWithoutFile(c.equivalent);
         EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
-        EXPECT_EQ(fromFile.err, "");
+        EXPECT_EQ(fromFile.err, expected.err); // a longitude out of range is marked alike
         EXPECT_EQ(fromFile.out, expected.out);
         EXPECT_NE(fromFile.out, defaults.out) << "the case does not tell the file from the defaults";
         EXPECT_EQ(tool.ReadSettings(), c.file) << "the tool never writes the file";

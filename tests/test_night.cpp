@@ -174,7 +174,7 @@ protected:
         // zone guard stays off.
         form->ComboBox1->SetItemIndex(13);
         form->ComboBox2->SetItemIndex(1);
-        form->SetUtcOffsetSource([] { return 2 * 3600; });
+        form->SetZoneOffsetsSource([] { return TZoneOffsets{2 * 3600, 0}; });
         form->Timer1->stop(); // the tick below is the only one: grabs stay comparable
         form->LabeledEdit1->setText(QStringLiteral("12"));
         form->LabeledEdit2->setText(QStringLiteral("20"));
@@ -428,7 +428,7 @@ TEST_F(NightTest, TipsHaveARedEdgeAndHideNeitherDisplay)
     // one pixel in its ink. None opens over the sidereal time or the hour angle, nor
     // past the screen's edge.
     const auto form = ShownForm();
-    form->SetUtcOffsetSource([] { return 1 * 3600; }); // the zone guard's tip on its captions
+    form->SetZoneOffsetsSource([] { return TZoneOffsets{1 * 3600, 0}; }); // the zone guard's tip on its captions
     ASSERT_TRUE(form->ZoneGuardShown());
     form->SetNightVision(true);
     auto zoneGuardTip = [](QLabel* caption) -> QWidget* {
@@ -502,7 +502,7 @@ TEST_F(NightTest, ZoneGuardCaptionsStandOut)
     // While the zone guard is on, its captions are red by day; by night bright red
     // and underlined.
     const auto form = ShownForm();
-    form->SetUtcOffsetSource([] { return 1 * 3600; }); // the computer is one hour east
+    form->SetZoneOffsetsSource([] { return TZoneOffsets{1 * 3600, 0}; }); // the computer is one hour east
     ASSERT_TRUE(form->ZoneGuardShown());
     QLabel* const captions[] = {form->Label4, form->Label5};
     for (QLabel* caption : captions) {
@@ -528,7 +528,7 @@ TEST_F(NightTest, ZoneGuardCaptionsStandOut)
     }
 
     // Off again, the captions are ordinary ones.
-    form->SetUtcOffsetSource([] { return 2 * 3600; });
+    form->SetZoneOffsetsSource([] { return TZoneOffsets{2 * 3600, 0}; });
     ASSERT_FALSE(form->ZoneGuardShown());
     for (QLabel* caption : captions) {
         const QImage cleared = Grab(caption);

@@ -293,7 +293,7 @@ TEST_F(WindowTest, ZoneGuardShowsWhenTheChoiceIsNotTheComputersOffset)
         const auto form = MakeForm();
         form->ComboBox1->SetItemIndex(c.zoneIndex);
         form->ComboBox2->SetItemIndex(c.summerIndex);
-        form->SetUtcOffsetSource([&c] { return c.system; });
+        form->SetZoneOffsetsSource([&c] { return TZoneOffsets{c.system, 0}; });
         EXPECT_EQ(form->ZoneGuardShown(), c.shown) << c.name;
         EXPECT_EQ(form->Label4->toolTip().isEmpty(), !c.shown) << c.name;
         EXPECT_EQ(form->Label5->toolTip(), form->Label4->toolTip()) << c.name;
@@ -310,7 +310,7 @@ TEST_F(WindowTest, ZoneGuardPaintsTheCaptionsRed)
                              [](const QColor& c) { return c.red() > c.green() + 80 && c.red() > c.blue() + 80; });
     };
     form->ComboBox1->SetItemIndex(13);
-    form->SetUtcOffsetSource([] { return 3600; });
+    form->SetZoneOffsetsSource([] { return TZoneOffsets{3600, 0}; });
     EXPECT_EQ(redCaptionPixels(form->Label4), 0);
     // Typed as an observer types it: "1" matches no item, the zone computes as -13 h.
     form->ComboBox1->lineEdit()->selectAll();
@@ -332,7 +332,7 @@ TEST_F(WindowTest, ZoneGuardFollowsTheStartOfSummerTimeWhileTheClockRuns)
     form->ComboBox1->SetItemIndex(13);
     form->ComboBox2->SetItemIndex(0);
     form->SetClock([&now] { return now; });
-    form->SetUtcOffsetSource([&now, &paris] { return ZoneOffsetsAt(paris, now)->utcOffsetSeconds; });
+    form->SetZoneOffsetsSource([&now, &paris] { return *ZoneOffsetsAt(paris, now); });
     form->Timer1Timer();
     EXPECT_FALSE(form->ZoneGuardShown());
     now = TClockReading{2024, 3, 31, 3, 0, 5};
@@ -342,6 +342,35 @@ TEST_F(WindowTest, ZoneGuardFollowsTheStartOfSummerTimeWhileTheClockRuns)
     form->ComboBox2->lineEdit()->selectAll();
     QTest::keyClicks(form->ComboBox2->lineEdit(), QStringLiteral("+1"));
     EXPECT_FALSE(form->ZoneGuardShown());
+}
+
+// The guard's proposal follows the zone's own rules on that date, from the computer's
+// time-zone data: Denver keeps zone -7, with summer time in July only.
+TEST_F(WindowTest, ZoneGuardProposesWhatTheZonesOwnRulesGive)
+{
+    const QTimeZone denver("America/Denver");
+    ASSERT_TRUE(denver.isValid());
+    struct Case {
+        TClockReading at;
+        int zoneIndex, summerIndex; // the observer's choice
+        const char* proposal;
+    };
+    const Case cases[] = {
+        {{2026, 12, 16, 21, 5, 0}, 5, 1, "Le fuseau -7 et l'heure d'été +0 conviendraient."},
+        {{2026, 7, 16, 21, 5, 0}, 5, 0, "Le fuseau -7 et l'heure d'été +1 conviendraient."},
+        {{2026, 7, 16, 21, 5, 0}, 6, 1, "Le fuseau -7 et l'heure d'été +1 conviendraient."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.month);
+        const auto form = MakeForm();
+        form->SetClock([&c] { return c.at; });
+        form->ComboBox1->SetItemIndex(c.zoneIndex);
+        form->ComboBox2->SetItemIndex(c.summerIndex);
+        form->SetZoneOffsetsSource([&] { return *ZoneOffsetsAt(denver, c.at); });
+        EXPECT_TRUE(form->ZoneGuardShown());
+        EXPECT_TRUE(form->Label4->toolTip().contains(QString::fromUtf8(c.proposal)))
+            << form->Label4->toolTip().toStdString();
+    }
 }
 
 // ---------------------------------------------------------------- tick

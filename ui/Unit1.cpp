@@ -115,14 +115,11 @@ void TForm1::ConnectHandler(Sender* sender, Signal signal, Handler handler)
 TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
     , clock_(ReadLocalClock)
-    , utcOffset_(LocalUtcOffsetSeconds)
 {
     Form1 = this;
     settingsPath_ = settingsPath.isEmpty() ? SettingsPath() : settingsPath.toStdString();
     const TWindowSources& sources = NextFormSources();
     zoneOffsets_ = sources.zoneOffsets ? sources.zoneOffsets : LocalZoneOffsetsNow;
-    if (sources.zoneOffsets)
-        utcOffset_ = [offsets = sources.zoneOffsets] { return offsets().utcOffsetSeconds; };
     clockEvidence_ = TClockEvidence(TClockSources{sources.kernelClock, sources.systemClocks});
     gpsd_ = new TGpsdClient(this);
     BuildLayout();
@@ -482,15 +479,15 @@ void TForm1::SetClock(std::function<TClockReading()> clock)
     clock_ = std::move(clock);
 }
 
-void TForm1::SetUtcOffsetSource(std::function<std::int32_t()> utcOffset)
+void TForm1::SetZoneOffsetsSource(std::function<TZoneOffsets()> zoneOffsets)
 {
-    utcOffset_ = std::move(utcOffset);
+    zoneOffsets_ = std::move(zoneOffsets);
     CheckZoneGuard();
 }
 
 void TForm1::CheckZoneGuard()
 {
-    const TZoneGuard guard = CheckZoneChoice(utcOffset_(), ComboBox1->ItemIndex(), ComboBox2->ItemIndex());
+    const TZoneGuard guard = CheckZoneChoice(zoneOffsets_(), ComboBox1->ItemIndex(), ComboBox2->ItemIndex());
     const QString tooltip = QString::fromStdString(guard.tooltip);
     for (QLabel* caption : {Label4, Label5}) {
         caption->setToolTip(tooltip);

@@ -62,9 +62,10 @@ public:
 
     // The clock a tick reads; the computer's local clock unless a test sets another.
     void SetClock(std::function<TClockReading()> clock);
-    // The computer's offset from UTC (seconds, east positive) that the zone guard holds
-    // the choices against; the computer's own unless a test sets another.
-    void SetUtcOffsetSource(std::function<std::int32_t()> utcOffset);
+    // The computer's zone now (its offset from UTC and the summer-time part of it)
+    // that the zone guard holds the choices against; the computer's own unless a test
+    // sets another.
+    void SetZoneOffsetsSource(std::function<TZoneOffsets()> zoneOffsets);
 
     // The zone guard: the captions of the zone and summer selectors turn red, with a
     // tooltip saying why, while the choice differs from the computer's offset. Checked
@@ -207,7 +208,6 @@ private:
     TTickTexts shownTexts_;                           // what the six labels show, empty before the first tick
     std::optional<THourMinuteSecond> shownHourAngle_; // the hour angle Label8 shows, as numbers
     std::function<TClockReading()> clock_;
-    std::function<std::int32_t()> utcOffset_;
     std::function<TZoneOffsets()> zoneOffsets_;
     TGpsdClient* gpsd_ = nullptr;
     TClockEvidence clockEvidence_;

@@ -1,0 +1,378 @@
+#include "Indi.h"
+
+#include "Gpsd.h"
+#include "KernelClock.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QByteArray kGetProperties = QByteArrayLiteral("<getProperties version=\"1.7\"/>\n");
+// The stream has no root element: one of ours stands before it, so that the reader
+// takes the server's messages as its children.
+const QByteArray kRoot = QByteArrayLiteral("<indi>");
+// At most this much is taken from the socket at a time (and Qt's buffer holds no
+// more): an element's bound is checked between reads.
+constexpr qint64 kReadChunkBytes = 64 * 1024;
+// The text of one element (a number, a time) we keep; longer texts are no value of ours.
+constexpr int kElementTextLimit = 256;
+constexpr std::size_t kElementsPerVector = 16;
+
+bool Followed(const QString& property)
+{
+    return property == QStringLiteral("TIME_UTC") || property == QStringLiteral("GEOGRAPHIC_COORD");
+}
+
+} // namespace
+
+std::optional<TIndiAddress> ParseIndiAddress(const std::string& text)
+{
+    const std::optional<TGpsdAddress> address = ParseGpsdAddress(text);
+    if (!address)
+        return std::nullopt;
+    return TIndiAddress{address->host, address->port};
+}
+
+std::string IndiAddressText(const TIndiAddress& address)
+{
+    return GpsdAddressText(TGpsdAddress{address.host, address.port});
+}
+
+// ---------------------------------------------------------------- the stream
+
+TIndiStream::TIndiStream()
+{
+    reader_.addData(kRoot);
+}
+
+void TIndiStream::Refuse(const std::string& problem)
+{
+    refused_ = true;
+    problem_ = problem;
+    reader_.clear();
+}
+
+std::vector<TIndiReport> TIndiStream::TakeReports()
+{
+    std::vector<TIndiReport> taken;
+    taken.swap(reports_);
+    return taken;
+}
+
+bool TIndiStream::Feed(const QByteArray& bytes, std::int64_t nowUnixMs)
+{
+    if (refused_)
+        return false;
+    pendingBytes_ += bytes.size();
+    if (pendingBytes_ > kElementLimitBytes) {
+        // An element without end (a stream that never closes its tag, a 100 MB text):
+        // the reader would hold all of it.
+        Refuse("flux INDI refusé : un élément de plus de 1 Mo, que ni un serveur ni une monture n'envoient");
+        return false;
+    }
+    reader_.addData(bytes);
+    while (!reader_.atEnd()) {
+        switch (reader_.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth_;
+            if (depth_ == 2) {
+                message_ = TMessage{reader_.name().toString(),
+                                    reader_.attributes().value(QStringLiteral("device")).toString(),
+                                    reader_.attributes().value(QStringLiteral("name")).toString(),
+                                    reader_.attributes().value(QStringLiteral("state")).toString(),
+                                    {}};
+                const QString& tag = message_.tag;
+                relevant_ =
+                    tag == QStringLiteral("delProperty")
+                    || ((tag == QStringLiteral("defTextVector") || tag == QStringLiteral("setTextVector")
+                         || tag == QStringLiteral("defNumberVector") || tag == QStringLiteral("setNumberVector"))
+                        && Followed(message_.property));
+                if (tag.startsWith(QStringLiteral("def")))
+                    ++definitions_;
+            } else if (depth_ == 3 && relevant_) {
+                elementName_ = reader_.attributes().value(QStringLiteral("name")).toString();
+                elementText_.clear();
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth_ == 3 && relevant_ && elementText_.size() <= kElementTextLimit)
+                elementText_ += reader_.text().left(kElementTextLimit + 1 - elementText_.size());
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth_ == 3 && relevant_ && message_.elements.size() < kElementsPerVector)
+                message_.elements.emplace_back(elementName_.toStdString(), elementText_.size() > kElementTextLimit
+                                                                               ? std::string("?")
+                                                                               : elementText_.toStdString());
+            if (depth_ == 2) {
+                pendingBytes_ = 0;
+                if (relevant_)
+                    Apply(message_, nowUnixMs);
+                relevant_ = false;
+            }
+            --depth_;
+            break;
+        case QXmlStreamReader::DTD:
+            // No server declares a document type: entities are a way to make a small
+            // stream large.
+            Refuse("flux INDI illisible (déclaration de type de document)");
+            return false;
+        default:
+            break;
+        }
+    }
+    if (reader_.hasError() && reader_.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+        Refuse("flux INDI illisible (XML mal formé à la ligne " + std::to_string(reader_.lineNumber()) + ")");
+        return false;
+    }
+    if (depth_ == 0) {
+        // The server closed our root: nothing can follow.
+        Refuse("flux INDI illisible (fin du document)");
+        return false;
+    }
+    return true;
+}
+
+void TIndiStream::Apply(const TMessage& message, std::int64_t nowUnixMs)
+{
+    const std::string device = message.device.toStdString();
+    if (device.empty() || message.device.size() > kDeviceNameLimit)
+        return;
+    auto mount = std::find_if(mounts_.begin(), mounts_.end(), [&](const TIndiMount& m) { return m.device == device; });
+    if (message.tag == QStringLiteral("delProperty")) {
+        if (mount == mounts_.end())
+            return;
+        // A device or one of its properties gone (a mount disconnected deletes them).
+        const bool all = message.property.isEmpty();
+        if (all || message.property == QStringLiteral("TIME_UTC")) {
+            TMountState& s = mount->state;
+            s.timeKnown = false;
+            s.offsetHours.reset();
+            s.aheadSeconds.reset();
+            s.utcMatchesComputer = false;
+            s.timeState.clear();
+        }
+        if (all || message.property == QStringLiteral("GEOGRAPHIC_COORD")) {
+            TMountState& s = mount->state;
+            s.siteKnown = false;
+            s.latitude.reset();
+            s.eastLongitude.reset();
+            s.elevation.reset();
+            s.siteState.clear();
+        }
+        if (!mount->state.timeKnown && !mount->state.siteKnown)
+            mounts_.erase(mount);
+        return;
+    }
+    if (mount == mounts_.end()) {
+        if (mounts_.size() >= kMountLimit) {
+            problem_ = "plus de " + std::to_string(kMountLimit)
+                       + " montures sur le serveur INDI : les suivantes sont "
+                         "ignorées";
+            return;
+        }
+        TIndiMount added;
+        added.device = device;
+        added.state.device = PrintableDeviceName(device);
+        mounts_.push_back(added);
+        mount = mounts_.end() - 1;
+    }
+    const bool update = message.tag.startsWith(QStringLiteral("set"));
+    const std::string property = message.property.toStdString();
+    for (const auto& [element, text] : message.elements)
+        ReadMountElement(mount->state, property, element, text, update, nowUnixMs);
+    // A set...Vector may carry its state alone; a def always has one.
+    const std::string state = message.state.left(16).toStdString();
+    if (!state.empty())
+        (property == "TIME_UTC" ? mount->state.timeState : mount->state.siteState) = state;
+    if (property == "TIME_UTC")
+        mount->state.timeKnown = true;
+    else
+        mount->state.siteKnown = true;
+    reports_.push_back(TIndiReport{device, property, state, update});
+}
+
+QByteArray MountSettingXml(const TMountSetting& setting, std::int64_t utcUnixMs)
+{
+    QByteArray xml;
+    QXmlStreamWriter writer(&xml);
+    writer.setAutoFormatting(true);
+    const QString device = QString::fromStdString(setting.device);
+    const auto one = [&writer](const char* tag, const char* name, const QString& value) {
+        writer.writeStartElement(QLatin1String(tag));
+        writer.writeAttribute(QStringLiteral("name"), QLatin1String(name));
+        writer.writeCharacters(value);
+        writer.writeEndElement();
+    };
+    // Numbers with a point whatever the locale (QString::number is the C locale's).
+    writer.writeStartElement(QStringLiteral("newTextVector"));
+    writer.writeAttribute(QStringLiteral("device"), device);
+    writer.writeAttribute(QStringLiteral("name"), QStringLiteral("TIME_UTC"));
+    one("oneText", "UTC", QString::fromStdString(IndiUtcText(utcUnixMs)));
+    one("oneText", "OFFSET", QString::number(setting.offsetHours, 'f', 2));
+    writer.writeEndElement();
+    if (setting.sendSite) {
+        // LONG as INDI's standard property keeps it, 0..360 east.
+        double east = std::fmod(setting.eastLongitude, 360.0);
+        if (east < 0)
+            east += 360.0;
+        writer.writeStartElement(QStringLiteral("newNumberVector"));
+        writer.writeAttribute(QStringLiteral("device"), device);
+        writer.writeAttribute(QStringLiteral("name"), QStringLiteral("GEOGRAPHIC_COORD"));
+        one("oneNumber", "LAT", QString::number(setting.latitude, 'f', 6));
+        one("oneNumber", "LONG", QString::number(east, 'f', 6));
+        one("oneNumber", "ELEV", QString::number(setting.elevation, 'f', 1));
+        writer.writeEndElement();
+    }
+    xml += '\n';
+    // The writer starts each element on a line of its own, the first too.
+    if (xml.startsWith('\n'))
+        xml.remove(0, 1);
+    return xml;
+}
+
+// ---------------------------------------------------------------- the connection
+
+TIndiClient::TIndiClient(QObject* parent)
+    : QObject(parent)
+{ }
+
+const std::vector<TIndiMount>& TIndiClient::Mounts() const
+{
+    static const std::vector<TIndiMount> none;
+    return stream_ ? stream_->Mounts() : none;
+}
+
+void TIndiClient::SetAddress(std::optional<TIndiAddress> address)
+{
+    if (address == address_ && (socket_ != nullptr || !address))
+        return;
+    address_ = std::move(address);
+    if (retry_ != nullptr)
+        retry_->stop();
+    const bool hadMounts = !Mounts().empty();
+    if (socket_ != nullptr) {
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_->deleteLater();
+        socket_ = nullptr;
+    }
+    stream_.reset();
+    problem_.clear();
+    link_ = TLink::Off;
+    if (hadMounts)
+        emit MountsChanged();
+    if (address_)
+        Connect();
+}
+
+void TIndiClient::Connect()
+{
+    if (!address_)
+        return;
+    link_ = TLink::Connecting;
+    socket_ = new QTcpSocket(this);
+    // The server is the observer's own: never through a proxy (nor Qt's lookup of one).
+    socket_->setProxy(QNetworkProxy::NoProxy);
+    socket_->setReadBufferSize(kReadChunkBytes);
+    connect(socket_, &QTcpSocket::connected, this, [this] {
+        link_ = TLink::Connected;
+        stream_.emplace();
+        problem_.clear();
+        definitionsSeen_ = 0;
+        quiet_.start();
+        socket_->write(kGetProperties);
+        emit MountsChanged();
+    });
+    connect(socket_, &QTcpSocket::readyRead, this, &TIndiClient::Read);
+    connect(socket_, &QTcpSocket::disconnected, this, &TIndiClient::Lost);
+    connect(socket_, &QTcpSocket::errorOccurred, this, &TIndiClient::Lost);
+    // The loopback by its address: a name would wake Qt's lookup thread for nothing.
+    if (address_->host == QStringLiteral("localhost"))
+        socket_->connectToHost(QHostAddress(QHostAddress::LocalHost), address_->port);
+    else
+        socket_->connectToHost(address_->host, address_->port);
+}
+
+void TIndiClient::Read()
+{
+    if (socket_ == nullptr || !stream_)
+        return;
+    bool changed = false;
+    while (socket_ != nullptr && socket_->bytesAvailable() > 0) {
+        const QByteArray bytes = socket_->read(kReadChunkBytes);
+        if (!stream_->Feed(bytes, SystemClockMilliseconds())) {
+            problem_ = stream_->Problem();
+            Lost();
+            return;
+        }
+        if (stream_->Definitions() != definitionsSeen_) {
+            definitionsSeen_ = stream_->Definitions();
+            quiet_.start();
+        }
+        for (const TIndiReport& report : stream_->TakeReports()) {
+            changed = true;
+            emit Reported(report);
+        }
+    }
+    if (stream_ && !stream_->Problem().empty())
+        problem_ = stream_->Problem();
+    if (changed)
+        emit MountsChanged();
+}
+
+bool TIndiClient::Send(const QByteArray& xml)
+{
+    if (socket_ == nullptr || link_ != TLink::Connected)
+        return false;
+    socket_->write(xml);
+    return true;
+}
+
+void TIndiClient::Lost()
+{
+    if (socket_ == nullptr)
+        return;
+    socket_->disconnect(this);
+    socket_->abort();
+    socket_->deleteLater();
+    socket_ = nullptr;
+    stream_.reset();
+    link_ = TLink::WaitingToRetry;
+    if (retry_ == nullptr) {
+        retry_ = new QTimer(this);
+        retry_->setSingleShot(true);
+        retry_->setInterval(kRetryMilliseconds);
+        connect(retry_, &QTimer::timeout, this, &TIndiClient::Connect);
+    }
+    retry_->start();
+    // The mounts are gone with the connection; a waiting tool looks again too.
+    emit MountsChanged();
+}
+
+bool WaitForIndi(TIndiClient& client, int timeoutMs, const std::function<bool()>& done)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(20);
+    const auto check = [&] {
+        if (done() || elapsed.elapsed() >= timeoutMs)
+            loop.quit();
+    };
+    QObject::connect(&tick, &QTimer::timeout, &loop, check);
+    QObject::connect(&client, &TIndiClient::MountsChanged, &loop, check);
+    tick.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
