@@ -121,7 +121,9 @@ DISPLAY=$XVFB_DISPLAY | -display $DEAD | quorvel : l'affichage graphique « $DEA
 DISPLAY=$XVFB_DISPLAY QT_QPA_PLATFORM=wayland | | quorvel : l'affichage Wayland « wayland-0 » ne répond pas (aucun compositeur ne l'accepte).
 DISPLAY=$DEAD | | quorvel : l'affichage graphique « $DEAD » ne répond pas (aucun serveur X ne l'accepte).
 ROWS
+# Waited for: a server that ends after the next one has started removes its socket.
 kill "$XPID"
+wait "$XPID" 2>/dev/null || true
 XPID=""
 
 # --- an X server that starts over when its last client leaves (an X server's
@@ -146,6 +148,7 @@ kill -TERM "$APP"
 wait_end "$APP" 150 || fail "last client: the window does not end"
 APP=""
 kill "$XPID" 2>/dev/null || true
+wait "$XPID" 2>/dev/null || true
 XPID=""
 
 # --- a frozen running window: a start says so (its pid), exit 3, no second window;
