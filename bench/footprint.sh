@@ -4,6 +4,11 @@
 #
 # usage: bench/footprint.sh [build folder]
 #   RUNS=3 DURATION=60   runs, and seconds each program runs in a run
+#   INDI=HOST:PORT|aucun where the clock reads the mounts (default: its own default,
+#                        localhost:7624; with no server there, one connection
+#                        attempt at start and one every 30 s). With a mount connected:
+#                        unshare -rn sh -c 'ip link set lo up; indiserver ... &
+#                        indi_setprop ...CONNECT=On; bench/footprint.sh build'
 #   make bench runs it after the computation benchmarks: make bench RUNS=5
 #
 # Both programs run under a private X server (Xvfb) and window manager (openbox),
@@ -23,6 +28,8 @@
 #             back every 5 ms: late by at most 5 ms plus one round trip; the start
 #             stamp is taken about 1 ms before the program starts)
 # The table gives the medians over the runs and the ratio quorvel / baseline.
+# FOOTPRINT_RESULTS, when set, names a file that receives every run's row (for the
+# page server's comparison, bench/web_footprint.sh).
 set -eu
 
 BUILD="${1:-build}"
@@ -159,15 +166,17 @@ export LANG=fr_FR.UTF-8 LC_ALL=fr_FR.UTF-8 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="
 unset SESSION_MANAGER
 start_xvfb_session "$WORK" || { echo "footprint: no X server" >&2; exit 1; }
 echo "Footprint: $RUNS runs of $DURATION s for each program, one after the other"
+INDI_ARGUMENT="--indi=${INDI:-localhost:7624}"
 run=1
 while [ "$run" -le "$RUNS" ]; do
     if [ $((run % 2)) -eq 1 ]; then
-        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA" --gpsd=aucun
+        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA" --gpsd=aucun "$INDI_ARGUMENT"
         measure baseline "$BIN/footprint_baseline" "$BASELINE_AREA"
     else
         measure baseline "$BIN/footprint_baseline" "$BASELINE_AREA"
-        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA" --gpsd=aucun
+        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA" --gpsd=aucun "$INDI_ARGUMENT"
     fi
     run=$((run + 1))
 done
 report
+[ -z "${FOOTPRINT_RESULTS:-}" ] || cp "$WORK/results" "$FOOTPRINT_RESULTS"

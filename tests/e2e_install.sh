@@ -40,19 +40,23 @@ install_into "$PREFIX" install.log
 
 expected="bin/quorvel
 bin/quorvel-tick
+bin/quorvel-web
 lib/quorvel/install_manifest.txt
 lib/quorvel/quorvel
 lib/quorvel/quorvel-tick
+lib/quorvel/quorvel-web
 share/applications/quorvel.desktop
 share/icons/hicolor/scalable/apps/quorvel.svg
 share/man/man1/quorvel-tick.1
-share/man/man1/quorvel.1"
+share/man/man1/quorvel-web.1
+share/man/man1/quorvel.1
+share/systemd/user/quorvel-web.service"
 [ "$(contents "$PREFIX")" = "$expected" ] || fail "installed files:
 $(contents "$PREFIX")
 want:
 $expected"
 
-for program in quorvel quorvel-tick; do
+for program in quorvel quorvel-tick quorvel-web; do
     [ -x "$PREFIX/lib/quorvel/$program" ] && [ ! -L "$PREFIX/lib/quorvel/$program" ] ||
         fail "$program is not a program in lib/quorvel"
     [ -L "$PREFIX/bin/$program" ] || fail "bin/$program is not a link"
@@ -98,7 +102,7 @@ grep -qxF "$ODD/bin/quorvel" "$WORK/stage$ODD/lib/quorvel/install_manifest.txt" 
     fail "a staged install's record does not name the final paths"
 
 # ------------------------------------------------------------ manual pages
-for page in quorvel quorvel-tick; do
+for page in quorvel quorvel-tick quorvel-web; do
     file="$PREFIX/share/man/man1/$page.1"
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=all -l "$file" >"$WORK/$page.txt" 2>"$WORK/$page.err" ||
         fail "man $page failed"
@@ -106,6 +110,19 @@ for page in quorvel quorvel-tick; do
     grep -q "^NOM" "$WORK/$page.txt" && grep -q "^ *$page - " "$WORK/$page.txt" ||
         fail "man $page: no French NOM section naming $page"
 done
+
+# ------------------------------------------------------------ the page's service
+# A systemd user unit that starts the installed page server, off until the observer
+# enables it (nothing under a .wants folder), with the options left to the observer.
+UNIT="$PREFIX/share/systemd/user/quorvel-web.service"
+grep -qxF "ExecStart=$PREFIX/lib/quorvel/quorvel-web \$QUORVEL_WEB_OPTIONS" "$UNIT" ||
+    fail "the unit's ExecStart: $(grep '^ExecStart' "$UNIT")"
+grep -qx 'WantedBy=default.target' "$UNIT" || fail "the unit is not wanted by the session's default target"
+[ -z "$(find "$PREFIX" -name '*.wants')" ] || fail "the install enabled the unit"
+grep -qxF 'ExecStart="'"$WORK"'/odd prefix $$x/lib/quorvel/quorvel-web" $QUORVEL_WEB_OPTIONS' \
+    "$WORK/stage$ODD/share/systemd/user/quorvel-web.service" ||
+    fail "the quoted ExecStart: $(grep '^ExecStart' "$WORK/stage$ODD/share/systemd/user/quorvel-web.service")"
+$EMULATOR "$PREFIX/bin/quorvel-web" --version | grep -q '^quorvel-web ' || fail "quorvel-web --version through its link"
 
 # ------------------------------------------------------------ icon
 # At 16 pixels: the red reticle shows, and the star is the brightest spot, up and right.

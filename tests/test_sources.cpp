@@ -118,7 +118,10 @@ TEST(ClockVerdict, ATableOfWitnesses)
          "le noyau donne pour l'horloge de l'ordinateur une erreur maximale invraisemblable et aucun GPS ne répond "
          "(gpsd, localhost:2947). L'heure sidérale n'est juste que si l'horloge l'est."},
         {"a bound that is not a number", Kernel(std::nan("")), Gps(G::NoAnswer), kNow, kSourcesDate, U, nullptr},
-        {"an infinite bound", Kernel(-HUGE_VAL), Gps(G::NoAnswer), kNow, kSourcesDate, U, nullptr},
+        {"a bound of minus infinity", Kernel(-HUGE_VAL), Gps(G::NoAnswer), kNow, kSourcesDate, U, nullptr},
+        {"an infinite bound: said so", Kernel(HUGE_VAL), Gps(G::NoAnswer), kNow, kSourcesDate, U,
+         "le noyau donne pour l'horloge de l'ordinateur une erreur maximale invraisemblable et aucun GPS ne répond "
+         "(gpsd, localhost:2947). L'heure sidérale n'est juste que si l'horloge l'est."},
         {"synchronised, a GPS far off (cold start): still reliable", Kernel(0.5), GpsFix(3600), kNow, kSourcesDate, R,
          nullptr},
         // What gpsd says, told apart.
@@ -440,6 +443,10 @@ TEST(Gpsd, OnlyAReceiverThatSeesTheSkyGivesAFix)
         {"the sky 10 s ago", {{Sky(8), 0}, {tpv, 10000}}, G::Fix, 599.5},
         {"the sky 10.001 s ago", {{Sky(8), 0}, {tpv, 10001}}, G::NoSatellites, {}},
         {"a newer sky with too few", {{Sky(8), 0}, {Sky(2), 500}, {tpv, 1000}}, G::NoSatellites, {}},
+        {"the satellites lost after a fix: neither time nor place",
+         {{Sky(8), 0}, {tpv, 100}, {tpv, 10100}},
+         G::NoSatellites,
+         {}},
         {"a sky without its list changes nothing",
          {{Sky(8), 0}, {R"({"class":"SKY","hdop":1.1})", 500}, {tpv, 900}},
          G::Fix,

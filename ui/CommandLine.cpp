@@ -50,6 +50,18 @@ std::vector<TOptionRow> WindowOptions(TWindowCommandLine& line)
              line.gpsd = address;
              return std::string();
          }},
+        {"indi", "HÔTE:PORT", "où lire l'heure et le site des montures (INDI), ou aucun (localhost:7624)",
+         [&line](const std::string& value) {
+             if (GpsdTurnedOff(value)) {
+                 line.indi = std::optional<TIndiAddress>();
+                 return std::string();
+             }
+             const std::optional<TIndiAddress> address = ParseIndiAddress(value);
+             if (!address)
+                 return InvalidValueProblem("adresse du serveur INDI", value, "HÔTE:PORT ou aucun");
+             line.indi = address;
+             return std::string();
+         }},
         QuestionRow(TQuestion::Help),
         QuestionRow(TQuestion::HelpAll, "affiche aussi les options de Qt que la fenêtre accepte"),
         QuestionRow(TQuestion::Version),
@@ -131,6 +143,11 @@ std::optional<TGpsdAddress> GpsdOfCommandLine(const TWindowCommandLine& commandL
     return commandLine.gpsd ? *commandLine.gpsd : std::optional<TGpsdAddress>(TGpsdAddress{});
 }
 
+std::optional<TIndiAddress> IndiOfCommandLine(const TWindowCommandLine& commandLine)
+{
+    return commandLine.indi ? *commandLine.indi : std::optional<TIndiAddress>(TIndiAddress{});
+}
+
 void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine)
 {
     // A start without --nuit leaves the running window's look as it is: a second start
@@ -140,6 +157,8 @@ void ApplyWindowOptions(TForm1& form, const TWindowCommandLine& commandLine)
         form.SetNightVision(true);
     if (commandLine.gpsd && form.Gpsd()->Address() != *commandLine.gpsd)
         form.SetGpsdAddress(*commandLine.gpsd);
+    if (commandLine.indi && form.Indi()->Address() != *commandLine.indi)
+        form.SetIndiAddress(*commandLine.indi);
     if (commandLine.latitude)
         form.SetPolarViewLatitude(*commandLine.latitude);
     if (commandLine.polarView)

@@ -7,6 +7,7 @@
 
 #include "CommandLineReader.h"
 #include "Gpsd.h"
+#include "Indi.h"
 
 #include <optional>
 
@@ -35,6 +36,9 @@ struct TWindowCommandLine {
     // --gpsd: where to ask gpsd (an address, or nothing when turned off); not given,
     // the window keeps what it asks (at start: localhost:2947). Never stored.
     std::optional<std::optional<TGpsdAddress>> gpsd;
+    // --indi: where to read the mounts (an address, or nothing when turned off); the
+    // same rule as --gpsd (at start: localhost:7624). Never stored.
+    std::optional<std::optional<TIndiAddress>> indi;
 };
 
 // Reads the arguments after the program's name (see ReadCommandLine). Every usage
@@ -49,6 +53,10 @@ std::string WindowUsageErrorText(const std::string& problem); // one line naming
 // Where a window started with this command line asks gpsd: --gpsd's, else the
 // default address.
 std::optional<TGpsdAddress> GpsdOfCommandLine(const TWindowCommandLine& commandLine);
+
+// Where a window started with this command line reads the mounts: --indi's, else the
+// default address.
+std::optional<TIndiAddress> IndiOfCommandLine(const TWindowCommandLine& commandLine);
 
 // Applies the options that change the window. Runs once the window is built, and
 // for each command line a second start hands over. The polar-scope view opens beside

@@ -7,7 +7,9 @@
 #include "LocaleForms.h"
 #include "LongitudeChecks.h"
 #include "Look.h"
+#include "MountCheck.h"
 #include "ObserverChoices.h"
+#include "ObserverSky.h"
 #include "Placement.h"
 #include "PolarView.h"
 #include "SkyTips.h"
@@ -21,6 +23,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
@@ -122,6 +126,7 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     zoneOffsets_ = sources.zoneOffsets ? sources.zoneOffsets : LocalZoneOffsetsNow;
     clockEvidence_ = TClockEvidence(TClockSources{sources.kernelClock, sources.systemClocks});
     gpsd_ = new TGpsdClient(this);
+    indi_ = new TIndiClient(this);
     BuildLayout();
     ReadLocaleForms();
 
@@ -189,10 +194,116 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
             SetGpsLatitude(GpsLatitude());
         });
     });
+    // A mount's report checks again what it may contradict.
+    connect(indi_, &TIndiClient::MountsChanged, this, [this] {
+        RunReportingErrors(this, [this] {
+            CheckClock();
+            CheckLongitudeChoice();
+        });
+    });
     CheckClock();
     CheckLongitudeChoice();
     // Without blocking: the answer, or none, comes through the event loop.
     gpsd_->SetAddress(sources.gpsd);
+    indi_->SetAddress(sources.indi);
+}
+
+TMountObserver TForm1::MountObserver() const
+{
+    TMountObserver observer;
+    const TObserverInputs inputs = ObserverInputs();
+    observer.eastLongitude = EastLongitudeOf(inputs);
+    observer.offsetHours = ObserverOffsetHours(inputs);
+    observer.verdict = clockJudgement_.verdict;
+    observer.clockReason = clockJudgement_.reason;
+    if (const std::optional<double> gps = GpsLatitude()) {
+        observer.latitude = gps;
+        observer.latitudeSource = "GPS";
+    } else if (viewLatitude_) {
+        observer.latitude = viewLatitude_;
+        observer.latitudeSource = "--latitude";
+    } else if (polarView_ && polarView_->Latitude()) {
+        observer.latitude = polarView_->Latitude();
+        observer.latitudeSource = "viseur polaire";
+    }
+    return observer;
+}
+
+void TForm1::JudgeMounts()
+{
+    mountJudgements_.clear();
+    if (indi_->Mounts().empty())
+        return;
+    const TMountObserver observer = MountObserver();
+    for (const TIndiMount& mount : indi_->Mounts())
+        mountJudgements_.push_back(JudgeMount(mount.state, observer));
+}
+
+QString TForm1::MountTips(bool site) const
+{
+    QString tips;
+    for (const TMountJudgement& j : mountJudgements_)
+        if (site ? j.siteDiffers : j.timeDiffers)
+            tips += (tips.isEmpty() ? QString() : QStringLiteral("\n")) + FromUtf8(j.tip);
+    return tips;
+}
+
+void TForm1::SetIndiAddress(std::optional<TIndiAddress> address)
+{
+    indi_->SetAddress(std::move(address));
+    CheckClock();
+    CheckLongitudeChoice();
+}
+
+void TForm1::AskToSetMounts()
+{
+    const auto tell = [this](const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Monture"), text, QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("MountBox"));
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+    if (!indi_->Address()) {
+        tell(QStringLiteral("Aucun serveur INDI n'est consulté (--indi=aucun)."));
+        return;
+    }
+    const QString server = FromUtf8("serveur INDI " + IndiAddressText(*indi_->Address()));
+    if (indi_->Link() != TIndiClient::TLink::Connected) {
+        tell(QStringLiteral("Aucune monture : le %1 ne répond pas.").arg(server));
+        return;
+    }
+    if (indi_->Mounts().empty()) {
+        tell(QStringLiteral("Aucune monture connectée au %1.").arg(server));
+        return;
+    }
+    std::vector<TMountPlanInput> mounts;
+    for (const TIndiMount& mount : indi_->Mounts())
+        mounts.push_back({mount.device, mount.state});
+    const TMountPlan plan = PlanMountSetting(mounts, MountObserver(), zoneGuardOn_);
+    if (plan.refused) {
+        tell(FromUtf8(plan.refusal));
+        return;
+    }
+    QString text = QStringLiteral("Envoyer à la monture (Entrée) ?");
+    for (const std::string& line : plan.lines)
+        text += QStringLiteral("\n\n") + FromUtf8(line);
+    if (!plan.caution.empty())
+        text += QStringLiteral("\n\n") + FromUtf8(plan.caution);
+    auto* box =
+        new QMessageBox(QMessageBox::Question, QStringLiteral("Régler la monture"), text, QMessageBox::Cancel, this);
+    box->setObjectName(QStringLiteral("MountBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* send = box->addButton(QStringLiteral("Envoyer"), QMessageBox::AcceptRole);
+    box->setDefaultButton(send);
+    box->button(QMessageBox::Cancel)->setText(QStringLiteral("Annuler"));
+    // What was planned is sent, the time taken when Enter is pressed.
+    connect(send, &QPushButton::clicked, this, [this, settings = plan.settings] {
+        for (const TMountSetting& setting : settings)
+            indi_->Send(MountSettingXml(setting, SystemClockMilliseconds()));
+    });
+    box->open();
 }
 
 std::optional<double> TForm1::GpsLatitude() const
@@ -211,8 +322,13 @@ void TForm1::SetGpsdAddress(std::optional<TGpsdAddress> address)
 void TForm1::CheckClock()
 {
     clockJudgement_ = clockEvidence_.Judge(gpsd_->State());
-    const bool wrong = clockJudgement_.verdict == TClockVerdict::Wrong;
-    Label1->setToolTip(FromUtf8(ClockTooltip(clockJudgement_)));
+    JudgeMounts();
+    const QString mountTips = MountTips(false);
+    const bool wrong = clockJudgement_.verdict == TClockVerdict::Wrong || !mountTips.isEmpty();
+    QString tooltip = FromUtf8(ClockTooltip(clockJudgement_));
+    if (!mountTips.isEmpty())
+        tooltip += QStringLiteral("\n") + mountTips;
+    Label1->setToolTip(tooltip);
     if (Label1->property("zoneGuard").toBool() != wrong)
         MarkZoneGuard(Label1, wrong);
 }
@@ -225,8 +341,12 @@ void TForm1::CheckLongitudeChoice()
     const TObserverInputs inputs = ObserverInputs();
     const double chosen = (inputs.degrees + inputs.minutes / 60.0) * (inputs.eastWestIndex == 0 ? 1.0 : -1.0);
     const TLongitudeCheck check = CheckLongitude(chosen, gpsLongitude, ZoneOffsetOfItem(inputs.zoneIndex));
-    longitudeFlagged_ = check.on;
-    const QString tooltip = FromUtf8(check.tooltip);
+    JudgeMounts();
+    const QString mountTips = MountTips(true);
+    longitudeFlagged_ = check.on || !mountTips.isEmpty();
+    QString tooltip = FromUtf8(check.tooltip);
+    if (!mountTips.isEmpty())
+        tooltip += (tooltip.isEmpty() ? QString() : QStringLiteral("\n")) + mountTips;
     RadioGroup1->setToolTip(tooltip);
     const auto joined = [&tooltip](const TEditMark& mark) {
         if (mark.tooltip.isEmpty())
@@ -235,8 +355,8 @@ void TForm1::CheckLongitudeChoice()
     };
     LabeledEdit1->setToolTip(joined(degreesMark_));
     LabeledEdit2->setToolTip(joined(minutesMark_));
-    if (RadioGroup1->property("zoneGuard").toBool() != check.on)
-        MarkZoneGuard(RadioGroup1, check.on);
+    if (RadioGroup1->property("zoneGuard").toBool() != longitudeFlagged_)
+        MarkZoneGuard(RadioGroup1, longitudeFlagged_);
 }
 
 void TForm1::TakeGpsLongitude()
@@ -356,6 +476,9 @@ void TForm1::BuildLayout()
     connect(viewOpener, &QShortcut::activated, this, [this] { OpenPolarView(); });
     Label8->installEventFilter(this);
     GroupBox4->installEventFilter(this);
+    auto* setMounts = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    setMounts->setObjectName(QStringLiteral("SetMountsShortcut"));
+    connect(setMounts, &QShortcut::activated, this, [this] { RunReportingErrors(this, [this] { AskToSetMounts(); }); });
     auto* takeGps = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
     takeGps->setObjectName(QStringLiteral("TakeGpsLongitudeShortcut"));
     connect(takeGps, &QShortcut::activated, this, [this] { RunReportingErrors(this, [this] { TakeGpsLongitude(); }); });
@@ -429,6 +552,11 @@ void TForm1::OpenPolarView()
         if (viewLatitude_)
             polarView_->SetLatitudeForRun(*viewLatitude_);
         FollowLook(polarView_, this);
+        // Ctrl+M sets the mounts from the view too: the observer is at the telescope.
+        auto* setMounts = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), polarView_);
+        setMounts->setObjectName(QStringLiteral("SetMountsShortcut"));
+        connect(setMounts, &QShortcut::activated, this,
+                [this] { RunReportingErrors(this, [this] { AskToSetMounts(); }); });
         polarView_->PlaceBesideClock(this, [this] {
             return QRect(GroupBox3->mapToGlobal(QPoint(0, 0)),
                          GroupBox4->mapToGlobal(QPoint(GroupBox4->width(), GroupBox4->height())));

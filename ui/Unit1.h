@@ -20,6 +20,7 @@
 #include "ClockFields.h"
 #include "ClockVerdict.h"
 #include "Gpsd.h"
+#include "Indi.h"
 #include "LocalClock.h"
 #include "Settings.h"
 #include "Tick.h"
@@ -29,6 +30,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -48,6 +50,7 @@ struct TWindowSources {
     std::function<TKernelClockState()> kernelClock;    // empty: the kernel's
     std::function<TSystemClocks()> systemClocks;       // empty: the computer's own
     std::optional<TGpsdAddress> gpsd = TGpsdAddress{}; // nothing: no gpsd asked
+    std::optional<TIndiAddress> indi = TIndiAddress{}; // nothing: no INDI server asked
 };
 
 class TForm1 : public QWidget {
@@ -82,6 +85,18 @@ public:
     // Asks gpsd at `address` from now on, or no gpsd (nothing).
     void SetGpsdAddress(std::optional<TGpsdAddress> address);
     TGpsdClient* Gpsd() const { return gpsd_; }
+
+    // The mounts an INDI server follows (MountCheck.h), judged again whenever they
+    // report and whenever the clock or the choices are checked: a mount's site that
+    // differs turns the "est/ouest" caption red, its time or offset the local time,
+    // with tooltips naming the mount. Never against a clock known to be wrong.
+    const std::vector<TMountJudgement>& MountJudgements() const { return mountJudgements_; }
+    // Reads the mounts at `address` from now on, or none (nothing).
+    void SetIndiAddress(std::optional<TIndiAddress> address);
+    TIndiClient* Indi() const { return indi_; }
+    // Ctrl+M, in the clock or the view: a confirmation that lists what would be sent
+    // to each mount (or why nothing is), and sends it on Enter.
+    void AskToSetMounts();
 
     // The longitude held against the GPS or the zone's meridian (LongitudeChecks.h):
     // the "est/ouest" caption red, both longitudes in the tooltips.
@@ -177,6 +192,11 @@ private:
     void LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value);
     // The GPS's latitude while gpsd gives a fix with one (degrees north), else none.
     std::optional<double> GpsLatitude() const;
+    // What the mounts are held against, and their judgements from it.
+    TMountObserver MountObserver() const;
+    void JudgeMounts();
+    // The tooltips of the mounts whose site (or time) differs, one a line.
+    QString MountTips(bool site) const;
     // The mark of a typed text the rule replaced, or of a value out of range: the
     // edit's border and text red, the tooltip quoting it.
     struct TEditMark {
@@ -211,6 +231,8 @@ private:
     std::function<TZoneOffsets()> zoneOffsets_;
     TGpsdClient* gpsd_ = nullptr;
     TClockEvidence clockEvidence_;
+    TIndiClient* indi_ = nullptr;
+    std::vector<TMountJudgement> mountJudgements_;
     TClockJudgement clockJudgement_;
     TEditMark degreesMark_, minutesMark_;
     bool loading_ = false; // the settings load sets the edits: no observer typed that

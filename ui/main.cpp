@@ -163,9 +163,11 @@ int main(int argc, char* argv[])
     }
     SavePendingChoicesAtExit();
 
-    // gpsd is asked where the command line says, from the window's first moment.
+    // gpsd and INDI are asked where the command line says, from the window's first
+    // moment.
     TWindowSources sources;
     sources.gpsd = GpsdOfCommandLine(commandLine);
+    sources.indi = IndiOfCommandLine(commandLine);
     TForm1::SetSourcesOfNextForms(std::move(sources));
     TForm1 form;
     ApplyWindowOptions(form, commandLine);
