@@ -9,9 +9,10 @@
 #     paints it sees one colour. openbox keeps out of any desktop session
 #     (--sm-disable), and the call returns once it manages the screen (up to 30 s
 #     for each; what they said when they do not start).
-# start_xvfb <work folder> [screen]: the X server alone, for a script that needs one
-#     of its own beside its session (to stop or kill it): sets XVFB_PID and
-#     XVFB_DISPLAY (":N"), exports nothing; returns non-zero when it does not start.
+# start_xvfb <work folder> [screen [Xvfb option...]]: the X server alone, for a
+#     script that needs one of its own beside its session (to stop or kill it): sets
+#     XVFB_PID and XVFB_DISPLAY (":N"), exports nothing; returns non-zero when it does
+#     not start.
 # stop_xvfb_session: ends both and waits for them.
 # begin_end_to_end [emulator words...]: the end-to-end scripts' common start: sets
 #     EMULATOR (the words after the script's own arguments, which start the build's
@@ -30,18 +31,22 @@
 #     still runs after that many tenths of a second (PATIENCE, or ten seconds).
 
 start_xvfb() {
-    rm -f "$1/display"
-    Xvfb -displayfd 3 -br -screen 0 "${2:-1280x1024x24}" -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+    xvfb_work="$1"
+    xvfb_screen="${2:-1280x1024x24}"
+    shift
+    [ $# -eq 0 ] || shift
+    rm -f "$xvfb_work/display"
+    Xvfb -displayfd 3 -br -screen 0 "$xvfb_screen" -nolisten tcp "$@" 3>"$xvfb_work/display" 2>"$xvfb_work/xvfb.log" &
     XVFB_PID=$!
     for _ in $(seq 300); do
-        [ -s "$1/display" ] && break
+        [ -s "$xvfb_work/display" ] && break
         sleep 0.1
     done
-    if [ ! -s "$1/display" ]; then
-        echo "Xvfb did not start: $(cat "$1/xvfb.log")" >&2
+    if [ ! -s "$xvfb_work/display" ]; then
+        echo "Xvfb did not start: $(cat "$xvfb_work/xvfb.log")" >&2
         return 1
     fi
-    XVFB_DISPLAY=":$(head -n1 "$1/display")"
+    XVFB_DISPLAY=":$(head -n1 "$xvfb_work/display")"
 }
 
 start_xvfb_session() {

@@ -92,14 +92,64 @@ for _ in $(seq 50); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$PID" 2>/dev/null && fail "SIGPIPE case: the window does not end"
 wait || true
 
-# --- a display that does not answer: French, status 2, before Qt aborts
-rm -f "$SETTINGS"
-STATUS=0
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:87 "$WORK/quorvel" --gpsd=aucun >"$WORK/out" 2>"$WORK/err" || STATUS=$?
-[ "$STATUS" -eq 2 ] || fail "dead display: exit status $STATUS"
-printf 'quorvel : l%saffichage graphique « :87 » ne répond pas (aucun serveur X ne l%saccepte).\nLancez l%shorloge depuis le bureau ; dans un terminal, quorvel-tick donne les mêmes textes.\n' "'" "'" "'" >"$WORK/want"
-cmp -s "$WORK/err" "$WORK/want" || { cat "$WORK/err" >&2; fail "dead display: message"; }
-[ ! -e "$SETTINGS" ] || fail "dead display: a settings file was written"
+# --- a display or platform that cannot start, named on the command line or in the
+# environment: French, status 2, never Qt's abort (134) nor its English
+# A display number nobody serves, and an X server that answers.
+DEAD=77
+while [ -e "/tmp/.X11-unix/X$DEAD" ] || [ -e "/tmp/.X$DEAD-lock" ]; do DEAD=$((DEAD + 1)); done
+DEAD=":$DEAD"
+start_xvfb "$WORK" || fail "no display: Xvfb did not start"
+XPID="$XVFB_PID"
+ADVICE="Lancez l'horloge depuis le bureau ; dans un terminal, quorvel-tick donne les mêmes textes."
+# variables | arguments | what the observer is told first
+while IFS='|' read -r variables arguments said; do
+    rm -f "$SETTINGS"
+    said="${said# }"
+    STATUS=0
+    # shellcheck disable=SC2086 # the row's variables and arguments: words
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $variables "$WORK/quorvel" --gpsd=aucun $arguments \
+        >"$WORK/out" 2>"$WORK/err" || STATUS=$?
+    [ "$STATUS" -eq 2 ] || fail "[$variables$arguments] exit status $STATUS: $(cat "$WORK/err")"
+    printf '%s\n%s\n' "$said" "$ADVICE" >"$WORK/want"
+    cmp -s "$WORK/err" "$WORK/want" || { cat "$WORK/err" >&2; fail "[$variables$arguments] message"; }
+    [ ! -s "$WORK/out" ] || fail "[$variables$arguments] something on the standard output"
+    [ ! -e "$SETTINGS" ] || fail "[$variables$arguments] a settings file was written"
+done <<ROWS
+| -display $DEAD | quorvel : l'affichage graphique « $DEAD » ne répond pas (aucun serveur X ne l'accepte).
+DISPLAY=$DEAD | -platform xcb | quorvel : l'affichage graphique « $DEAD » ne répond pas (aucun serveur X ne l'accepte).
+DISPLAY=$XVFB_DISPLAY | -display $DEAD | quorvel : l'affichage graphique « $DEAD » ne répond pas (aucun serveur X ne l'accepte).
+DISPLAY=$XVFB_DISPLAY QT_QPA_PLATFORM=wayland | | quorvel : l'affichage Wayland « wayland-0 » ne répond pas (aucun compositeur ne l'accepte).
+DISPLAY=$DEAD | | quorvel : l'affichage graphique « $DEAD » ne répond pas (aucun serveur X ne l'accepte).
+ROWS
+# Waited for: a server that ends after the next one has started removes its socket.
+kill "$XPID"
+wait "$XPID" 2>/dev/null || true
+XPID=""
+
+# --- an X server that starts over when its last client leaves (an X server's
+# default; here -terminate: it ends), whose first client is the clock: the clock's
+# check of the display keeps its connection until Qt holds its own, or Qt's
+# connection comes as the server goes. Nothing else connects before the window
+# listens for later starts.
+start_xvfb "$WORK" 1280x1024x24 -terminate || fail "last client: Xvfb did not start"
+XPID="$XVFB_PID"
+DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb "$WORK/quorvel" --gpsd=aucun 2>"$WORK/err" &
+APP=$!
+for _ in $(seq 300); do
+    listening && break
+    kill -0 "$APP" 2>/dev/null || fail "last client: the window ended: $(cat "$WORK/err")"
+    sleep 0.1
+done
+listening || fail "last client: the window does not listen"
+# Qt holds its connection: from here a client of the test's own may come and go.
+timeout 30 env DISPLAY="$XVFB_DISPLAY" xdotool search --sync --name "Heure Sid" >/dev/null \
+    || fail "last client: no window: $(cat "$WORK/err")"
+kill -TERM "$APP"
+wait_end "$APP" 150 || fail "last client: the window does not end"
+APP=""
+kill "$XPID" 2>/dev/null || true
+wait "$XPID" 2>/dev/null || true
+XPID=""
 
 # --- a frozen running window: a start says so (its pid), exit 3, no second window;
 # a termination request ends a start that waits for it at once.

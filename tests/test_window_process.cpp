@@ -258,49 +258,100 @@ TEST(WindowCommandLine, AnAnswerThatCannotBeWrittenIsAnError)
 
 // ---------------------------------------------------------------- no display
 
+// A display number that no X server of the machine serves.
+std::string DeadXDisplay()
+{
+    int number = 77;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))
+           || std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    return ":" + std::to_string(number);
+}
+
 TEST(WindowStart, WithoutADisplaySaysSoInFrenchWithStatus2)
 {
-    const std::string message = "quorvel : aucun affichage graphique trouvé (ni DISPLAY ni WAYLAND_DISPLAY n'est "
-                                "défini).\nLancez l'horloge depuis le bureau ; dans un terminal, quorvel-tick donne "
-                                "les mêmes textes.\n";
-    enum Outcome { kNoDisplay, kOpens, kLeftToQt };
+    const std::string advice = "Lancez l'horloge depuis le bureau ; dans un terminal, quorvel-tick donne les mêmes "
+                               "textes.\n";
+    const std::string none =
+        "quorvel : aucun affichage graphique trouvé (ni DISPLAY ni WAYLAND_DISPLAY n'est défini).\n" + advice;
+    const QString dead = QString::fromStdString(DeadXDisplay());
+    const std::string deadX = "quorvel : l'affichage graphique « " + dead.toStdString()
+                              + " » ne répond pas (aucun serveur X ne l'accepte).\n";
+    const std::string deadWayland = "quorvel : l'affichage Wayland « wayland-99 » ne répond pas (aucun compositeur ne "
+                                    "l'accepte).\n";
+    const std::string noXNamed =
+        "quorvel : la plateforme « xcb » demande un serveur X, et ni -display ni DISPLAY n'en nomme un.\n";
+    // No compositor listens in an empty runtime folder. (A window that opens keeps its
+    // rendezvous in the test's own runtime folder, where the test looks for it.)
+    const QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString runtimeDir = QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path();
     struct Case {
         const char* name;
         QStringList set; // NAME=value pairs; an empty value stays set but empty
         QStringList arguments;
-        Outcome outcome;
+        std::string said;        // the whole standard error; empty: the window opens
+        bool saidEndsIt = false; // Qt may speak first (a missing plugin), the French lines end it
     };
     const Case cases[] = {
-        {"nothing at all", {}, {}, kNoDisplay},
-        {"empty DISPLAY, as DISPLAY= quorvel", {"DISPLAY="}, {}, kNoDisplay},
-        {"empty variables", {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, {}, kNoDisplay},
-        {"Qt options that choose nothing", {}, {"-reverse", "-style", "fusion"}, kNoDisplay},
-        {"platform on the command line", {}, {"-platform", "offscreen"}, kOpens},
-        {"platform with two dashes", {}, {"--platform", "offscreen"}, kOpens},
-        {"platform in QT_QPA_PLATFORM", {"QT_QPA_PLATFORM=offscreen"}, {}, kOpens},
-        // An X display named on the command line is Qt's to reach; none answers here.
-        {"X display on the command line", {}, {"-display", ":99"}, kLeftToQt},
-        {"X display in DISPLAY", {"DISPLAY=:99"}, {}, kLeftToQt},
-        {"Wayland display in WAYLAND_DISPLAY", {"WAYLAND_DISPLAY=wayland-99"}, {}, kLeftToQt},
+        {"nothing at all", {}, {}, none},
+        {"empty DISPLAY, as DISPLAY= quorvel", {"DISPLAY="}, {}, none},
+        {"empty variables", {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, {}, none},
+        {"Qt options that choose nothing", {}, {"-reverse", "-style", "fusion"}, none},
+        {"platform on the command line", {}, {"-platform", "offscreen"}, ""},
+        {"platform with two dashes", {}, {"--platform", "offscreen"}, ""},
+        {"platform in QT_QPA_PLATFORM", {"QT_QPA_PLATFORM=offscreen"}, {}, ""},
+        {"a list whose second answers", {"QT_QPA_PLATFORM=wayland;offscreen", "WAYLAND_DISPLAY=wayland-99"}, {}, ""},
+        {"-platform over QT_QPA_PLATFORM",
+         {"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-99"},
+         {"-platform", "offscreen"},
+         ""},
+        // What Qt would abort on: the display named where the platform reads it.
+        {"X display on the command line", {}, {"-display", dead}, deadX + advice},
+        {"X display in DISPLAY", {"DISPLAY=" + dead}, {}, deadX + advice},
+        {"-display over DISPLAY", {"DISPLAY=:0"}, {"-display", dead}, deadX + advice},
+        {"xcb chosen, DISPLAY dead", {"DISPLAY=" + dead}, {"-platform", "xcb"}, deadX + advice},
+        {"xcb chosen, no X display",
+         {"WAYLAND_DISPLAY=wayland-99", runtimeDir},
+         {"--platform", "xcb"},
+         noXNamed + advice},
+        {"Wayland display in WAYLAND_DISPLAY, no XWayland",
+         {"WAYLAND_DISPLAY=wayland-99", runtimeDir},
+         {},
+         deadWayland + noXNamed + advice},
+        {"Wayland chosen, no compositor",
+         {"WAYLAND_DISPLAY=wayland-99", "QT_QPA_PLATFORM=wayland", runtimeDir},
+         {},
+         deadWayland + advice},
+        {"Wayland chosen before a dead X display",
+         {"DISPLAY=" + dead, "WAYLAND_DISPLAY=wayland-99", runtimeDir},
+         {"-platform", "wayland;xcb"},
+         deadWayland + deadX + advice},
+        // What only Qt can tell: a platform without its plugin.
+        {"a platform Qt has no plugin for",
+         {},
+         {"-platform", "nonesuch"},
+         "quorvel : la plateforme graphique « nonesuch » n'a pas pu démarrer.\n" + advice,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QProcessEnvironment environment = ProgramCopy::Environment([&c](QProcessEnvironment& e) {
-            for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
                 e.remove(QString::fromLatin1(variable));
             for (const QString& pair : c.set)
                 e.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         });
         const ProgramCopy copy;
-        if (c.outcome == kNoDisplay) {
+        if (!c.said.empty()) {
             const ProgramRun run = copy.Run(c.arguments, environment);
-            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.exitCode, 2) << run.err; // never Qt's abort
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, message);
+            if (c.saidEndsIt)
+                EXPECT_TRUE(run.err.ends_with(c.said)) << run.err;
+            else
+                EXPECT_EQ(run.err, c.said);
             EXPECT_EQ(copy.ReadSettings(), "(no file)");
-        } else if (c.outcome == kLeftToQt) {
-            const ProgramRun run = copy.Run(c.arguments, environment);
-            EXPECT_EQ(run.err.find("aucun affichage"), std::string::npos) << run.err;
         } else {
             RunningWindow window(copy, c.arguments, environment);
             EXPECT_TRUE(WaitUntil([&] { return copy.WindowListens() || !window.Running(); }, 10000));

@@ -20,6 +20,12 @@ std::vector<TOptionRow> WindowOptions(TWindowCommandLine& line)
             return std::string();
         };
     };
+    const auto named = [](std::optional<std::string>& name) {
+        return [&name](const std::string& value) {
+            name = value;
+            return std::string();
+        };
+    };
     constexpr TOptionKind kNext = TOptionKind::PassThrough;
     constexpr TOptionKind kNextOrEquals = TOptionKind::PassThroughOrEquals;
     return {
@@ -59,13 +65,12 @@ std::vector<TOptionRow> WindowOptions(TWindowCommandLine& line)
         QuestionRow(TQuestion::Help),
         QuestionRow(TQuestion::HelpAll, "affiche aussi les options de Qt que la fenêtre accepte"),
         QuestionRow(TQuestion::Version),
-        {"platform", "NOM[:RÉGLAGES]", "plateforme graphique : xcb (X11), wayland, offscreen...",
-         given(line.platformGiven), kNext},
+        {"platform", "NOM[:RÉGLAGES]", "plateforme graphique : xcb (X11), wayland, offscreen...", named(line.platform),
+         kNext},
         {"platformpluginpath", "DOSSIER", "dossier des greffons de plateforme", {}, kNext},
         {"platformtheme", "THÈME", "thème de la plateforme", {}, kNext},
         {"plugin", "GREFFON", "greffon d'entrée à charger en plus", {}, kNext},
-        {"display", "AFFICHAGE", "serveur X où ouvrir la fenêtre, par exemple :0 (xcb)", given(line.displayGiven),
-         kNext},
+        {"display", "AFFICHAGE", "serveur X où ouvrir la fenêtre, par exemple :0 (xcb)", named(line.display), kNext},
         {"name", "NOM", "nom de la fenêtre pour le gestionnaire de fenêtres (xcb)", {}, kNext},
         {"visual", "NUMÉRO", "visuel X à employer (xcb)", {}, kNext},
         {"qwindowgeometry", "GÉOMÉTRIE", "taille et place de la fenêtre, par exemple 486x146+643+229", {}, kNext},
@@ -131,21 +136,6 @@ std::string WindowAnswerText(TQuestion question)
 std::string WindowUsageErrorText(const std::string& problem)
 {
     return UsageErrorLine(kProgramName, problem);
-}
-
-std::string NoDisplayText()
-{
-    return std::string(kProgramName)
-           + " : aucun affichage graphique trouvé (ni DISPLAY ni WAYLAND_DISPLAY n'est défini).\n"
-             "Lancez l'horloge depuis le bureau ; dans un terminal, quorvel-tick donne les mêmes textes.\n";
-}
-
-bool GraphicalDisplayNamed(const TWindowCommandLine& commandLine, const char* display, const char* waylandDisplay,
-                           const char* qpaPlatform)
-{
-    const auto set = [](const char* value) { return value != nullptr && *value != '\0'; };
-    return set(display) || set(waylandDisplay) || set(qpaPlatform) || commandLine.platformGiven
-           || commandLine.displayGiven;
 }
 
 std::optional<TGpsdAddress> GpsdOfCommandLine(const TWindowCommandLine& commandLine)

@@ -22,8 +22,10 @@ struct TWindowCommandLine {
     TRequest request = TRequest::OpenWindow;
     TQuestion question = TQuestion::Help; // what to answer (Answer)
     std::string problem;                  // the usage error, one line without the program's name
-    bool platformGiven = false;           // Qt's -platform: the platform is chosen on the line
-    bool displayGiven = false;            // Qt's -display: the X server is named on the line
+    // Qt's -platform and -display, the last of each (Qt takes the last): the platforms
+    // to try and the X server to open on, chosen on the line.
+    std::optional<std::string> platform;
+    std::optional<std::string> display;
     // Options that change the running window; the window acts on them at start and
     // again when a second start hands its command line over.
     bool nightVision = false; // --nuit
@@ -47,14 +49,6 @@ TWindowCommandLine ReadWindowCommandLine(const std::vector<std::string>& argumen
 // The texts the program prints (UTF-8, French), each ending with a line end.
 std::string WindowAnswerText(TQuestion question);             // the help, all of it, or "quorvel 0.1"
 std::string WindowUsageErrorText(const std::string& problem); // one line naming it, and "essayez --help"
-std::string NoDisplayText();                                  // why the window cannot open, and what to do
-
-// True when the window has somewhere to open: an X display or a Wayland display in
-// the environment (an empty value counts as none), or a platform or X display
-// chosen on the command line or a platform in QT_QPA_PLATFORM (the tests' offscreen
-// platform needs no display). The variables' values, nullptr when unset.
-bool GraphicalDisplayNamed(const TWindowCommandLine& commandLine, const char* display, const char* waylandDisplay,
-                           const char* qpaPlatform);
 
 // Where a window started with this command line asks gpsd: --gpsd's, else the
 // default address.

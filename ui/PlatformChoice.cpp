@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -66,7 +65,7 @@ TPlatformChoice ChoosePlatform(const TPlatformEnvironment& environment, const st
     return choice;
 }
 
-void ApplyPlatformChoice(int argc, char** argv)
+TPlatformChoice ApplyPlatformChoice(int argc, char** argv)
 {
     const auto variable = [](const char* name) {
         const char* value = std::getenv(name);
@@ -78,6 +77,5 @@ void ApplyPlatformChoice(int argc, char** argv)
     const TPlatformChoice choice = ChoosePlatform(environment, arguments);
     if (!choice.forcedPlatform.empty())
         qputenv("QT_QPA_PLATFORM", QByteArray(choice.forcedPlatform.c_str()));
-    if (choice.notKeptAbove)
-        std::fputs(kNotKeptAboveNotice, stderr);
+    return choice;
 }

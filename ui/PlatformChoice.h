@@ -35,6 +35,7 @@ TPlatformChoice ChoosePlatform(const TPlatformEnvironment& environment, const st
 // line feed).
 extern const char* const kNotKeptAboveNotice;
 
-// Reads the environment and the command line, forces the platform and says the
-// notice as ChoosePlatform decides. Call before the application object is built.
-void ApplyPlatformChoice(int argc, char** argv);
+// Reads the environment and the command line and forces the platform as
+// ChoosePlatform decides; the caller says the notice once it knows the window can
+// open. Call before the application object is built.
+TPlatformChoice ApplyPlatformChoice(int argc, char** argv);

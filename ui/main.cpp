@@ -2,7 +2,7 @@
 //
 // The order at start: the program's own options (answered before anything needs a
 // display, so that --help works in a terminal), then the choice of platform, then
-// the check that there is a display to open on, then Qt; then one window per
+// the check that the display Qt will open answers, then Qt; then one window per
 // settings file.
 
 #include "CommandLine.h"
@@ -117,21 +117,29 @@ int main(int argc, char* argv[])
     // Before Qt picks its platform: in a Wayland session the window can only be kept
     // above through XWayland. Whatever it settles (QT_QPA_PLATFORM) counts for the
     // display check below.
-    ApplyPlatformChoice(argc, argv);
+    const TPlatformChoice platformChoice = ApplyPlatformChoice(argc, argv);
 
-    if (!GraphicalDisplayNamed(commandLine, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
-                               std::getenv("QT_QPA_PLATFORM"))) {
-        std::cerr << NoDisplayText();
+    // The platforms Qt will try and the displays they open, checked before Qt tries
+    // them: Qt aborts on a display it cannot open.
+    const std::vector<TDisplayAttempt> attempts = DisplayAttempts(commandLine, TDisplayEnvironment::OfProcess());
+    TDisplayCheck displayCheck(kDisplayAnswerMilliseconds);
+    if (const std::string problem =
+            StartProblem(attempts, [&displayCheck](const TDisplayAttempt& a) { return displayCheck.Answers(a); });
+        !problem.empty()) {
+        std::cerr << problem;
         return kNoDisplay;
     }
-    if (const std::string display = XDisplayToCheck(commandLine);
-        !display.empty() && !XDisplayAnswers(display, kDisplayAnswerMilliseconds)) {
-        std::cerr << DisplayNotAnsweringText(display);
-        return kNoDisplay;
-    }
+    if (platformChoice.notKeptAbove)
+        std::cerr << kNotKeptAboveNotice;
 
     CatchTerminationSignals();
+    std::string platforms;
+    for (const TDisplayAttempt& attempt : attempts)
+        platforms += (platforms.empty() ? "" : ";") + attempt.platform;
+    ExitInFrenchIfQtCannotStart(platforms, kNoDisplay);
     QApplication app(argc, argv);
+    QtStarted();
+    displayCheck.Release(); // Qt holds its own connection now
     // The clock runs all night, often on battery. A blinking caret in the focused
     // choice would wake it twice a second, each time repainting that choice's group
     // box: the caret stays, steady.
