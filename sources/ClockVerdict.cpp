@@ -121,7 +121,8 @@ std::optional<double> GpsClockOffset(const TClockWitnesses& w)
     if (!std::isfinite(ahead) || std::fabs(ahead) > kBelievableGpsOffsetSeconds)
         return std::nullopt;
     if (w.sourcesDateSeconds
-        && static_cast<double>(w.systemSeconds) + ahead < static_cast<double>(*w.sourcesDateSeconds))
+        && static_cast<double>(w.systemSeconds) + ahead
+               < static_cast<double>(*w.sourcesDateSeconds) - kSourcesDateMarginSeconds)
         return std::nullopt;
     return ahead;
 }

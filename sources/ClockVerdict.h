@@ -46,6 +46,11 @@ inline constexpr double kWrongClockSeconds = 60.0;
 // no evidence: a receiver with the week-number rollover fault dates itself 1024
 // weeks (19.6 years) back, which gpsd may carry into another wrong date.
 inline constexpr double kBelievableGpsOffsetSeconds = 20 * 365.25 * 86400;
+// The sources' date is the time of their last commit, read on the committer's clock,
+// and a build may run minutes after it: a GPS date earlier than it by up to a day
+// is still believable (a GPS ten minutes behind a computer built five minutes ago
+// measures a clock ten minutes fast). A rollover is years back, far beyond this.
+inline constexpr double kSourcesDateMarginSeconds = 86400;
 
 // A measurement by the GPS kept after the GPS stopped giving it.
 struct TKeptMeasurement {

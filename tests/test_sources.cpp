@@ -157,10 +157,13 @@ TEST(ClockVerdict, ATableOfWitnesses)
          "17/11/2018, antérieure à ce programme (gpsd, localhost:2947). Date du GPS invraisemblable : elle ne "
          "compte pas. L'heure sidérale n'est juste que si l'horloge l'est."},
         {"1024 weeks back", Kernel(kCeiling), GpsFix(-kWeeks1024), kNow, kSourcesDate, U, nullptr},
-        {"a GPS a second before the sources' date", Kernel(kCeiling),
-         GpsFix(static_cast<double>(kSourcesDate - kNow - 1)), kNow, kSourcesDate, U, nullptr},
-        {"a GPS on the sources' date: evidence", Kernel(kCeiling), GpsFix(static_cast<double>(kSourcesDate - kNow)),
-         kNow, kSourcesDate, W, nullptr},
+        {"a GPS a day and a second before the sources' date", Kernel(kCeiling),
+         GpsFix(static_cast<double>(kSourcesDate - kNow - 86400 - 1)), kNow, kSourcesDate, U, nullptr},
+        {"a GPS a day before the sources' date: evidence", Kernel(kCeiling),
+         GpsFix(static_cast<double>(kSourcesDate - kNow - 86400)), kNow, kSourcesDate, W, nullptr},
+        // Built minutes after the last commit, a GPS ten minutes behind is no rollover.
+        {"a GPS ten minutes before the sources' date, a clock just past it", Kernel(kCeiling), GpsFix(-600),
+         kSourcesDate + 300, kSourcesDate, W, nullptr},
         {"1e300 s ahead", Kernel(kCeiling), GpsFix(1e300), kNow, kSourcesDate, U,
          "l'horloge de l'ordinateur n'est synchronisée par aucun service de temps et le GPS donne une heure à plus "
          "de 20 ans de celle de l'ordinateur (gpsd, localhost:2947). Date du GPS invraisemblable : elle ne compte "
