@@ -44,7 +44,6 @@ constexpr double kChosenRadius = 5.0;   // the chosen star's dot, pixels
 constexpr double kChosenRing = 9.0;     // the ring around it
 constexpr double kCrossArm = 8.0;
 constexpr int kRingSegments = 90; // the ring as the names see it: 4 deg chords
-constexpr int kDialHours = 12;
 constexpr int kLargeRotationStep = 10;
 
 QColor Blend(const QColor& from, const QColor& to, double share)
