@@ -36,6 +36,17 @@
 
 namespace {
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_TEST_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QUORVEL_TEST_UNDER_ASAN)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 using namespace std::chrono_literals;
 
 // ---- The texts, without a server ----
@@ -497,7 +508,11 @@ TEST(WebServer, HeldAndSlowConnectionsNeverKeepTheStateFromAnswering)
     const long after = web.ResidentKb();
     // Flat: the library's per-connection memory is bounded, and so is the number of
     // unfinished requests it keeps.
-    EXPECT_LT(after - before, 8 * 1024) << before << " kB before, " << after << " kB after";
+    // Under AddressSanitizer the resident size holds the sanitizer's quarantine of freed
+    // blocks and their shadow, not the server's own memory: measured natively only.
+    if (!kAddressSanitizer) {
+        EXPECT_LT(after - before, 8 * 1024) << before << " kB before, " << after << " kB after";
+    }
     for (const int s : held)
         ::close(s);
     ::close(slow);
