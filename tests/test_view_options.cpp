@@ -1,6 +1,7 @@
 // The polar-scope view's options file: a table of files (missing, empty, unknown keys,
-// bad values, other line ends) and the choices they give; a save read back byte for
-// byte that keeps the unknown keys; the latitude's three fields.
+// bad values, other line ends) and the choices they give; a save read back byte for byte that keeps the unknown keys; a
+// file that cannot be read never written over (as an ordinary user: the superuser
+// reads a file of mode 0200); the latitude's three fields.
 
 #include "ObserverPlace.h"
 #include "Settings.h"
@@ -13,6 +14,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -170,6 +173,68 @@ TEST_F(ViewOptionsFile, NeverTouchesTheFiveLineFile)
     std::ifstream file(settings, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "13\r\n0\r\n2\r\n20\r\n0\r\n");
     EXPECT_EQ(ViewOptionsPath("config_quorvel.txt"), "options_quorvel.txt");
+}
+
+// A save writes the run's changes over what the file holds when it saves, and the same
+// bytes not again.
+TEST_F(ViewOptionsFile, ASaveMergesTheRunsChangesIntoTheFile)
+{
+    Write("# a moi\nvue=miroir\nma-cle=gardee\n");
+    TViewOptionChanges changes;
+    changes.rotationDegrees = 45;
+    changes.latitudeDegrees = std::optional<double>{};
+    ASSERT_TRUE(SaveViewOptionChanges(Path(), changes).ok);
+    const std::string merged = "# quorvel : options du viseur polaire\n"
+                               "reticule=horloge\nvue=miroir\nrotation=45\nnuit-eclat=100\nma-cle=gardee\n";
+    EXPECT_EQ(Read(), merged);
+    // Unchanged: a read-only file of the same bytes is no failure, and not touched.
+    ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
+    const TSaveOutcome again = SaveViewOptionChanges(Path(), changes);
+    EXPECT_TRUE(again.ok) << again.reason;
+    changes.reticle = TReticleChoice::Octant;
+    const TSaveOutcome refused = SaveViewOptionChanges(Path(), changes);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.reason, kReadOnlyFileReason);
+    EXPECT_EQ(Read(), merged);
+}
+
+// The observer's file, unreadable for a moment (mode 0200): the defaults never replace
+// it. The load says so, a save writes nothing; once the file reads again, the save
+// merges the run's changes into it.
+TEST_F(ViewOptionsFile, AFileThatCannotBeReadIsNeverWritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads a file of mode 0200 (view_options_as_user runs this as nobody)";
+    const std::string file =
+        "reticule=horloge-annees\nvue=miroir\nrotation=45\nlatitude=48.85\nnuit-eclat=50\nma-cle=gardee\n";
+    Write(file);
+    ASSERT_EQ(chmod(Path().c_str(), 0200), 0);
+
+    const TViewOptionsRead read = ReadViewOptions(Path());
+    EXPECT_TRUE(read.failed);
+    EXPECT_EQ(read.options, TViewOptions{});
+    EXPECT_EQ(ViewOptionsReadLine("quorvel", Path(), read),
+              "quorvel : options du viseur polaire non lues dans " + Path()
+                  + " : accès refusé ; le fichier est gardé tel quel, les choix de cette séance ne seront "
+                    "enregistrés qu'une fois qu'il pourra être lu\n");
+    EXPECT_EQ(ViewOptionsReadNote(read),
+              "options_quorvel.txt illisible (accès refusé) : choix valables pour cette séance, fichier gardé tel quel");
+
+    TViewOptionChanges changes;
+    changes.nightBrightnessPercent = 70;
+    const TSaveOutcome refused = SaveViewOptionChanges(Path(), changes);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(SaveFailureLine("quorvel", refused), "quorvel : réglages non enregistrés dans " + Path()
+                                                       + " : le fichier n'a pas pu être lu (accès refusé)\n");
+    struct stat status { };
+    ASSERT_EQ(stat(Path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0200u) << "written over";
+    ASSERT_EQ(chmod(Path().c_str(), 0600), 0);
+    EXPECT_EQ(Read(), file);
+
+    ASSERT_TRUE(SaveViewOptionChanges(Path(), changes).ok);
+    EXPECT_EQ(Read(), "# quorvel : options du viseur polaire\nreticule=horloge-annees\nvue=miroir\nrotation=45\n"
+                      "latitude=48.85\nnuit-eclat=70\nma-cle=gardee\n");
 }
 
 TEST(ViewOptions, LatitudeFields)
