@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -168,7 +169,14 @@ TViewOptions ParseViewOptions(std::string_view text)
     if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark)
         text.remove_prefix(kUtf8Mark.size());
     TViewOptions options;
+    // Where each unknown key sits in options.unknown: a file of many keys is read in
+    // linear time.
+    std::unordered_map<std::string_view, std::size_t> unknownAt;
     for (const std::string_view raw : Lines(text)) {
+        if (raw.size() > kMaxViewOptionsLineBytes) {
+            options.cut = true; // a value cut short would be written back wrong: left out whole
+            continue;
+        }
         const std::string_view line = Trimmed(raw);
         if (line.empty() || line.front() == '#')
             continue;
@@ -182,11 +190,14 @@ TViewOptions ParseViewOptions(std::string_view text)
             continue;
         }
         auto& unknown = options.unknown;
-        const auto same = std::find_if(unknown.begin(), unknown.end(), [&](const auto& kv) { return kv.first == key; });
-        if (same != unknown.end())
-            same->second = std::string(value);
-        else
+        if (const auto same = unknownAt.find(key); same != unknownAt.end()) {
+            unknown[same->second].second = std::string(value);
+        } else if (unknown.size() < kMaxUnknownViewOptions) {
+            unknownAt.emplace(key, unknown.size());
             unknown.emplace_back(std::string(key), std::string(value));
+        } else {
+            options.cut = true;
+        }
     }
     return options;
 }
@@ -222,12 +233,15 @@ TViewOptionsRead ReadViewOptions(const std::string& path)
         close(fd);
         return read;
     }
+    // One byte past the bound tells a file that goes beyond it.
     std::string text;
-    text.resize(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1);
+    text.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)),
+                                      kMaxViewOptionsBytes)
+                + 1);
     std::size_t done = 0;
-    for (;;) {
+    while (done <= kMaxViewOptionsBytes) {
         if (done == text.size())
-            text.resize(text.size() * 2);
+            text.resize(std::min(text.size() * 2, kMaxViewOptionsBytes + 1));
         const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
@@ -243,7 +257,15 @@ TViewOptionsRead ReadViewOptions(const std::string& path)
     }
     close(fd);
     text.resize(done);
+    bool cut = false;
+    if (text.size() > kMaxViewOptionsBytes) {
+        // The last line read is only the start of one: left out with the rest.
+        const std::size_t end = text.find_last_of("\r\n", kMaxViewOptionsBytes - 1);
+        text.resize(end == std::string::npos ? 0 : end + 1);
+        cut = true;
+    }
     read.options = ParseViewOptions(text);
+    read.options.cut = read.options.cut || cut;
     return read;
 }
 
@@ -307,6 +329,11 @@ std::string ViewOptionsReadLine(const std::string& program, const std::string& p
         return start + "non lues dans " + VisibleText(path) + " : " + SaveFailureReason(read.osError)
                + " ; le fichier est gardé tel quel, les choix de cette séance ne seront enregistrés "
                  "qu'une fois qu'il pourra être lu\n";
+    if (read.options.cut)
+        return start + "lues en partie dans " + VisibleText(path) + " : au-delà de "
+               + std::to_string(kMaxViewOptionsBytes / 1024) + " Kio, de lignes de "
+               + std::to_string(kMaxViewOptionsLineBytes) + " octets ou de " + std::to_string(kMaxUnknownViewOptions)
+               + " clés inconnues, le reste est laissé de côté au prochain enregistrement\n";
     return {};
 }
 
@@ -315,6 +342,8 @@ std::string ViewOptionsReadNote(const TViewOptionsRead& read)
     if (read.failed)
         return "options_quorvel.txt illisible (" + SaveFailureReason(read.osError)
                + ") : choix valables pour cette séance, fichier gardé tel quel";
+    if (read.options.cut)
+        return "options_quorvel.txt trop long : ce qui dépasse est laissé de côté";
     return {};
 }
 

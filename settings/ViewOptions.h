@@ -13,6 +13,10 @@
 // version's choices survive an older one); a bad value falls back to its default and
 // its key is reported, so that the view names it once. The same key twice: the last
 // line counts.
+// Read within bounds, so that a file grown huge (by a bug, by hand) costs the start
+// nothing: the first kMaxViewOptionsBytes only, lines up to kMaxViewOptionsLineBytes,
+// and the first kMaxUnknownViewOptions unknown keys; what lies beyond is left out (the
+// next save writes without it) and the load says so (TViewOptions::cut).
 
 #include "ReticleChoice.h"
 #include "Settings.h"
@@ -33,9 +37,15 @@ struct TViewOptions {
     std::vector<std::pair<std::string, std::string>> unknown;
     // Keys whose value was refused, in file order, each once.
     std::vector<std::string> refused;
+    // Something of the file was left out: lines past the bounds above.
+    bool cut = false;
 
     bool operator==(const TViewOptions&) const = default;
 };
+
+inline constexpr std::size_t kMaxViewOptionsBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxViewOptionsLineBytes = kMaxSettingsLineBytes; // 4096, as the five-line file's
+inline constexpr std::size_t kMaxUnknownViewOptions = 256;
 
 // The choices a text gives.
 TViewOptions ParseViewOptions(std::string_view text);
@@ -51,7 +61,7 @@ struct TViewOptionsRead {
     int osError = 0;      // why (errno)
 };
 
-// Reads the file at `path`. No file (or a name that is no
+// Reads the file at `path` within the bounds above. No file (or a name that is no
 // plain file, which a save then refuses) gives the defaults and no failure.
 TViewOptionsRead ReadViewOptions(const std::string& path);
 
@@ -87,8 +97,8 @@ TSaveOutcome SaveViewOptionChanges(const std::string& path, const TViewOptionCha
 inline constexpr const char* kUnreadFileReason = "le fichier n'a pas pu être lu";
 
 // What the standard error says once, at start, of an options file that could not be
-// read ("<program> : options du viseur polaire non lues dans <chemin> : <raison> ; ..."),
-// with its line end. Empty when the load has nothing to say.
+// read ("<program> : options du viseur polaire non lues dans <chemin> : <raison> ; ...")
+// or that was cut; with its line end. Empty when the load has nothing to say.
 std::string ViewOptionsReadLine(const std::string& program, const std::string& path, const TViewOptionsRead& read);
 
 // What the view's note says of the same, on one line; empty when nothing.
