@@ -1,5 +1,7 @@
 #include "ScriptJson.h"
 
+#include "JsonText.h"
+
 #include "ObserverSky.h"
 #include "ReticleStars.h"
 #include "Tick.h"
@@ -19,25 +21,6 @@ std::string_view ValueOf(std::string_view line)
     return at == std::string_view::npos ? line : line.substr(at + kSeparator.size());
 }
 
-std::string Quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c; // UTF-8 passes as it is
-        }
-    }
-    return out + '"';
-}
-
 // Shortest text that reads back as the same double; the C locale's point always.
 std::string Number(double value)
 {
@@ -53,7 +36,7 @@ public:
     void Add(std::string_view key, const std::string& json)
     {
         text_ += text_.empty() ? "{" : ",";
-        text_ += Quoted(key) + ':' + json;
+        text_ += JsonString(key) + ':' + json;
     }
     std::string Close() const { return text_.empty() ? "{}" : text_ + '}'; }
 
@@ -68,12 +51,12 @@ std::string ScriptJson(const TClockReading& reading, const TLocaleForms& forms, 
 {
     const TTickTexts texts = ComputeTick(reading, forms, inputs);
     TObject object;
-    object.Add("heure_locale", Quoted(ValueOf(texts.localTimeLine)));
-    object.Add("heure_tu", Quoted(ValueOf(texts.universalTimeLine)));
-    object.Add("date", Quoted(ValueOf(texts.dateLine)));
-    object.Add("jour_julien", Quoted(ValueOf(texts.julianDayLine)));
-    object.Add("heure_siderale", Quoted(texts.siderealTime));
-    object.Add("angle_horaire", Quoted(texts.hourAngle));
+    object.Add("heure_locale", JsonString(ValueOf(texts.localTimeLine)));
+    object.Add("heure_tu", JsonString(ValueOf(texts.universalTimeLine)));
+    object.Add("date", JsonString(ValueOf(texts.dateLine)));
+    object.Add("jour_julien", JsonString(ValueOf(texts.julianDayLine)));
+    object.Add("heure_siderale", JsonString(texts.siderealTime));
+    object.Add("angle_horaire", JsonString(texts.hourAngle));
     if (ofDate) {
         TSkyRequest request;
         request.sidereal = true;
@@ -86,7 +69,7 @@ std::string ScriptJson(const TClockReading& reading, const TLocaleForms& forms, 
         for (const TReticleStarPlace& place : sky.reticleStars) {
             const TPoleStarPlace& at = place.ofDate.place;
             TObject star;
-            star.Add("nom", Quoted(place.star->star->name));
+            star.Add("nom", JsonString(place.star->star->name));
             star.Add("angle_horaire_h", Number(at.hourAngleHours));
             star.Add("cadran_h",
                      Number(ReticleReadingHours(

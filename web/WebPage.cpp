@@ -1,5 +1,7 @@
 #include "WebPage.h"
 
+#include "JsonText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -108,25 +110,6 @@ const TPageLine* Find(const std::vector<TPageLine>& lines, const std::string& id
 std::vector<int> PageBrightnessSteps()
 {
     return {100, 70, 50, 35, 25};
-}
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
 }
 
 std::string HtmlText(const std::string& text)

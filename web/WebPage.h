@@ -59,7 +59,5 @@ std::string PageEvent(const TPageContent& content);
 std::string StateJson(const std::string& toolJson, const std::string& verdict,
                       const std::vector<std::string>& warnings);
 
-// A JSON string: quotes, backslashes and control characters escaped, UTF-8 as is.
-std::string JsonString(const std::string& text);
 // Text for HTML and SVG: &, <, >, " and ' escaped.
 std::string HtmlText(const std::string& text);
