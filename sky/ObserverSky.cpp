@@ -50,28 +50,6 @@ std::vector<double> EngravedDistances(const TCatalogueStar& star)
     return distances;
 }
 
-std::string PlaceNote(const TObserverPlace& place)
-{
-    if (!place.latitudeDegrees)
-        return "sans latitude : pôle nord, sans réfraction";
-    std::string from = "saisie :";
-    switch (place.latitudeSource.value_or(TPlaceSource::File)) {
-    case TPlaceSource::Gps:
-        from = "du GPS :";
-        break;
-    case TPlaceSource::Mount:
-        from = "de la monture :";
-        break;
-    case TPlaceSource::CommandLine:
-        from = "de la ligne de commande :";
-        break;
-    case TPlaceSource::Typed:
-    case TPlaceSource::File:
-        break;
-    }
-    return "latitude " + from + ' ' + LatitudeShortText(*place.latitudeDegrees) + ", réfraction comprise";
-}
-
 std::string Legend(TReticleChoice reticle, TViewOrientation orientation, int rotationDegrees)
 {
     return "réticule " + ReticleName(reticle) + " · " + OrientationName(orientation) + " · rotation "
@@ -254,6 +232,28 @@ std::string LatitudeShortText(double latitudeDegrees)
     char text[32];
     std::snprintf(text, sizeof text, "%d° %02d′ %s", parts.degrees, parts.minutes, parts.south ? "S" : "N");
     return text;
+}
+
+std::string PlaceNote(const TObserverPlace& place)
+{
+    if (!place.latitudeDegrees)
+        return "sans latitude : pôle nord, sans réfraction";
+    std::string from = "saisie :";
+    switch (place.latitudeSource.value_or(TPlaceSource::File)) {
+    case TPlaceSource::Gps:
+        from = "du GPS :";
+        break;
+    case TPlaceSource::Mount:
+        from = "de la monture :";
+        break;
+    case TPlaceSource::CommandLine:
+        from = "de la ligne de commande :";
+        break;
+    case TPlaceSource::Typed:
+    case TPlaceSource::File:
+        break;
+    }
+    return "latitude " + from + ' ' + LatitudeShortText(*place.latitudeDegrees) + ", réfraction comprise";
 }
 
 TSkyOfDate SkyOfDateFor(const TClockReading& reading, const TObserverInputs& inputs,

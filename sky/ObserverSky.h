@@ -163,6 +163,9 @@ std::string OrientationName(TViewOrientation orientation); // "vue renversée", 
 
 // A latitude for the observer, short, as the view writes it: "48° 51′ N".
 std::string LatitudeShortText(double latitudeDegrees);
+// The latitude the sky is computed for and where it came from, or its absence:
+// "latitude du GPS : 48° 51′ N, réfraction comprise".
+std::string PlaceNote(const TObserverPlace& place);
 
 // The sky of date of the six lines' instant: the sidereal times and the pole star.
 // Without a latitude: Polaris's apparent place, no refraction. With one (decimal

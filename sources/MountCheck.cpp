@@ -1,5 +1,7 @@
 #include "MountCheck.h"
 
+#include "ObserverPlace.h"
+
 #include "LongitudeChecks.h"
 #include "ZoneGuard.h"
 
@@ -307,6 +309,35 @@ std::string OffsetHoursText(double hours)
 double ObserverOffsetHours(const TObserverInputs& inputs)
 {
     return static_cast<double>(ZoneOffsetOfItem(inputs.zoneIndex)) + static_cast<double>(inputs.summerIndex);
+}
+
+std::string MountObserverSourceName(std::optional<TPlaceSource> source)
+{
+    if (!source)
+        return {};
+    switch (*source) {
+    case TPlaceSource::Gps:
+        return "GPS";
+    case TPlaceSource::CommandLine:
+        return "--latitude";
+    case TPlaceSource::Mount:
+        return "monture";
+    case TPlaceSource::Typed:
+    case TPlaceSource::File:
+        break;
+    }
+    return "viseur polaire";
+}
+
+std::optional<double> MountWitnessLatitude(const TMountState& mount, double observerEastLongitude)
+{
+    if (!mount.siteKnown || !mount.latitude || !mount.eastLongitude)
+        return std::nullopt;
+    if (*mount.latitude == 0.0 && *mount.eastLongitude == 0.0)
+        return std::nullopt; // the drivers' site before anyone set one
+    if (std::fabs(Wrapped180(*mount.eastLongitude - observerEastLongitude)) > kMountSiteToleranceDegrees)
+        return std::nullopt;
+    return UsableLatitude(mount.latitude);
 }
 
 TMountJudgement JudgeMount(const TMountState& mount, const TMountObserver& observer)

@@ -15,6 +15,7 @@
 
 #include "ClockVerdict.h"
 #include "ObserverChoices.h"
+#include "ObserverPlace.h"
 
 #include <cstdint>
 #include <optional>
@@ -88,6 +89,11 @@ struct TMountObserver {
     std::string clockReason; // why the clock is "fausse"
 };
 
+// How a mount's judgement names where the observer's latitude came from: "GPS",
+// "--latitude", "viseur polaire" (typed in the view, now or in an earlier run),
+// "monture"; empty without a source.
+std::string MountObserverSourceName(std::optional<TPlaceSource> source);
+
 // The observer's offset from UTC as the displayed universal time counts it: the
 // zone item's hours plus the summer item's (-1 h when none is selected).
 double ObserverOffsetHours(const TObserverInputs& inputs);
@@ -105,6 +111,13 @@ struct TMountJudgement {
 };
 
 TMountJudgement JudgeMount(const TMountState& mount, const TMountObserver& observer);
+
+// A mount's latitude as a witness of the observer's place: only from a site someone
+// set (neither unread nor the drivers' 0/0) and whose longitude agrees with the
+// observer's within kMountSiteToleranceDegrees (a mount set for another place says
+// nothing of this one); none otherwise, or when the latitude is not usable
+// (UsableLatitude). The clock's verdict does not enter: a site is no time.
+std::optional<double> MountWitnessLatitude(const TMountState& mount, double observerEastLongitude);
 
 // "48° 30′ nord", "33° 52′ sud".
 std::string LatitudeText(double northDegrees);

@@ -278,6 +278,39 @@ TEST(MountJudgement, ALatitudeIsComparedOnlyWhereTheObserversIsKnownAndTheTipNam
     EXPECT_EQ(JudgeMount(unset, observer).verdict, TMountVerdict::Agrees);
 }
 
+// A mount's latitude is a witness of the place only from a site set for this place.
+TEST(MountJudgement, AMountsLatitudeCountsOnlyFromASiteSetHere)
+{
+    struct Case {
+        const char* what;
+        bool siteKnown;
+        std::optional<double> latitude, eastLongitude;
+        std::optional<double> witness; // at the observer's 2.35° east
+    };
+    const Case cases[] = {
+        {"set here", true, 48.85, 2.35, 48.85},
+        {"within 0.2°", true, -33.87, 2.5, -33.87},
+        {"another place", true, 48.85, 12.35, std::nullopt},
+        {"the drivers' 0/0", true, 0.0, 0.0, std::nullopt},
+        {"a pole", true, 90.0, 2.35, std::nullopt},
+        {"no longitude", true, 48.85, std::nullopt, std::nullopt},
+        {"site not read", false, 48.85, 2.35, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TMountState mount;
+        mount.siteKnown = c.siteKnown;
+        mount.latitude = c.latitude;
+        mount.eastLongitude = c.eastLongitude;
+        EXPECT_EQ(MountWitnessLatitude(mount, 2.35), c.witness) << c.what;
+    }
+    // Where the observer is at 0° east, a site of 0/0 is still the drivers' "unset".
+    TMountState unset;
+    unset.siteKnown = true;
+    unset.latitude = 0.0;
+    unset.eastLongitude = 0.0;
+    EXPECT_EQ(MountWitnessLatitude(unset, 0.0), std::nullopt);
+}
+
 TEST(MountJudgement, NeverAgainstAClockKnownToBeWrong)
 {
     TMountObserver observer;

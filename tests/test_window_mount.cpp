@@ -81,6 +81,8 @@ TEST(WindowMount, ASiteTenDegreesOffIsRedUntilCtrlMSetsTheMount)
     EXPECT_GT(RedPixels(form->Label1->grab().toImage()), 0);
     EXPECT_TRUE(form->Label1->toolTip().contains(QStringLiteral("décalage non réglé")))
         << form->Label1->toolTip().toStdString();
+    // A mount set for another place says nothing of this one's latitude.
+    EXPECT_FALSE(form->Place().Candidate(TPlaceSource::Mount));
 
     // Ctrl+M: the confirmation lists what goes to the mount; Enter sends it.
     QApplication::setActiveWindow(form.get());
@@ -100,6 +102,8 @@ TEST(WindowMount, ASiteTenDegreesOffIsRedUntilCtrlMSetsTheMount)
     EXPECT_EQ(RedPixels(form->Label1->grab().toImage()), 0);
     EXPECT_NEAR(std::stod(server.Value("GEOGRAPHIC_COORD.LONG")), 2.35, 1e-6);
     EXPECT_NEAR(std::stod(server.Value("TIME_UTC.OFFSET")), 1.0, 1e-9);
+    // Its site now agrees: its latitude is the place's witness, where no other is.
+    EXPECT_EQ(form->Place().Place(), PlaceOfLatitude(48.85, TPlaceSource::Mount));
     // The mount itself was never connected nor disconnected by the window.
     EXPECT_EQ(server.Value("CONNECTION.CONNECT"), "On");
 
@@ -109,6 +113,7 @@ TEST(WindowMount, ASiteTenDegreesOffIsRedUntilCtrlMSetsTheMount)
     ActOnHandedOverCommandLine(*form, {"--indi=aucun"});
     EXPECT_FALSE(form->Indi()->Address());
     EXPECT_TRUE(form->MountJudgements().empty());
+    EXPECT_FALSE(form->Place().Place().latitudeDegrees) << "a mount no longer read still gives the latitude";
     EXPECT_EQ(RedPixels(form->RadioGroup1->grab().toImage()), 0);
 }
 

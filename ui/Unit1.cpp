@@ -235,23 +235,24 @@ TMountObserver TForm1::MountObserver() const
     const TObserverPlace place =
         place_.PlaceAmong({TPlaceSource::Typed, TPlaceSource::Gps, TPlaceSource::CommandLine, TPlaceSource::File});
     observer.latitude = place.latitudeDegrees;
-    if (place.latitudeSource == TPlaceSource::Gps)
-        observer.latitudeSource = "GPS";
-    else if (place.latitudeSource == TPlaceSource::CommandLine)
-        observer.latitudeSource = "--latitude";
-    else if (place.latitudeSource)
-        observer.latitudeSource = "viseur polaire";
+    observer.latitudeSource = MountObserverSourceName(place.latitudeSource);
     return observer;
 }
 
 void TForm1::JudgeMounts()
 {
     mountJudgements_.clear();
-    if (indi_->Mounts().empty())
-        return;
-    const TMountObserver observer = MountObserver();
-    for (const TIndiMount& mount : indi_->Mounts())
-        mountJudgements_.push_back(JudgeMount(mount.state, observer));
+    std::optional<double> mountLatitude;
+    if (!indi_->Mounts().empty()) {
+        const TMountObserver observer = MountObserver();
+        for (const TIndiMount& mount : indi_->Mounts()) {
+            mountJudgements_.push_back(JudgeMount(mount.state, observer));
+            // The first mount set for this place is a witness of its latitude.
+            if (!mountLatitude)
+                mountLatitude = MountWitnessLatitude(mount.state, observer.eastLongitude);
+        }
+    }
+    OfferLatitude(TPlaceSource::Mount, mountLatitude);
 }
 
 QString TForm1::MountTips(bool site) const

@@ -40,12 +40,6 @@ TPageLine Split(std::string id, const std::string& line)
     return {std::move(id), line.substr(0, at), line.substr(at + kSeparator.size())};
 }
 
-std::string LatitudeWords(double latitude)
-{
-    const TLatitudeParts parts = LatitudePartsOf(latitude);
-    return std::to_string(parts.degrees) + "° " + std::to_string(parts.minutes) + "′ " + (parts.south ? "S" : "N");
-}
-
 } // namespace
 
 TWebClock::TWebClock(THttpServer& server, TSources sources, QObject* parent)
@@ -188,33 +182,33 @@ TPageContent TWebClock::Content(std::string& json)
         content.warnings.push_back("options du viseur refusées (valeurs par défaut prises) : " + keys);
     }
 
-    // The place: the GPS's latitude first, then the view's.
-    std::optional<double> latitude = options_.latitudeDegrees;
-    std::string placeSource = "saisie";
-    if (fix && fix->latitudeDegrees && std::fabs(*fix->latitudeDegrees) < 90.0) {
-        latitude = fix->latitudeDegrees;
-        placeSource = "du GPS";
-    }
+    // The place, by the one rule of its witnesses: the GPS's, a mount's site, the
+    // view's options file.
+    TPlaceCandidates candidates;
+    candidates.Offer(TPlaceSource::File, options_.latitudeDegrees);
+    if (fix)
+        candidates.Offer(TPlaceSource::Gps, fix->latitudeDegrees);
     // Each mount, held against the clock's own values (never against a clock known
-    // to be wrong: the judgement says so itself).
+    // to be wrong: the judgement says so itself) and the place of every witness but
+    // the mounts.
     TMountObserver observer;
     observer.eastLongitude = EastLongitudeOf(inputs_);
     observer.offsetHours = ObserverOffsetHours(inputs_);
     observer.verdict = judgement.verdict;
     observer.clockReason = judgement.reason;
-    if (fix && fix->latitudeDegrees && std::fabs(*fix->latitudeDegrees) < 90.0) {
-        observer.latitude = fix->latitudeDegrees;
-        observer.latitudeSource = "GPS";
-    }
+    const TObserverPlace witnessed = candidates.Place();
+    observer.latitude = witnessed.latitudeDegrees;
+    observer.latitudeSource = MountObserverSourceName(witnessed.latitudeSource);
     for (const TIndiMount& mount : indi_->Mounts()) {
         const TMountJudgement mountJudgement = JudgeMount(mount.state, observer);
         if (mountJudgement.verdict != TMountVerdict::Agrees)
             content.warnings.push_back(mountJudgement.tip);
+        if (!candidates.Candidate(TPlaceSource::Mount))
+            candidates.Offer(TPlaceSource::Mount, MountWitnessLatitude(mount.state, observer.eastLongitude));
     }
-
-    content.placeNote = latitude
-                            ? "latitude " + placeSource + " : " + LatitudeWords(*latitude) + ", réfraction comprise"
-                            : "sans latitude : pôle nord, sans réfraction";
+    const TObserverPlace place = candidates.Place();
+    const std::optional<double> latitude = place.latitudeDegrees;
+    content.placeNote = PlaceNote(place);
 
     try {
         json = StateJson(ScriptJson(reading, forms, inputs_, true, latitude), judgement.word, content.warnings);
