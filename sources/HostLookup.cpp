@@ -100,7 +100,10 @@ THostLookup::THostLookup(QObject* parent)
     : QObject(parent)
 { }
 
-THostLookup::~THostLookup() { Cancel(); }
+THostLookup::~THostLookup()
+{
+    Cancel();
+}
 
 void THostLookup::Start(const QString& host)
 {

@@ -194,8 +194,9 @@ TEST(QuorvelTickClock, ANameThatTakesLongToResolveIsWaitedForAtMostTheToolsTime)
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_LT(elapsed.elapsed(), 5000) << "the tool waited for the name past its time";
     const std::string out = tool.readAllStandardOutput().toStdString();
-    if (!KernelSaysSynchronised())
+    if (!KernelSaysSynchronised()) {
         EXPECT_NE(out.find("aucun GPS ne répond (gpsd, gps.lent.invalid:2947)"), std::string::npos) << out;
+    }
     EXPECT_EQ(tool.readAllStandardError().toStdString(), "");
 }
 

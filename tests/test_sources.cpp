@@ -741,7 +741,8 @@ TEST_F(GpsdClientTest, AFloodingGpsdLeavesTheEventLoopFree)
     EXPECT_LT(longestGap, 500) << "the event loop was held";
     // Read to the end: the fix still changes in the flood's last half second.
     EXPECT_GT(lastTold, kFloodMilliseconds - 500) << "the reading stopped";
-    EXPECT_LE(toldDuring, kFloodMilliseconds / TGpsdClient::kQuietMilliseconds + 2) << "the window is told of every report";
+    EXPECT_LE(toldDuring, kFloodMilliseconds / TGpsdClient::kQuietMilliseconds + 2)
+        << "the window is told of every report";
 }
 
 TEST_F(GpsdClientTest, RetriesEveryThirtySecondsWhileNoGpsdAnswersAndNeverBlocks)

@@ -4,8 +4,8 @@
 // only a real X server shows (which window is in front) is checked end to end.
 
 #include "ProcessRun.h"
-#include "RealGpsd.h"
 #include "QuorvelVersion.h"
+#include "RealGpsd.h"
 #include "SignalStorm.h"
 #include "SingleInstance.h"
 #include "WindowTesting.h"
@@ -482,7 +482,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            || ::listen(listener_, 4) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("cannot listen on loopback");
         port_ = ntohs(address.sin_port);
         std::string block;

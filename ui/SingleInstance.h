@@ -41,9 +41,9 @@ public:
     static std::string ServerPath(const std::string& settingsPath);
 
     enum class TRole {
-        OpenWindow, // this start opens the window (it listens now, or there is no rendezvous)
-        HandedOver, // the running window took the command line: this start ends
-        Frozen,     // a window runs but did not acknowledge in time: this start ends
+        OpenWindow,  // this start opens the window (it listens now, or there is no rendezvous)
+        HandedOver,  // the running window took the command line: this start ends
+        Frozen,      // a window runs but did not acknowledge in time: this start ends
         Interrupted, // a termination request came while waiting for the running window
         TooLong      // a window runs, and the command line is longer than it takes: this start ends
     };
