@@ -549,8 +549,9 @@ TEST(WindowStart, AFloodingGpsdNeitherFreezesTheWindowNorHoldsItsEnd)
     // Read a slice at a time and told a few times a second, the window spends about
     // 4 % of a core here; reading and recomputing each report took 35 to 95 %. Under
     // qemu every instruction costs ten.
-    if (!UnderUserModeEmulator())
+    if (!UnderUserModeEmulator()) {
         EXPECT_LT(share, 0.2) << "the flood takes the window's core";
+    }
 
     // Every later start is taken, as from a window at rest.
     for (int start = 0; start < 3; ++start) {
@@ -593,95 +594,97 @@ TEST(WindowStart, ACommandLineTooLongToHandOverIsRefusedInWords)
     EXPECT_EQ(second.exitCode, 2) << second.err;
     EXPECT_EQ(second.err, TSingleInstance::TooLongText());
     EXPECT_TRUE(first.Running());
-    // An options file grown huge costs the start nothing: the window listens as soon as
-    // without it (100 000 unknown keys took 32 s; 200 MB, minutes and 366 MB), says once
-    // that the file was read in part, ends at once on SIGTERM, and leaves the file as it
-    // is while no choice is made.
-    TEST(WindowStart, AHugeOptionsFileDoesNotDelayTheWindow)
-    {
-        std::string manyKeys;
-        for (int i = 0; i < 100'000; ++i)
-            manyKeys += "k" + std::to_string(i) + "=v\n";
-        struct Case {
-            const char* name;
-            std::string text;
-            std::streamoff hole; // bytes of a hole (no disk) after the text
-        };
-        const Case cases[] = {
-            {"100 000 unknown keys, 889 kB", manyKeys, 0},
-            {"200 MB", "vue=miroir\n", 200'000'000},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            const ProgramCopy copy;
-            const std::string options =
-                copy.SettingsPath().substr(0, copy.SettingsPath().rfind('/')) + "/options_quorvel.txt";
-            {
-                std::ofstream(copy.SettingsPath(), std::ios::binary) << "13\r\n1\r\n2\r\n20\r\n0\r\n";
-                std::ofstream out(options, std::ios::binary);
-                out << c.text;
-                if (c.hole > 0) {
-                    out.seekp(c.hole, std::ios::cur);
-                    out << "rotation=1\n";
-                }
-            }
-            const std::uintmax_t size = std::filesystem::file_size(options);
-            QElapsedTimer timer;
-            timer.start();
-            RunningWindow window(copy);
-            ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
-            EXPECT_LT(timer.elapsed(), 5000) << "the window waited for the options file";
-            kill(window.pid(), SIGTERM);
-            ASSERT_TRUE(window.process().WaitForFinished(5000)) << "the end waits for the options file";
-            const std::string err = window.process().ErrorOutput();
-            const std::string said = "quorvel : options du viseur polaire lues en partie dans " + options;
-            EXPECT_NE(err.find(said), std::string::npos) << err;
-            EXPECT_EQ(err.find(said), err.rfind(said)) << "said more than once: " << err;
-            EXPECT_EQ(std::filesystem::file_size(options), size) << "written without a choice";
-        }
-    }
+}
 
-    // A logout or a shutdown sends SIGTERM and waits: the window ends at once, a box
-    // never holds it. An unchanged read-only settings file is not written at all; a
-    // changed one that cannot be written is said on the standard error.
-    TEST(WindowStart, ATerminationRequestEndsWithoutABoxWhateverTheSave)
-    {
-        struct Case {
-            const char* name;
-            std::string file;    // read-only from the start
-            std::string toldErr; // the standard error's own line, "" for none
-        };
-        const std::string choices = "13\r\n1\r\n2\r\n20\r\n0\r\n";
-        const Case cases[] = {
-            {"unchanged: nothing to write, nothing to say", choices, ""},
-            {"the same choices with other line ends: the save fails", "13\n1\n2\n20\n0\n",
-             "le fichier est en lecture seule"},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            const ProgramCopy copy;
-            {
-                std::ofstream out(copy.SettingsPath(), std::ios::binary);
-                out << c.file;
+// An options file grown huge costs the start nothing: the window listens as soon as
+// without it (100 000 unknown keys took 32 s; 200 MB, minutes and 366 MB), says once
+// that the file was read in part, ends at once on SIGTERM, and leaves the file as it
+// is while no choice is made.
+TEST(WindowStart, AHugeOptionsFileDoesNotDelayTheWindow)
+{
+    std::string manyKeys;
+    for (int i = 0; i < 100'000; ++i)
+        manyKeys += "k" + std::to_string(i) + "=v\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::streamoff hole; // bytes of a hole (no disk) after the text
+    };
+    const Case cases[] = {
+        {"100 000 unknown keys, 889 kB", manyKeys, 0},
+        {"200 MB", "vue=miroir\n", 200'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramCopy copy;
+        const std::string options =
+            copy.SettingsPath().substr(0, copy.SettingsPath().rfind('/')) + "/options_quorvel.txt";
+        {
+            std::ofstream(copy.SettingsPath(), std::ios::binary) << "13\r\n1\r\n2\r\n20\r\n0\r\n";
+            std::ofstream out(options, std::ios::binary);
+            out << c.text;
+            if (c.hole > 0) {
+                out.seekp(c.hole, std::ios::cur);
+                out << "rotation=1\n";
             }
-            ASSERT_EQ(chmod(copy.SettingsPath().c_str(), 0444), 0);
-            RunningWindow window(copy);
-            ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
-            QThread::msleep(500); // the window on screen, its loop turning
-            kill(window.pid(), SIGTERM);
-            ASSERT_TRUE(window.process().WaitForFinished(10000)) << "the window waits for someone to answer";
-            EXPECT_TRUE(window.process().ExitedNormally());
-            EXPECT_EQ(window.process().ExitCode(), 0);
-            const std::string err = window.process().ErrorOutput();
-            if (c.toldErr.empty())
-                EXPECT_EQ(err.find("quorvel :"), std::string::npos) << err;
-            else
-                EXPECT_NE(err.find("quorvel : réglages non enregistrés dans " + copy.SettingsPath() + " : " + c.toldErr
-                                   + "\n"),
-                          std::string::npos)
-                    << err;
-            EXPECT_EQ(copy.ReadSettings(), c.file);
         }
+        const std::uintmax_t size = std::filesystem::file_size(options);
+        QElapsedTimer timer;
+        timer.start();
+        RunningWindow window(copy);
+        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+        EXPECT_LT(timer.elapsed(), 5000) << "the window waited for the options file";
+        kill(window.pid(), SIGTERM);
+        ASSERT_TRUE(window.process().WaitForFinished(5000)) << "the end waits for the options file";
+        const std::string err = window.process().ErrorOutput();
+        const std::string said = "quorvel : options du viseur polaire lues en partie dans " + options;
+        EXPECT_NE(err.find(said), std::string::npos) << err;
+        EXPECT_EQ(err.find(said), err.rfind(said)) << "said more than once: " << err;
+        EXPECT_EQ(std::filesystem::file_size(options), size) << "written without a choice";
     }
+}
+
+// A logout or a shutdown sends SIGTERM and waits: the window ends at once, a box
+// never holds it. An unchanged read-only settings file is not written at all; a
+// changed one that cannot be written is said on the standard error.
+TEST(WindowStart, ATerminationRequestEndsWithoutABoxWhateverTheSave)
+{
+    struct Case {
+        const char* name;
+        std::string file;    // read-only from the start
+        std::string toldErr; // the standard error's own line, "" for none
+    };
+    const std::string choices = "13\r\n1\r\n2\r\n20\r\n0\r\n";
+    const Case cases[] = {
+        {"unchanged: nothing to write, nothing to say", choices, ""},
+        {"the same choices with other line ends: the save fails", "13\n1\n2\n20\n0\n",
+         "le fichier est en lecture seule"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramCopy copy;
+        {
+            std::ofstream out(copy.SettingsPath(), std::ios::binary);
+            out << c.file;
+        }
+        ASSERT_EQ(chmod(copy.SettingsPath().c_str(), 0444), 0);
+        RunningWindow window(copy);
+        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+        QThread::msleep(500); // the window on screen, its loop turning
+        kill(window.pid(), SIGTERM);
+        ASSERT_TRUE(window.process().WaitForFinished(10000)) << "the window waits for someone to answer";
+        EXPECT_TRUE(window.process().ExitedNormally());
+        EXPECT_EQ(window.process().ExitCode(), 0);
+        const std::string err = window.process().ErrorOutput();
+        if (c.toldErr.empty())
+            EXPECT_EQ(err.find("quorvel :"), std::string::npos) << err;
+        else
+            EXPECT_NE(
+                err.find("quorvel : réglages non enregistrés dans " + copy.SettingsPath() + " : " + c.toldErr + "\n"),
+                std::string::npos)
+                << err;
+        EXPECT_EQ(copy.ReadSettings(), c.file);
+    }
+}
 
 } // namespace
