@@ -592,7 +592,8 @@ TEST(WindowStart, ACommandLineTooLongToHandOverIsRefusedInWords)
     const ProgramRun second =
         copy.Run({QStringLiteral("-qwindowtitle"), QString(70000, u't')}, ProgramCopy::Environment(), 10000);
     EXPECT_EQ(second.exitCode, 2) << second.err;
-    EXPECT_EQ(second.err, TSingleInstance::TooLongText());
+    // After whatever Qt says of the session (an unset XDG_RUNTIME_DIR, say).
+    EXPECT_NE(second.err.find(TSingleInstance::TooLongText()), std::string::npos) << second.err;
     EXPECT_TRUE(first.Running());
 }
 
