@@ -548,6 +548,17 @@ TEST(WindowStart, AHugeOptionsFileDoesNotDelayTheWindow)
         {"100 000 unknown keys, 889 kB", manyKeys, 0},
         {"200 MB", "vue=miroir\n", 200'000'000},
     };
+    // How long the window takes without the file, on this machine and build now.
+    qint64 withoutFile = 0;
+    {
+        const ProgramCopy copy;
+        std::ofstream(copy.SettingsPath(), std::ios::binary) << "13\r\n1\r\n2\r\n20\r\n0\r\n";
+        QElapsedTimer timer;
+        timer.start();
+        RunningWindow window(copy);
+        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+        withoutFile = timer.elapsed();
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramCopy copy;
@@ -565,8 +576,9 @@ TEST(WindowStart, AHugeOptionsFileDoesNotDelayTheWindow)
         QElapsedTimer timer;
         timer.start();
         RunningWindow window(copy);
-        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
-        EXPECT_LT(timer.elapsed(), 5000) << "the window waited for the options file";
+        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 20000));
+        EXPECT_LT(timer.elapsed(), 2 * withoutFile + 2000)
+            << "the window waited for the options file (" << withoutFile << " ms without it)";
         kill(window.pid(), SIGTERM);
         ASSERT_TRUE(window.process().WaitForFinished(5000)) << "the end waits for the options file";
         const std::string err = window.process().ErrorOutput();
