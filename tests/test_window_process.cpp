@@ -29,6 +29,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -370,6 +371,73 @@ TEST(WindowStart, WithoutADisplaySaysSoInFrenchWithStatus2)
 
 // ---------------------------------------------------------------- one window per file
 
+// Where the rendezvous goes: $XDG_RUNTIME_DIR when it is the user's own and closed to
+// others, else ~/.local/state/quorvel (0700, made when missing); never the shared
+// temporary folder, where anyone may make the name first.
+TEST(WindowStart, TheRendezvousIsAFolderOfTheUsersOwnNeverTheTemporaryOne)
+{
+    const QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const std::string root = work.path().toStdString();
+    const std::string runtime = root + "/runtime", home = root + "/home", temporary = root + "/tmp";
+    const std::string state = home + "/.local/state/quorvel";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* runtimeVariable; // nullptr: unset
+        std::string folder;          // "" for none
+    };
+    const auto makeRuntime = [&](mode_t mode) {
+        return [&runtime, mode] {
+            std::filesystem::create_directory(runtime);
+            chmod(runtime.c_str(), mode);
+        };
+    };
+    const Case cases[] = {
+        {"the runtime folder, private", makeRuntime(0700), "runtime", runtime},
+        {"no runtime folder: the state folder, made", [] {}, nullptr, state},
+        {"a runtime folder open to others: the state folder", makeRuntime(0755), "runtime", state},
+        {"a relative runtime folder: the state folder", makeRuntime(0700), "runtime-relative", state},
+        {"a state folder open to others: none",
+         [&] {
+             std::filesystem::create_directories(state);
+             chmod(state.c_str(), 0755);
+         },
+         nullptr, ""},
+    };
+    // The test's own environment, given back at the end.
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"})
+        saved.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(runtime);
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        std::filesystem::create_directories(temporary);
+        c.make();
+        setenv("HOME", home.c_str(), 1);
+        setenv("TMPDIR", temporary.c_str(), 1);
+        if (c.runtimeVariable == nullptr)
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", std::string(c.runtimeVariable) == "runtime" ? runtime.c_str() : "runtime", 1);
+        EXPECT_EQ(TSingleInstance::RendezvousFolder(), c.folder);
+        if (c.folder == state) {
+            struct stat status { };
+            ASSERT_EQ(stat(state.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0700u);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "something was made in the temporary folder";
+    }
+    for (const auto& [name, value] : saved) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+}
+
 TEST(WindowStart, ASecondStartHandsOverAndEndsWithStatus0)
 {
     const ProgramCopy copy;
@@ -615,6 +683,17 @@ TEST(WindowStart, AHugeOptionsFileDoesNotDelayTheWindow)
         {"100 000 unknown keys, 889 kB", manyKeys, 0},
         {"200 MB", "vue=miroir\n", 200'000'000},
     };
+    // How long the window takes without the file, on this machine and build now.
+    qint64 withoutFile = 0;
+    {
+        const ProgramCopy copy;
+        std::ofstream(copy.SettingsPath(), std::ios::binary) << "13\r\n1\r\n2\r\n20\r\n0\r\n";
+        QElapsedTimer timer;
+        timer.start();
+        RunningWindow window(copy);
+        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+        withoutFile = timer.elapsed();
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramCopy copy;
@@ -633,8 +712,9 @@ TEST(WindowStart, AHugeOptionsFileDoesNotDelayTheWindow)
         QElapsedTimer timer;
         timer.start();
         RunningWindow window(copy);
-        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
-        EXPECT_LT(timer.elapsed(), 5000) << "the window waited for the options file";
+        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 20000));
+        EXPECT_LT(timer.elapsed(), 2 * withoutFile + 2000)
+            << "the window waited for the options file (" << withoutFile << " ms without it)";
         kill(window.pid(), SIGTERM);
         ASSERT_TRUE(window.process().WaitForFinished(5000)) << "the end waits for the options file";
         const std::string err = window.process().ErrorOutput();

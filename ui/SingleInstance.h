@@ -3,7 +3,7 @@
 // One running window per settings file and user. Two windows on one file would each
 // write their own choices over the other's. The first start holds a lock and listens
 // on a local socket, both named after the settings file, in a folder that only the
-// user can reach ($XDG_RUNTIME_DIR, else a folder of the user's own under the
+// user can reach ($XDG_RUNTIME_DIR, else ~/.local/state/quorvel, never the shared
 // temporary folder): no other user can take the name first, nor stand in the way of
 // a start. A later start finds the lock held, hands its command line over, waits for
 // the running window to acknowledge it, and ends; the running window comes to the
@@ -32,9 +32,9 @@ public:
     static QString ServerName(const std::string& settingsPath, uid_t user);
 
     // The folder of the rendezvous: $XDG_RUNTIME_DIR when it is a folder of the user's
-    // own that nobody else may enter, else "<temporary folder>/quorvel-<uid>", made
-    // with mode 0700 when missing. Empty when neither can be trusted (the second is
-    // someone else's, or open to others).
+    // own that nobody else may enter, else "~/.local/state/quorvel" in the user's home
+    // ($HOME, else the password database's), made with mode 0700 when missing. Empty
+    // when neither can be trusted (the second is someone else's, or open to others).
     static std::string RendezvousFolder();
 
     // The socket's full path for this user; empty without a rendezvous folder.
