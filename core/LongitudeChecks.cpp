@@ -21,6 +21,7 @@ TLongitudeCheck CheckLongitude(double chosenEastDegrees, std::optional<double> g
     if (gpsEastDegrees) {
         if (std::fabs(Wrapped(chosen - *gpsEastDegrees)) > kGpsLongitudeToleranceDegrees) {
             check.on = true;
+            check.againstGps = true;
             check.tooltip = "longitude choisie : " + LongitudeText(chosen) + "\nlongitude du GPS : "
                             + LongitudeText(*gpsEastDegrees) + "\nCtrl+G reprend celle du GPS";
         }
@@ -64,4 +65,26 @@ std::optional<std::string> OutOfRangeTooltip(std::int32_t value, bool degrees)
         return std::nullopt;
     return "« " + std::to_string(value) + " » est hors de la plage : " + (degrees ? "les degrés" : "les minutes")
            + " vont de 0 à " + std::to_string(top) + ".";
+}
+
+std::optional<TWarning> LongitudeWarning(const TLongitudeCheck& check)
+{
+    if (!check.on)
+        return std::nullopt;
+    if (check.againstGps)
+        return TWarning{TWarningKind::GpsLongitude, "longitude contredite par le GPS", check.tooltip, true, true};
+    return TWarning{TWarningKind::EastWest, "est et ouest inversés ?", check.tooltip, true, false};
+}
+
+TWarning ReplacedTextWarning(std::string_view replaced)
+{
+    return TWarning{TWarningKind::Longitude, "longitude : case remise à 0", ReplacedTextTooltip(replaced), true, false};
+}
+
+std::optional<TWarning> OutOfRangeWarning(std::int32_t value, bool degrees)
+{
+    std::optional<std::string> tooltip = OutOfRangeTooltip(value, degrees);
+    if (!tooltip)
+        return std::nullopt;
+    return TWarning{TWarningKind::Longitude, "longitude hors plage", std::move(*tooltip), true, false};
 }

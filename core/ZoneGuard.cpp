@@ -113,3 +113,10 @@ std::optional<std::int32_t> ZoneItemGiving(std::int32_t offsetSeconds, std::int3
             return zone;
     return std::nullopt;
 }
+
+std::optional<TWarning> ZoneGuardWarning(const TZoneGuard& guard)
+{
+    if (!guard.on)
+        return std::nullopt;
+    return TWarning{TWarningKind::ZoneGuard, "fuseau horaire ou heure d'été à revoir", guard.tooltip, true, true};
+}

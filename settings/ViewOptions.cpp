@@ -14,17 +14,22 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TReticleChoice>, 4> kReticleWords = {{
+// The words of each value, the plain form (which a save writes) first; the accented
+// forms an observer types by hand into the file are read as the same choice.
+constexpr std::array<std::pair<std::string_view, TReticleChoice>, 6> kReticleWords = {{
     {"horloge", TReticleChoice::Clock},
     {"horloge-annees", TReticleChoice::ClockAndYears},
     {"trois-etoiles", TReticleChoice::ThreeStars},
     {"octant", TReticleChoice::Octant},
+    {"horloge-années", TReticleChoice::ClockAndYears},
+    {"trois-étoiles", TReticleChoice::ThreeStars},
 }};
 
-constexpr std::array<std::pair<std::string_view, TViewOrientation>, 3> kViewWords = {{
+constexpr std::array<std::pair<std::string_view, TViewOrientation>, 4> kViewWords = {{
     {"renversee", TViewOrientation::Inverted},
     {"droite", TViewOrientation::Straight},
     {"miroir", TViewOrientation::Mirror},
+    {"renversée", TViewOrientation::Inverted},
 }};
 
 constexpr std::array<int, 5> kNightSteps = {100, 70, 50, 35, 25};
@@ -118,13 +123,20 @@ bool Apply(TViewOptions& options, std::string_view key, std::string_view value)
         return choice.has_value();
     }
     if (key == "rotation") {
-        const auto degrees = WholeNumber(value);
-        const bool good = degrees && *degrees < kDegreesPerTurn;
-        options.rotationDegrees = good ? *degrees : defaults.rotationDegrees;
+        // 0..359 as a save writes it, or -179..-1 as the view reads a turn back.
+        const bool back = !value.empty() && value.front() == '-';
+        const auto degrees = WholeNumber(back ? value.substr(1) : value);
+        const bool good =
+            degrees && (back ? *degrees > 0 && *degrees < kDegreesPerTurn / 2 : *degrees < kDegreesPerTurn);
+        options.rotationDegrees = good ? (back ? kDegreesPerTurn - *degrees : *degrees) : defaults.rotationDegrees;
         return good;
     }
     if (key == "latitude") {
-        const std::optional<double> degrees = LatitudeOfText(value);
+        // A French hand writes 48,85: one comma, and no point, is the decimal mark.
+        std::string text(value);
+        if (std::count(text.begin(), text.end(), ',') == 1 && text.find('.') == std::string::npos)
+            text[text.find(',')] = '.';
+        const std::optional<double> degrees = LatitudeOfText(text);
         options.latitudeDegrees = degrees ? degrees : defaults.latitudeDegrees;
         return degrees.has_value();
     }
@@ -252,6 +264,22 @@ std::optional<double> LatitudeOfParts(std::string_view degreesText, std::string_
         return std::nullopt;
     const double value = *degrees + *minutes / 60.0;
     return south ? -value : value;
+}
+
+std::optional<TWarning> LatitudePartsWarning(std::string_view degreesText, std::string_view minutesText)
+{
+    const auto degrees = WholeNumber(Trimmed(degreesText));
+    const auto minutes = WholeNumber(Trimmed(minutesText));
+    std::string reason;
+    if (degrees && *degrees > 89)
+        reason = "« " + std::to_string(*degrees) + " » est hors de la plage : les degrés de latitude vont de 0 à 89.\n";
+    if (minutes && *minutes > 59)
+        reason +=
+            "« " + std::to_string(*minutes) + " » est hors de la plage : les minutes de latitude vont de 0 à 59.\n";
+    if (reason.empty())
+        return std::nullopt;
+    return TWarning{TWarningKind::Latitude, "latitude hors plage",
+                    reason + "Le viseur garde la dernière latitude valable.", true, false};
 }
 
 int TurnedRotation(int rotationDegrees, int stepDegrees)

@@ -72,15 +72,27 @@ std::string PlaceNote(const TObserverPlace& place)
     return "latitude " + from + ' ' + LatitudeShortText(*place.latitudeDegrees) + ", réfraction comprise";
 }
 
-std::string Legend(TReticleChoice reticle, TViewOrientation orientation, int rotationDegrees)
+// The warnings beneath the reading; a position drawn for a GPS's latitude and a
+// longitude that the same GPS contradicts says so where the latitude's source is said.
+void SetWarnings(TPolarPicture& picture, const std::vector<TWarning>& warnings)
 {
-    return "réticule " + ReticleName(reticle) + " · " + OrientationName(orientation) + " · rotation "
-           + std::to_string(rotationDegrees) + "°";
+    for (const TWarning& warning : warnings) {
+        picture.warningLine += (picture.warningLine.empty() ? "" : " · ") + warning.headline;
+        picture.warningReasons += (picture.warningReasons.empty() ? "" : "\n\n") + warning.reason;
+        picture.warningRed = picture.warningRed || warning.wrong;
+        picture.readingUntrusted = picture.readingUntrusted || warning.positionAtStake;
+    }
+    const bool gpsLatitude = picture.place.latitudeSource == TPlaceSource::Gps;
+    const bool gpsContradicts = std::any_of(warnings.begin(), warnings.end(), [](const TWarning& warning) {
+        return warning.kind == TWarningKind::GpsLongitude;
+    });
+    if (gpsLatitude && gpsContradicts)
+        picture.placeNote += "\nposition : latitude du GPS, mais longitude saisie que le GPS contredit";
 }
 
 // The view's picture of the stars tonight.
 TPolarPicture ViewPicture(const TReticleView& view, const TObserverPlace& place,
-                          const std::vector<TReticleStarPlace>& stars, const std::string& decimalSeparator)
+                          const std::vector<TReticleStarPlace>& stars, const TSkyRequest& request)
 {
     TPolarPicture picture;
     const bool south = SouthernHemisphere(place.latitudeDegrees);
@@ -89,7 +101,7 @@ TPolarPicture ViewPicture(const TReticleView& view, const TObserverPlace& place,
     picture.rotationDegrees = view.rotationDegrees;
     picture.starPattern = IsStarPattern(picture.reticle);
     picture.place = place;
-    picture.legend = Legend(picture.reticle, view.orientation, view.rotationDegrees);
+    picture.legend = ViewLegend(picture.reticle, view.orientation, view.rotationDegrees);
     picture.placeNote = PlaceNote(place);
     SetDial(picture);
 
@@ -132,7 +144,8 @@ TPolarPicture ViewPicture(const TReticleView& view, const TObserverPlace& place,
     const TPoleStarPlace& pole = stars.front().ofDate.place;
     picture.reading = ReadingText(ReticleReadingHours(chosen.angleDegrees, view.rotationDegrees));
     picture.details = std::string(poleStar.label) + "\nangle horaire : " + HourAngleText(pole.hourAngleHours)
-                      + "\ndistance polaire : " + PolarDistanceText(pole.polarDistanceArcmin, decimalSeparator);
+                      + "\ndistance polaire : " + PolarDistanceText(pole.polarDistanceArcmin, request.decimalSeparator);
+    SetWarnings(picture, request.warnings);
     return picture;
 }
 
@@ -202,22 +215,37 @@ TObserverSky ObserverSkyOf(const TClockReading& reading, const TObserverInputs& 
     if (request.reticleStars || request.polarPicture)
         sky.reticleStars = ReticleStarsOfDate(sky.instant, sky.eastLongitudeDegrees, latitude);
     if (request.polarPicture)
-        sky.picture = ViewPicture(*request.polarPicture, place, sky.reticleStars, request.decimalSeparator);
+        sky.picture = ViewPicture(*request.polarPicture, place, sky.reticleStars, request);
     sky.lines = SkyOfDateLines(sky.sidereal, sky.poleStar, request.decimalSeparator);
     return sky;
 }
 
-TPolarPicture PictureWithoutSky(const TReticleView& view, const TObserverPlace& place, const std::string& problem)
+TPolarPicture PictureWithoutSky(const TReticleView& view, const TObserverPlace& place, const std::string& problem,
+                                const std::vector<TWarning>& warnings)
 {
     TPolarPicture picture;
     picture.ringArcmin = kClockRingArcmin;
     SetDial(picture);
     picture.place = place;
-    picture.legend = Legend(ReticleForHemisphere(view.reticle, SouthernHemisphere(place.latitudeDegrees)),
-                            view.orientation, view.rotationDegrees);
+    picture.legend = ViewLegend(ReticleForHemisphere(view.reticle, SouthernHemisphere(place.latitudeDegrees)),
+                                view.orientation, view.rotationDegrees);
     picture.placeNote = PlaceNote(place);
     picture.details = problem;
+    SetWarnings(picture, warnings);
     return picture;
+}
+
+std::string RotationText(int rotationDegrees)
+{
+    const int rotation = SignedRotation(rotationDegrees);
+    const std::string sign = rotation > 0 ? "+" : rotation < 0 ? "−" : "";
+    return sign + std::to_string(rotation < 0 ? -rotation : rotation) + "°";
+}
+
+std::string ViewLegend(TReticleChoice reticle, TViewOrientation orientation, int rotationDegrees)
+{
+    return "réticule " + ReticleName(reticle) + " · " + OrientationName(orientation) + " · rotation "
+           + RotationText(rotationDegrees);
 }
 
 std::string ReticleName(TReticleChoice reticle)

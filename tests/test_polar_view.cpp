@@ -415,6 +415,46 @@ TEST_F(PolarViewTest, ChoicesAreSavedASecondAfterTheChangeAndAtClose)
     EXPECT_EQ(Read("config_quorvel.txt"), kSettings);
 }
 
+// A latitude out of range typed in the view is marked, said beneath the reading with
+// its reason, and the last whole latitude stands until the observer mends it.
+TEST_F(PolarViewTest, ALatitudeOutOfRangeTypedInTheViewIsMarked)
+{
+    Open("latitude=48.85\n");
+    TPolarView* view = OpenView();
+    const auto red = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                count += qRed(p) >= 150 && qGreen(p) < 60 && qBlue(p) < 60;
+            }
+        return count;
+    };
+    EXPECT_EQ(red(view->LatitudeDegrees), 0);
+    EXPECT_FALSE(view->Warning->text().contains(QStringLiteral("latitude")));
+    view->LatitudeDegrees->selectAll();
+    QTest::keyClicks(view->LatitudeDegrees, QStringLiteral("95"));
+    ASSERT_TRUE(view->Latitude());
+    EXPECT_NEAR(*view->Latitude(), 48.85, 1e-9);
+    EXPECT_GT(red(view->LatitudeDegrees), 20);
+    EXPECT_EQ(red(view->LatitudeMinutes), 0);
+    EXPECT_TRUE(view->Warning->text().contains(QStringLiteral("latitude hors plage")))
+        << view->Warning->text().toStdString();
+    EXPECT_TRUE(view->Warning->toolTip().contains(
+        QStringLiteral("« 95 » est hors de la plage : les degrés de latitude vont de 0 à 89.")));
+    EXPECT_TRUE(view->LatitudeDegrees->toolTip().startsWith(QStringLiteral("« 95 » est hors de la plage")));
+    EXPECT_GT(red(view->Warning), 20);
+
+    // Mended: the mark goes, the new latitude counts.
+    view->LatitudeDegrees->selectAll();
+    QTest::keyClicks(view->LatitudeDegrees, QStringLiteral("45"));
+    EXPECT_EQ(red(view->LatitudeDegrees), 0);
+    EXPECT_FALSE(view->Warning->text().contains(QStringLiteral("latitude")));
+    ASSERT_TRUE(view->Latitude());
+    EXPECT_NEAR(*view->Latitude(), 45.85, 1e-9);
+}
+
 // quorvel --latitude: the view's latitude for this run, over the options file's,
 // which stays in the file; the GPS's comes first; a latitude the observer types takes
 // over and is kept. Bad values are the tool's usage errors.

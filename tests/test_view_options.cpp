@@ -75,7 +75,7 @@ const OptionsCase kCases[] = {
      {{"futur", "1"}, {"affichage", "grand écran"}},
      {}},
     {"bad values fall back, each named once",
-     "reticule=spirale\nvue=Droite\nrotation=360\nrotation=-5\nlatitude=48,85\nnuit-eclat=60\n",
+     "reticule=spirale\nvue=Droite\nrotation=360\nrotation=-180\nlatitude=48,8,5\nnuit-eclat=60\n",
      R::Clock,
      V::Inverted,
      0,
@@ -99,6 +99,24 @@ const OptionsCase kCases[] = {
      V::Straight,
      12,
      std::nullopt,
+     100,
+     {},
+     {}},
+    {"accented words, a decimal comma, a turn back",
+     "reticule=trois-étoiles\nvue=renversée\nlatitude=48,85\nrotation=-30\n",
+     R::ThreeStars,
+     V::Inverted,
+     330,
+     48.85,
+     100,
+     {},
+     {}},
+    {"the accented years' reticle, a southern comma",
+     "reticule=horloge-années\nlatitude=-33,87\nrotation=-179\n",
+     R::ClockAndYears,
+     V::Inverted,
+     181,
+     -33.87,
      100,
      {},
      {}},
@@ -161,6 +179,19 @@ TEST_F(ViewOptionsFile, SaveKeepsUnknownKeysAndReadsBackTheSame)
     EXPECT_EQ(again, options);
 }
 
+// What an observer wrote by hand in French is saved back in the plain forms.
+TEST_F(ViewOptionsFile, HandWrittenFormsAreSavedPlain)
+{
+    Write("vue=renversée\nreticule=trois-étoiles\nlatitude=48,85\nrotation=-30\n");
+    SaveViewOptions(Path(), LoadViewOptions(Path()));
+    EXPECT_EQ(Read(), "# quorvel : options du viseur polaire\n"
+                      "reticule=trois-etoiles\n"
+                      "vue=renversee\n"
+                      "rotation=330\n"
+                      "latitude=48.85\n"
+                      "nuit-eclat=100\n");
+}
+
 TEST_F(ViewOptionsFile, NeverTouchesTheFiveLineFile)
 {
     const std::string settings = (folder_ / "config_quorvel.txt").string();
@@ -194,6 +225,32 @@ TEST(ViewOptions, LatitudeFields)
             EXPECT_NEAR(*latitude, *c.latitude, 1e-12) << c.degrees << " " << c.minutes;
         }
     }
+    // Out of range, the fields are marked and say why; half typed, nothing yet.
+    struct Marked {
+        const char* degrees;
+        const char* minutes;
+        const char* reason; // nullptr: no mark
+    };
+    const Marked marked[] = {
+        {"48", "51", nullptr},
+        {"", "", nullptr},
+        {"4a", "7", nullptr},
+        {"95", "10", "« 95 » est hors de la plage : les degrés de latitude vont de 0 à 89.\n"},
+        {"90", "0", "« 90 » est hors de la plage : les degrés de latitude vont de 0 à 89.\n"},
+        {"45", "60", "« 60 » est hors de la plage : les minutes de latitude vont de 0 à 59.\n"},
+        {"99", "99",
+         "« 99 » est hors de la plage : les degrés de latitude vont de 0 à 89.\n"
+         "« 99 » est hors de la plage : les minutes de latitude vont de 0 à 59.\n"},
+    };
+    for (const Marked& m : marked) {
+        const std::optional<TWarning> warning = LatitudePartsWarning(m.degrees, m.minutes);
+        ASSERT_EQ(warning.has_value(), m.reason != nullptr) << m.degrees << " " << m.minutes;
+        if (warning) {
+            EXPECT_EQ(warning->headline, "latitude hors plage");
+            EXPECT_EQ(warning->reason, std::string(m.reason) + "Le viseur garde la dernière latitude valable.");
+        }
+    }
+
     const TLatitudeParts paris = LatitudePartsOf(48.85);
     EXPECT_EQ(paris.degrees, 48);
     EXPECT_EQ(paris.minutes, 51);

@@ -264,8 +264,7 @@ TPageContent TWebClock::Content(std::string& json)
         content.details = std::string(poleStar.label) + " · angle horaire " + HourAngleText(pole.hourAngleHours)
                           + " · distance polaire "
                           + PolarDistanceText(pole.polarDistanceArcmin, forms.decimalSeparator);
-        content.legend = "réticule " + ReticleName(reticle) + " · " + OrientationName(options_.view) + " · rotation "
-                         + std::to_string(options_.rotationDegrees) + "°";
+        content.legend = ViewLegend(reticle, options_.view, options_.rotationDegrees);
     } catch (const std::exception& error) {
         content.details = error.what();
         if (json.empty())
