@@ -28,7 +28,9 @@ struct TLongitudeCheck {
 
 // chosenEastDegrees: the choice, east positive (any value); gpsEastDegrees: the
 // GPS's, when it has a fix; zoneHours: the chosen zone's hours east of UTC, summer
-// time left out.
+// time left out. Against the GPS the tooltip gives both longitudes and Ctrl+G;
+// against the zone: "104° 59′ est, loin du fuseau −7 (105° ouest) : est et ouest
+// inversés ?".
 TLongitudeCheck CheckLongitude(double chosenEastDegrees, std::optional<double> gpsEastDegrees, std::int32_t zoneHours);
 
 // The check as the polar-scope view repeats it; nothing while it is off. A GPS that
@@ -58,6 +60,13 @@ std::string LongitudeText(double eastDegrees);
 // The tooltip of an edit whose typed text the edit rule replaced by "0":
 // « 2. » n'est pas un nombre entier : la case a été remise à 0 ; ...
 std::string ReplacedTextTooltip(std::string_view replaced);
+
+// What the observer has typed into an edit since the rule replaced their text by
+// "0", for the tooltip to quote it: `quoted`, what the tooltip quotes so far, with
+// what was typed since around that "0" in `text`, the edit's text now. "a", then "0b",
+// then "0c" quote "a", "ab", "abc"; a text without the "0" (the observer started
+// afresh) is quoted as it is.
+std::string TypedSinceReplacement(std::string_view quoted, std::string_view text);
 
 // The tooltip of a value outside the edit's range (degrees 0..180, minutes 0..59);
 // nothing within it.

@@ -2,6 +2,7 @@
 
 #include "ObserverPlace.h"
 #include "Settings.h"
+#include "VisibleText.h"
 
 #include <algorithm>
 #include <array>
@@ -152,12 +153,14 @@ bool KnownKey(std::string_view key)
     return key == "reticule" || key == "vue" || key == "rotation" || key == "latitude" || key == "nuit-eclat";
 }
 
-void NoteRefused(TViewOptions& options, std::string_view key, bool refused)
+void NoteRefused(TViewOptions& options, std::string_view key, std::string_view value, bool refused)
 {
     auto& list = options.refused;
-    const auto at = std::find(list.begin(), list.end(), key);
+    const auto at = std::find_if(list.begin(), list.end(), [&](const auto& kv) { return kv.first == key; });
     if (refused && at == list.end())
-        list.emplace_back(key);
+        list.emplace_back(std::string(key), std::string(value));
+    else if (refused)
+        at->second = std::string(value);
     if (!refused && at != list.end())
         list.erase(at); // a later line of the same key counts
 }
@@ -186,7 +189,7 @@ TViewOptions ParseViewOptions(std::string_view text)
         const std::string_view key = Trimmed(line.substr(0, equals));
         const std::string_view value = Trimmed(line.substr(equals + 1));
         if (KnownKey(key)) {
-            NoteRefused(options, key, !Apply(options, key, value));
+            NoteRefused(options, key, value, !Apply(options, key, value));
             continue;
         }
         auto& unknown = options.unknown;
@@ -211,6 +214,18 @@ std::string ViewOptionsText(const TViewOptions& options)
     for (const auto& [key, value] : options.unknown)
         text += key + '=' + value + '\n';
     return text;
+}
+
+std::string RefusedOptionsText(const TViewOptions& options)
+{
+    if (options.refused.empty())
+        return {};
+    std::string values;
+    for (const auto& [key, value] : options.refused)
+        values += (values.empty() ? "" : ", ") + key + '=' + VisibleText(value, kQuotedCharacters);
+    const bool one = options.refused.size() == 1;
+    return "options_quorvel.txt : " + std::string(one ? "valeur refusée (" : "valeurs refusées (") + values + ") ; "
+           + (one ? "valeur par défaut reprise" : "valeurs par défaut reprises");
 }
 
 TViewOptions LoadViewOptions(const std::string& path)

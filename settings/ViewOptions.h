@@ -33,8 +33,9 @@ struct TViewOptions {
     int nightBrightnessPercent = 100;
     // Lines of keys we do not know, key and value as read, in file order.
     std::vector<std::pair<std::string, std::string>> unknown;
-    // Keys whose value was refused, in file order, each once.
-    std::vector<std::string> refused;
+    // Keys whose value was refused, with the value as read, in file order, each key
+    // once (its last refused value).
+    std::vector<std::pair<std::string, std::string>> refused;
 
     bool operator==(const TViewOptions&) const = default;
 };
@@ -45,6 +46,11 @@ TViewOptions ParseViewOptions(std::string_view text);
 // The text a save writes: a comment line, the five keys (latitude only when there is
 // one), then the unknown keys as read; LF line ends.
 std::string ViewOptionsText(const TViewOptions& options);
+
+// What the view and the page say once of refused values, empty when none:
+// "options_quorvel.txt : valeurs refusées (reticule=octogone, rotation=400) ; valeurs
+// par défaut reprises" (in the singular for one).
+std::string RefusedOptionsText(const TViewOptions& options);
 
 // The file at `path`; the defaults when there is none or it cannot be read.
 TViewOptions LoadViewOptions(const std::string& path);

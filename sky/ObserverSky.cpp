@@ -50,27 +50,31 @@ std::vector<double> EngravedDistances(const TCatalogueStar& star)
     return distances;
 }
 
-std::string PlaceNote(const TObserverPlace& place)
+} // namespace
+
+std::string PlaceNoteText(const TObserverPlace& place)
 {
     if (!place.latitudeDegrees)
-        return "sans latitude : pôle nord, sans réfraction";
-    std::string from = "saisie :";
+        return "Latitude inconnue : pôle nord, sans correction de réfraction";
+    std::string from = "saisie";
     switch (place.latitudeSource.value_or(TPlaceSource::File)) {
     case TPlaceSource::Gps:
-        from = "du GPS :";
+        from = "GPS";
         break;
     case TPlaceSource::Mount:
-        from = "de la monture :";
+        from = "monture";
         break;
     case TPlaceSource::CommandLine:
-        from = "de la ligne de commande :";
+        from = "ligne de commande";
         break;
     case TPlaceSource::Typed:
     case TPlaceSource::File:
         break;
     }
-    return "latitude " + from + ' ' + LatitudeShortText(*place.latitudeDegrees) + ", réfraction comprise";
+    return "latitude (" + from + ") : " + LatitudeShortText(*place.latitudeDegrees) + ", réfraction comprise";
 }
+
+namespace {
 
 // The warnings beneath the reading; a position drawn for a GPS's latitude and a
 // longitude that the same GPS contradicts says so where the latitude's source is said.
@@ -102,7 +106,7 @@ TPolarPicture ViewPicture(const TReticleView& view, const TObserverPlace& place,
     picture.starPattern = IsStarPattern(picture.reticle);
     picture.place = place;
     picture.legend = ViewLegend(picture.reticle, view.orientation, view.rotationDegrees);
-    picture.placeNote = PlaceNote(place);
+    picture.placeNote = PlaceNoteText(place);
     SetDial(picture);
 
     // The pole star first (HemisphereStars' order); on the clock reticles only it.
@@ -168,8 +172,8 @@ TPolarPicture TipDial(const TPoleStarPlace& star, std::optional<double> displaye
     dial.stars.push_back(
         {TStarRole::Chosen, star.dialHours * kDegreesPerDialHour, star.polarDistanceArcmin, 0.0, name, false});
     dial.reading = DialText(star.dialHours);
-    dial.legend = "point plein : l'étoile ce soir ;\n"
-                  "point pâle : selon l'angle horaire affiché\n"
+    dial.legend = "point plein : position actuelle de l'étoile ;\n"
+                  "point pâle : position d'après l'angle horaire affiché\n"
                   "vue renversée du viseur";
     return dial;
 }
@@ -229,7 +233,7 @@ TPolarPicture PictureWithoutSky(const TReticleView& view, const TObserverPlace& 
     picture.place = place;
     picture.legend = ViewLegend(ReticleForHemisphere(view.reticle, SouthernHemisphere(place.latitudeDegrees)),
                                 view.orientation, view.rotationDegrees);
-    picture.placeNote = PlaceNote(place);
+    picture.placeNote = PlaceNoteText(place);
     picture.details = problem;
     SetWarnings(picture, warnings);
     return picture;

@@ -181,6 +181,11 @@ std::string RotationText(int rotationDegrees);
 // The view's legend: "réticule horloge · vue renversée · rotation −30°".
 std::string ViewLegend(TReticleChoice reticle, TViewOrientation orientation, int rotationDegrees);
 
+// Where the latitude the sky is drawn for comes from, as the view and the page say it:
+// "latitude (GPS) : 48° 51′ N, réfraction comprise", or without one "Latitude
+// inconnue : pôle nord, sans correction de réfraction".
+std::string PlaceNoteText(const TObserverPlace& place);
+
 // A latitude for the observer, short, as the view writes it: "48° 51′ N".
 std::string LatitudeShortText(double latitudeDegrees);
 

@@ -267,27 +267,30 @@ TEST(PolarPicture, TheLegendAndTheNoteSayWhatIsDrawnAndForWhere)
         const char* note;
     };
     const Case cases[] = {
-        {{}, {}, "réticule horloge · vue renversée · rotation 0°", "sans latitude : pôle nord, sans réfraction"},
+        {{},
+         {},
+         "réticule horloge · vue renversée · rotation 0°",
+         "Latitude inconnue : pôle nord, sans correction de réfraction"},
         {{TReticleChoice::ClockAndYears, TViewOrientation::Straight, 5},
          PlaceOfLatitude(45.0, S::Gps),
          "réticule horloge et années · vue droite · rotation +5°",
-         "latitude du GPS : 45° 00′ N, réfraction comprise"},
+         "latitude (GPS) : 45° 00′ N, réfraction comprise"},
         {{TReticleChoice::ThreeStars, TViewOrientation::Mirror, 300},
          PlaceOfLatitude(-33.87, S::CommandLine),
          "réticule Octant · vue en miroir · rotation −60°",
-         "latitude de la ligne de commande : 33° 52′ S, réfraction comprise"},
+         "latitude (ligne de commande) : 33° 52′ S, réfraction comprise"},
         {{},
          PlaceOfLatitude(48.85, S::Typed),
          "réticule horloge · vue renversée · rotation 0°",
-         "latitude saisie : 48° 51′ N, réfraction comprise"},
+         "latitude (saisie) : 48° 51′ N, réfraction comprise"},
         {{},
          PlaceOfLatitude(48.85, S::File),
          "réticule horloge · vue renversée · rotation 0°",
-         "latitude saisie : 48° 51′ N, réfraction comprise"},
+         "latitude (saisie) : 48° 51′ N, réfraction comprise"},
         {{},
          PlaceOfLatitude(-0.5, S::Mount),
          "réticule horloge · vue renversée · rotation 0°",
-         "latitude de la monture : 0° 30′ S, réfraction comprise"},
+         "latitude (monture) : 0° 30′ S, réfraction comprise"},
     };
     for (const Case& c : cases) {
         const TPolarPicture picture = PictureFor(c.view, c.place);
@@ -409,8 +412,10 @@ TEST(PolarPicture, TheTipsDialShowsTonightsStarAndTheDisplayedOne)
         EXPECT_DOUBLE_EQ(dial.stars[0].angleDegrees, ReticleDialHours(3.25, star.star->south) * 30.0);
         EXPECT_EQ(dial.stars[1].role, TStarRole::Chosen);
         EXPECT_DOUBLE_EQ(dial.stars[1].angleDegrees, star.dialHours * 30.0);
-        EXPECT_EQ(dial.legend, "point plein : l'étoile ce soir ;\npoint pâle : selon l'angle horaire affiché\n"
-                               "vue renversée du viseur");
+        EXPECT_EQ(
+            dial.legend,
+            "point plein : position actuelle de l'étoile ;\npoint pâle : position d'après l'angle horaire affiché\n"
+            "vue renversée du viseur");
         // The tip's lines are the pole star's only.
         EXPECT_TRUE(sky.lines.meanSiderealTime.empty());
         EXPECT_EQ(sky.lines.dial, "réticule : " + DialText(star.dialHours));

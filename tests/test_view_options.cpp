@@ -28,7 +28,7 @@ struct OptionsCase {
     std::optional<double> latitude;
     int nightBrightness;
     std::vector<std::pair<std::string, std::string>> unknown;
-    std::vector<std::string> refused;
+    std::vector<std::pair<std::string, std::string>> refused; // key, value as read
 };
 
 using R = TReticleChoice;
@@ -82,8 +82,16 @@ const OptionsCase kCases[] = {
      std::nullopt,
      100,
      {},
-     {"reticule", "vue", "rotation", "latitude", "nuit-eclat"}},
-    {"latitude at the poles refused", "latitude=90\n", R::Clock, V::Inverted, 0, std::nullopt, 100, {}, {"latitude"}},
+     {{"reticule", "spirale"}, {"vue", "Droite"}, {"rotation", "-180"}, {"latitude", "48,8,5"}, {"nuit-eclat", "60"}}},
+    {"latitude at the poles refused",
+     "latitude=90\n",
+     R::Clock,
+     V::Inverted,
+     0,
+     std::nullopt,
+     100,
+     {},
+     {{"latitude", "90"}}},
     {"latitude not a number",
      "latitude=nan\nrotation=1e2\n",
      R::Clock,
@@ -92,7 +100,7 @@ const OptionsCase kCases[] = {
      std::nullopt,
      100,
      {},
-     {"latitude", "rotation"}},
+     {{"latitude", "nan"}, {"rotation", "1e2"}}},
     {"the last line of a key counts",
      "rotation=abc\nrotation=12\nvue=miroir\nvue=droite\n",
      R::Clock,
@@ -159,6 +167,24 @@ TEST_F(ViewOptionsFile, TableOfFiles)
         EXPECT_EQ(options.unknown, c.unknown) << c.name;
         EXPECT_EQ(options.refused, c.refused) << c.name;
     }
+}
+
+// The refused values named once, as read, control characters made visible.
+TEST(ViewOptions, RefusedValuesAreNamedWithWhatWasRead)
+{
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"rotation=12\n", ""},
+        {"reticule=octogone\n", "options_quorvel.txt : valeur refusée (reticule=octogone) ; valeur par défaut reprise"},
+        {"reticule=octogone\nrotation=400\n",
+         "options_quorvel.txt : valeurs refusées (reticule=octogone, rotation=400) ; valeurs par défaut reprises"},
+        {"vue=a\x1b[2Jb\n", "options_quorvel.txt : valeur refusée (vue=a\xe2\x90\x9b[2Jb) ; valeur par défaut reprise"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RefusedOptionsText(ParseViewOptions(c.file)), c.text) << c.file;
 }
 
 TEST_F(ViewOptionsFile, SaveKeepsUnknownKeysAndReadsBackTheSame)

@@ -365,7 +365,9 @@ TEST_F(WindowChecksTest, WithoutGpsEastAndWestSwappedAgainstTheZoneAreFlagged)
         auto form = MakeForm(QuietWindowSources());
         const QImage box = form->RadioGroup1->grab().toImage();
         EXPECT_EQ(RedPixels(box.copy(0, 0, box.width(), 14)) > 0, c.flagged);
-        EXPECT_EQ(form->RadioGroup1->toolTip(), c.flagged ? QStringLiteral("est et ouest inversés ?") : QString());
+        EXPECT_EQ(form->RadioGroup1->toolTip(),
+                  c.flagged ? QStringLiteral("73° 59′ est, loin du fuseau −5 (75° ouest) : est et ouest inversés ?")
+                            : QString());
     }
 }
 
@@ -403,9 +405,13 @@ TEST_F(WindowChecksTest, ATypedTextTheRuleReplacedStaysVisibleUntilTheObserverLe
     QTest::keyClick(form->LabeledEdit2, Qt::Key_Backspace);
     EXPECT_EQ(RedPixels(form->LabeledEdit2->grab().toImage()), 0);
 
-    // Emptied: the mark goes with the text.
+    // Typing on after the replacement: the tooltip quotes what was typed, not "0c".
     degrees->setFocus();
-    QTest::keyClicks(degrees, QStringLiteral("x"));
+    degrees->selectAll();
+    QTest::keyClicks(degrees, QStringLiteral("abc"));
+    EXPECT_EQ(degrees->text(), QStringLiteral("0"));
+    EXPECT_TRUE(degrees->toolTip().startsWith(QStringLiteral("« abc » n'est pas un nombre entier")))
+        << degrees->toolTip().toStdString();
     EXPECT_GT(RedPixels(degrees->grab().toImage()), 20);
     degrees->selectAll();
     QTest::keyClick(degrees, Qt::Key_Delete);

@@ -316,13 +316,7 @@ TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs,
     Drawing->setFocus();
 
     options_ = LoadViewOptions(optionsPath_);
-    if (!options_.refused.empty()) {
-        QStringList keys;
-        for (const std::string& key : options_.refused)
-            keys << QStringLiteral("« %1 »").arg(QString::fromStdString(key));
-        refusedNote_ = QStringLiteral("options_quorvel.txt : valeur refusée pour %1, remise par défaut")
-                           .arg(keys.join(QStringLiteral(", ")));
-    }
+    refusedNote_ = QString::fromStdString(RefusedOptionsText(options_));
     place_.Offer(TPlaceSource::File, options_.latitudeDegrees);
     ShowLatitudeFields();
 

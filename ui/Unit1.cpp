@@ -707,10 +707,14 @@ void TForm1::LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value)
         // What the observer typed stays visible until they leave the edit with a
         // text that parses, or empty it; the file's own texts are no typing.
         TEditMark& mark = edit == LabeledEdit1 ? degreesMark_ : minutesMark_;
-        if (typed.empty())
+        if (typed.empty()) {
             mark.replaced.reset();
-        else if (!loading_)
-            mark.replaced = ReplacedTextWarning(typed);
+            mark.typed.clear();
+        } else if (!loading_) {
+            // Typing on after a replacement: the tooltip quotes all the observer typed.
+            mark.typed = mark.replaced ? TypedSinceReplacement(mark.typed, typed) : typed;
+            mark.replaced = ReplacedTextWarning(mark.typed);
+        }
         edit->setText(QString::fromUtf8(kEditReplacementText.data(), kEditReplacementText.size()));
     }
 }
@@ -728,6 +732,7 @@ void TForm1::EditFinished(TLabeledEdit* edit, TEditMark& mark, std::int32_t valu
     if (!mark.replaced || ApplyEditRule(edit->text().toStdString()).replaceByZero)
         return;
     mark.replaced.reset();
+    mark.typed.clear();
     UpdateEditMark(edit, mark, value, degrees);
     CheckLongitudeChoice();
 }

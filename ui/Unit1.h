@@ -210,6 +210,7 @@ private:
     // edit's border and text red, the tooltip quoting it.
     struct TEditMark {
         std::optional<TWarning> replaced; // set from the replacement until cleared
+        std::string typed;                // what the observer typed since, as the tooltip quotes it
         std::optional<TWarning> shown;    // what the edit is marked for (its tooltip), none when unmarked
     };
     void UpdateEditMark(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees);

@@ -40,12 +40,6 @@ TPageLine Split(std::string id, const std::string& line)
     return {std::move(id), line.substr(0, at), line.substr(at + kSeparator.size())};
 }
 
-std::string LatitudeWords(double latitude)
-{
-    const TLatitudeParts parts = LatitudePartsOf(latitude);
-    return std::to_string(parts.degrees) + "° " + std::to_string(parts.minutes) + "′ " + (parts.south ? "S" : "N");
-}
-
 } // namespace
 
 TWebClock::TWebClock(THttpServer& server, TSources sources, QObject* parent)
@@ -181,19 +175,15 @@ TPageContent TWebClock::Content(std::string& json)
     for (const auto& [value, degrees] : {std::pair{inputs_.degrees, true}, std::pair{inputs_.minutes, false}})
         if (const std::optional<std::string> range = OutOfRangeTooltip(value, degrees))
             content.warnings.push_back(*range);
-    if (!options_.refused.empty()) {
-        std::string keys;
-        for (const std::string& key : options_.refused)
-            keys += (keys.empty() ? "" : ", ") + key;
-        content.warnings.push_back("options du viseur refusées (valeurs par défaut prises) : " + keys);
-    }
+    if (!options_.refused.empty())
+        content.warnings.push_back(RefusedOptionsText(options_));
 
     // The place: the GPS's latitude first, then the view's.
     std::optional<double> latitude = options_.latitudeDegrees;
-    std::string placeSource = "saisie";
+    TPlaceSource placeSource = TPlaceSource::File;
     if (fix && fix->latitudeDegrees && std::fabs(*fix->latitudeDegrees) < 90.0) {
         latitude = fix->latitudeDegrees;
-        placeSource = "du GPS";
+        placeSource = TPlaceSource::Gps;
     }
     // Each mount, held against the clock's own values (never against a clock known
     // to be wrong: the judgement says so itself).
@@ -212,9 +202,7 @@ TPageContent TWebClock::Content(std::string& json)
             content.warnings.push_back(mountJudgement.tip);
     }
 
-    content.placeNote = latitude
-                            ? "latitude " + placeSource + " : " + LatitudeWords(*latitude) + ", réfraction comprise"
-                            : "sans latitude : pôle nord, sans réfraction";
+    content.placeNote = PlaceNoteText(PlaceOfLatitude(latitude, placeSource));
 
     try {
         json = StateJson(ScriptJson(reading, forms, inputs_, true, latitude), judgement.word, content.warnings);
