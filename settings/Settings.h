@@ -111,7 +111,8 @@ std::string SaveFailureReason(int osError);
 // Writes the five lines. Never throws; the previous file stays whole until the new one
 // is complete. Refuses, without writing anything: a symbolic link of another user on
 // the way, a file of another user, a read-only file, anything that is not a plain
-// file. The file written is always readable by its owner.
+// file. The file written is always readable by its owner. An unchanged file (the same
+// bytes) is not written again.
 TSaveOutcome SaveSettings(const std::string& path, const TSettingsValues& values) noexcept;
 
 // A failed save as the window's box says it: "Les réglages n'ont pas pu être
@@ -124,7 +125,8 @@ std::string SaveFailureLine(const std::string& program, const TSaveOutcome& outc
 
 // Replaces the file at `path` by `text` in one step, with SaveSettings's refusals
 // (both files of the program are saved this way): never throws; the previous file
-// stays whole until the new one is complete.
+// stays whole until the new one is complete. A file that already holds exactly these
+// bytes is left as it is, read-only or not: the save succeeds without writing.
 TSaveOutcome SaveTextAtomically(const std::string& path, const std::string& text) noexcept;
 
 // Test seam: from now on the save's writes fail, as on a full disk, once this many

@@ -314,6 +314,31 @@ void SyncFolder(const std::string& folder)
     close(fd);
 }
 
+// True when the plain file at `file` already holds exactly `text`: a save then writes
+// nothing. Closing the clock on a read-only settings file it did not change must not
+// fail, and a file left as it was keeps its date, owner and mode. Reads no more than
+// the text's size; a file that cannot be read counts as different.
+bool HoldsText(const std::string& file, const std::optional<struct stat>& old, std::string_view text)
+{
+    if (!old || !S_ISREG(old->st_mode) || static_cast<std::size_t>(old->st_size) != text.size())
+        return false;
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    std::string held(text.size() + 1, '\0');
+    std::size_t done = 0;
+    while (done < held.size()) {
+        const ssize_t n = read(fd, held.data() + done, held.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return done == text.size() && std::string_view(held.data(), done) == text;
+}
+
 std::optional<TSaveFailure> ReplaceFile(const std::string& file, const std::optional<struct stat>& old,
                                         std::string_view text)
 {
@@ -355,6 +380,8 @@ TSaveOutcome SaveTextAtomically(const std::string& path, const std::string& text
         std::optional<struct stat> old;
         if (!failure)
             failure = ReadOldStatus(file, old);
+        if (!failure && HoldsText(file, old, text))
+            return outcome; // unchanged: nothing to write, nothing to refuse
         if (!failure)
             failure = RefusalToReplace(file, old);
         if (!failure) {

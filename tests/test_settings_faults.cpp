@@ -300,6 +300,18 @@ TEST(SaveFaults, NothingIsLostWithoutAWord)
              return chmod(f.File().c_str(), 0444) == 0;
          },
          kReadOnlyFileReason, file},
+        {"a read-only file that already holds the choices: nothing to write",
+         [](const Folder& f) {
+             WriteBytes(f.File(), kNewText);
+             return chmod(f.File().c_str(), 0444) == 0;
+         },
+         "", file},
+        {"a read-only file with the same choices, other line ends",
+         [](const Folder& f) {
+             WriteBytes(f.File(), "0\n0\n5\n5\n1\n");
+             return chmod(f.File().c_str(), 0444) == 0;
+         },
+         kReadOnlyFileReason, file},
         {"the folder deleted while running", [](const Folder& f) { return fs::remove_all(f.path()) > 0; },
          "le dossier n'existe pas ou plus", [](const Folder&) { return "(unreadable)"s; }},
     };

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -459,6 +460,49 @@ TEST(WindowStart, AStormOfTerminationSignalsDuringALongLoadEndsTheRunAndSaves)
     EXPECT_EQ(window.process().ExitCode(), 0);
     // Saved as on a normal close: the long line's partial value, 0, is zone "-12".
     EXPECT_EQ(copy.ReadSettings(), "0\r\n1\r\n2\r\n20\r\n0\r\n");
+}
+
+// A logout or a shutdown sends SIGTERM and waits: the window ends at once, a box
+// never holds it. An unchanged read-only settings file is not written at all; a
+// changed one that cannot be written is said on the standard error.
+TEST(WindowStart, ATerminationRequestEndsWithoutABoxWhateverTheSave)
+{
+    struct Case {
+        const char* name;
+        std::string file;    // read-only from the start
+        std::string toldErr; // the standard error's own line, "" for none
+    };
+    const std::string choices = "13\r\n1\r\n2\r\n20\r\n0\r\n";
+    const Case cases[] = {
+        {"unchanged: nothing to write, nothing to say", choices, ""},
+        {"the same choices with other line ends: the save fails", "13\n1\n2\n20\n0\n",
+         "le fichier est en lecture seule"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramCopy copy;
+        {
+            std::ofstream out(copy.SettingsPath(), std::ios::binary);
+            out << c.file;
+        }
+        ASSERT_EQ(chmod(copy.SettingsPath().c_str(), 0444), 0);
+        RunningWindow window(copy);
+        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+        QThread::msleep(500); // the window on screen, its loop turning
+        kill(window.pid(), SIGTERM);
+        ASSERT_TRUE(window.process().WaitForFinished(10000)) << "the window waits for someone to answer";
+        EXPECT_TRUE(window.process().ExitedNormally());
+        EXPECT_EQ(window.process().ExitCode(), 0);
+        const std::string err = window.process().ErrorOutput();
+        if (c.toldErr.empty())
+            EXPECT_EQ(err.find("quorvel :"), std::string::npos) << err;
+        else
+            EXPECT_NE(err.find("quorvel : réglages non enregistrés dans " + copy.SettingsPath() + " : " + c.toldErr
+                               + "\n"),
+                      std::string::npos)
+                << err;
+        EXPECT_EQ(copy.ReadSettings(), c.file);
+    }
 }
 
 } // namespace

@@ -77,8 +77,6 @@ void CatchTerminationSignals()
         ::sigaction(signal, &action, nullptr);
 }
 
-bool waitingForRunningWindow = false; // a start hands its command line over
-
 // Once the event loop runs, the first byte ends it.
 void QuitOnTerminationSignals(QApplication& app)
 {
@@ -88,12 +86,12 @@ void QuitOnTerminationSignals(QApplication& app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char bytes[256];
         while (::read(terminationSocket[1], bytes, sizeof bytes) > 0) { }
-        // quit() does nothing before the main loop runs; exit() ends the wait for a
-        // running window, which runs a loop of its own.
-        if (waitingForRunningWindow)
-            QCoreApplication::exit(0);
-        else
-            QCoreApplication::quit();
+        // exit(), never quit(): Qt's quit() first closes the windows, and the clock's
+        // close would tell a failed save in a box that nobody answers at a logout or
+        // a shutdown. The loop ends as it is; the save on aboutToQuit then says a
+        // failure on the standard error only. exit() also ends the wait for a running
+        // window, which runs a loop of its own.
+        QCoreApplication::exit(0);
     });
 }
 
@@ -148,9 +146,7 @@ int main(int argc, char* argv[])
     // Before the wait for a running window: a termination request ends that wait.
     QuitOnTerminationSignals(app);
     TSingleInstance instance(SettingsPath());
-    waitingForRunningWindow = true;
     const TSingleInstance::TRole role = instance.Claim(arguments);
-    waitingForRunningWindow = false;
     switch (role) {
     case TSingleInstance::TRole::HandedOver: // the running window comes to the front
     case TSingleInstance::TRole::Interrupted:
