@@ -4,14 +4,19 @@
 #include "Settings.h"
 #include "VisibleText.h"
 
+#include "VisibleText.h"
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,7 +184,14 @@ TViewOptions ParseViewOptions(std::string_view text)
     if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark)
         text.remove_prefix(kUtf8Mark.size());
     TViewOptions options;
+    // Where each unknown key sits in options.unknown: a file of many keys is read in
+    // linear time.
+    std::unordered_map<std::string_view, std::size_t> unknownAt;
     for (const std::string_view raw : Lines(text)) {
+        if (raw.size() > kMaxViewOptionsLineBytes) {
+            options.cut = true; // a value cut short would be written back wrong: left out whole
+            continue;
+        }
         const std::string_view line = Trimmed(raw);
         if (line.empty() || line.front() == '#')
             continue;
@@ -193,11 +205,14 @@ TViewOptions ParseViewOptions(std::string_view text)
             continue;
         }
         auto& unknown = options.unknown;
-        const auto same = std::find_if(unknown.begin(), unknown.end(), [&](const auto& kv) { return kv.first == key; });
-        if (same != unknown.end())
-            same->second = std::string(value);
-        else
+        if (const auto same = unknownAt.find(key); same != unknownAt.end()) {
+            unknown[same->second].second = std::string(value);
+        } else if (unknown.size() < kMaxUnknownViewOptions) {
+            unknownAt.emplace(key, unknown.size());
             unknown.emplace_back(std::string(key), std::string(value));
+        } else {
+            options.cut = true;
+        }
     }
     return options;
 }
@@ -228,37 +243,134 @@ std::string RefusedOptionsText(const TViewOptions& options)
            + (one ? "valeur par défaut reprise" : "valeurs par défaut reprises");
 }
 
+TViewOptionsRead ReadViewOptions(const std::string& path)
+{
+    TViewOptionsRead read;
+    if (!SettingsFileExists(path))
+        return read;
+    // Never blocks: a pipe put in the file's place after the look above is no file.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        read.failed = true;
+        read.osError = errno;
+        return read;
+    }
+    struct stat status { };
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return read;
+    }
+    // One byte past the bound tells a file that goes beyond it.
+    std::string text;
+    text.resize(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), kMaxViewOptionsBytes) + 1);
+    std::size_t done = 0;
+    while (done <= kMaxViewOptionsBytes) {
+        if (done == text.size())
+            text.resize(std::min(text.size() * 2, kMaxViewOptionsBytes + 1));
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            read.failed = true;
+            read.osError = errno;
+            close(fd);
+            return read;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    text.resize(done);
+    bool cut = false;
+    if (text.size() > kMaxViewOptionsBytes) {
+        // The last line read is only the start of one: left out with the rest.
+        const std::size_t end = text.find_last_of("\r\n", kMaxViewOptionsBytes - 1);
+        text.resize(end == std::string::npos ? 0 : end + 1);
+        cut = true;
+    }
+    read.options = ParseViewOptions(text);
+    read.options.cut = read.options.cut || cut;
+    return read;
+}
+
 TViewOptions LoadViewOptions(const std::string& path)
 {
-    if (!SettingsFileExists(path))
-        return {};
-    std::ifstream file(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return {};
-    return ParseViewOptions(text);
+    return ReadViewOptions(path).options;
 }
 
-void SaveViewOptions(const std::string& path, const TViewOptions& options) noexcept
+TSaveOutcome SaveViewOptions(const std::string& path, const TViewOptions& options) noexcept
 {
     try {
-        SaveTextAtomically(path, ViewOptionsText(options));
+        return SaveTextAtomically(path, ViewOptionsText(options));
     } catch (...) {
         // Out of memory while building the text: the old file stays.
+        TSaveOutcome outcome;
+        outcome.ok = false;
+        outcome.osError = ENOMEM;
+        return outcome;
     }
 }
 
-void SaveNightBrightness(const std::string& path, int percent) noexcept
+TViewOptions WithChanges(TViewOptions options, const TViewOptionChanges& changes)
 {
+    if (changes.reticle)
+        options.reticle = *changes.reticle;
+    if (changes.view)
+        options.view = *changes.view;
+    if (changes.rotationDegrees)
+        options.rotationDegrees = *changes.rotationDegrees;
+    if (changes.latitudeDegrees)
+        options.latitudeDegrees = *changes.latitudeDegrees;
+    if (changes.nightBrightnessPercent)
+        options.nightBrightnessPercent = *changes.nightBrightnessPercent;
+    return options;
+}
+
+TSaveOutcome SaveViewOptionChanges(const std::string& path, const TViewOptionChanges& changes) noexcept
+{
+    TSaveOutcome outcome;
     try {
-        TViewOptions options = LoadViewOptions(path);
-        if (options.nightBrightnessPercent == percent)
-            return;
-        options.nightBrightnessPercent = percent;
-        SaveViewOptions(path, options);
+        outcome.path = path;
+        const TViewOptionsRead read = ReadViewOptions(path);
+        if (!read.failed)
+            return SaveViewOptions(path, WithChanges(read.options, changes));
+        outcome.ok = false;
+        outcome.osError = read.osError;
+        outcome.reason = std::string(kUnreadFileReason) + " (" + SaveFailureReason(read.osError) + ")";
     } catch (...) {
         // Out of memory while reading: the old file stays.
+        outcome.ok = false;
+        outcome.osError = ENOMEM;
+        outcome.reason.clear();
     }
+    return outcome;
+}
+
+std::string ViewOptionsReadLine(const std::string& program, const std::string& path, const TViewOptionsRead& read)
+{
+    const std::string start = program + " : options du viseur polaire ";
+    if (read.failed)
+        return start + "non lues dans " + VisibleText(path) + " : " + SaveFailureReason(read.osError)
+               + " ; le fichier est gardé tel quel, les choix de cette séance ne seront enregistrés "
+                 "qu'une fois qu'il pourra être lu\n";
+    if (read.options.cut)
+        return start + "lues en partie dans " + VisibleText(path) + " : au-delà de "
+               + std::to_string(kMaxViewOptionsBytes / 1024) + " Kio, de lignes de "
+               + std::to_string(kMaxViewOptionsLineBytes) + " octets ou de " + std::to_string(kMaxUnknownViewOptions)
+               + " clés inconnues, le reste est laissé de côté au prochain enregistrement\n";
+    return {};
+}
+
+std::string ViewOptionsReadNote(const TViewOptionsRead& read)
+{
+    if (read.failed)
+        return "options_quorvel.txt illisible (" + SaveFailureReason(read.osError)
+               + ") : choix valables pour cette séance, fichier gardé tel quel";
+    if (read.options.cut)
+        return "options_quorvel.txt trop long : ce qui dépasse est laissé de côté";
+    return {};
 }
 
 std::vector<int> NightBrightnessSteps()

@@ -15,8 +15,13 @@
 // version's choices survive an older one); a bad value falls back to its default and
 // its key is reported, so that the view names it once. The same key twice: the last
 // line counts.
+// Read within bounds, so that a file grown huge (by a bug, by hand) costs the start
+// nothing: the first kMaxViewOptionsBytes only, lines up to kMaxViewOptionsLineBytes,
+// and the first kMaxUnknownViewOptions unknown keys; what lies beyond is left out (the
+// next save writes without it) and the load says so (TViewOptions::cut).
 
 #include "ReticleChoice.h"
+#include "Settings.h"
 #include "Warnings.h"
 
 #include <optional>
@@ -36,9 +41,15 @@ struct TViewOptions {
     // Keys whose value was refused, with the value as read, in file order, each key
     // once (its last refused value).
     std::vector<std::pair<std::string, std::string>> refused;
+    // Something of the file was left out: lines past the bounds above.
+    bool cut = false;
 
     bool operator==(const TViewOptions&) const = default;
 };
+
+inline constexpr std::size_t kMaxViewOptionsBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxViewOptionsLineBytes = kMaxSettingsLineBytes; // 4096, as the five-line file's
+inline constexpr std::size_t kMaxUnknownViewOptions = 256;
 
 // The choices a text gives.
 TViewOptions ParseViewOptions(std::string_view text);
@@ -52,17 +63,55 @@ std::string ViewOptionsText(const TViewOptions& options);
 // par défaut reprises" (in the singular for one).
 std::string RefusedOptionsText(const TViewOptions& options);
 
-// The file at `path`; the defaults when there is none or it cannot be read.
+// What a load found: the choices, or why the file that is there could not be read.
+struct TViewOptionsRead {
+    TViewOptions options; // the defaults when there is no file or it could not be read
+    bool failed = false;  // a plain file is there but could not be read
+    int osError = 0;      // why (errno)
+};
+
+// Reads the file at `path` within the bounds above. No file (or a name that is no
+// plain file, which a save then refuses) gives the defaults and no failure.
+TViewOptionsRead ReadViewOptions(const std::string& path);
+
+// The choices of ReadViewOptions: the defaults when there is no file or it cannot be
+// read.
 TViewOptions LoadViewOptions(const std::string& path);
 
-// Writes the file at `path` in one step (SaveTextAtomically). Never throws.
-void SaveViewOptions(const std::string& path, const TViewOptions& options) noexcept;
+// Writes the file at `path` in one step (SaveTextAtomically), the same bytes not again.
+// Never throws.
+TSaveOutcome SaveViewOptions(const std::string& path, const TViewOptions& options) noexcept;
 
-// Keeps the night look's brightness step (`nuit-eclat`) in the file at `path`, the
-// other choices and the unknown keys as they are there; nothing is written when the
-// file already holds it. For a change made while the view, which otherwise saves its
-// choices itself, is not open. Never throws.
-void SaveNightBrightness(const std::string& path, int percent) noexcept;
+// The choices the observer changed in a run, each set once changed. A save writes them
+// over what the file holds at that moment: what the observer did not change, and the
+// keys we do not know, stay as the file has them.
+struct TViewOptionChanges {
+    std::optional<TReticleChoice> reticle;
+    std::optional<TViewOrientation> view;
+    std::optional<int> rotationDegrees;
+    std::optional<std::optional<double>> latitudeDegrees; // set to none: withdrawn
+    std::optional<int> nightBrightnessPercent;
+};
+
+// `options` with the changes made.
+TViewOptions WithChanges(TViewOptions options, const TViewOptionChanges& changes);
+
+// Saves a run's changes: the file is read again first, and when that read fails
+// nothing is written (it may hold the observer's choices, which the defaults must not
+// replace): the outcome says so (kUnreadFileReason). Else the changes go over what the
+// file holds, written only when the bytes differ. Never throws.
+TSaveOutcome SaveViewOptionChanges(const std::string& path, const TViewOptionChanges& changes) noexcept;
+
+// The reason of a save refused because the file could not be read.
+inline constexpr const char* kUnreadFileReason = "le fichier n'a pas pu être lu";
+
+// What the standard error says once, at start, of an options file that could not be
+// read ("<program> : options du viseur polaire non lues dans <chemin> : <raison> ; ...")
+// or that was cut; with its line end. Empty when the load has nothing to say.
+std::string ViewOptionsReadLine(const std::string& program, const std::string& path, const TViewOptionsRead& read);
+
+// What the view's note says of the same, on one line; empty when nothing.
+std::string ViewOptionsReadNote(const TViewOptionsRead& read);
 
 // The night look's steps, brightest first: 100, 70, 50, 35, 25 per cent.
 std::vector<int> NightBrightnessSteps();

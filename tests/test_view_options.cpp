@@ -1,6 +1,8 @@
 // The polar-scope view's options file: a table of files (missing, empty, unknown keys,
-// bad values, other line ends) and the choices they give; a save read back byte for
-// byte that keeps the unknown keys; the latitude's three fields.
+// bad values, other line ends) and the choices they give; files past the read's bounds,
+// read in bounded time; a save read back byte for byte that keeps the unknown keys; a
+// file that cannot be read never written over (as an ordinary user: the superuser
+// reads a file of mode 0200); the latitude's three fields.
 
 #include "ObserverPlace.h"
 #include "Settings.h"
@@ -8,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -227,6 +232,141 @@ TEST_F(ViewOptionsFile, NeverTouchesTheFiveLineFile)
     std::ifstream file(settings, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "13\r\n0\r\n2\r\n20\r\n0\r\n");
     EXPECT_EQ(ViewOptionsPath("config_quorvel.txt"), "options_quorvel.txt");
+}
+
+// A file grown past what an options file can be costs the start no more than a small
+// one: read to its first mebibyte, its first 256 unknown keys kept, a line past 4096
+// bytes left out whole, and the load says that something was left out.
+TEST_F(ViewOptionsFile, AFileBeyondTheBoundsIsReadInBoundedTimeAndSaysSo)
+{
+    std::string manyKeys; // 100 000 unknown keys, 889 kB, then a choice
+    for (int i = 0; i < 100'000; ++i)
+        manyKeys += "k" + std::to_string(i) + "=v\n";
+    manyKeys += "reticule=octant\n";
+    std::string keysAtBound;
+    for (std::size_t i = 0; i < kMaxUnknownViewOptions; ++i)
+        keysAtBound += "cle" + std::to_string(i) + "=v\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::streamoff holeAfter; // a hole of that many bytes (no disk) after the text, 0 none
+        TReticleChoice reticle;
+        TViewOrientation view;
+        int rotation;
+        std::size_t unknown;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"100 000 unknown keys", manyKeys, 0, R::Octant, V::Inverted, 0, kMaxUnknownViewOptions, true},
+        {"200 MB: a line, then a hole", "reticule=trois-etoiles\n", 200'000'000, R::ThreeStars, V::Inverted, 0, 0,
+         true},
+        {"a line past 4096 bytes", "futur=" + std::string(5000, 'x') + "\nvue=miroir\n", 0, R::Clock, V::Mirror, 0, 0,
+         true},
+        {"a line across the mebibyte's end is left out, not read cut short",
+         std::string(kMaxViewOptionsBytes - 11, '\n') + "rotation=123\n", 0, R::Clock, V::Inverted, 0, 0, true},
+        {"the same line inside the bound", std::string(kMaxViewOptionsBytes - 13, '\n') + "rotation=123\n", 0, R::Clock,
+         V::Inverted, 123, 0, false},
+        {"256 unknown keys and one more: that one left out", keysAtBound + "autre=1\n", 0, R::Clock, V::Inverted, 0,
+         kMaxUnknownViewOptions, true},
+        {"255 unknown keys and one again: nothing left out",
+         keysAtBound.substr(0, keysAtBound.rfind("cle255")) + "cle0=2\n", 0, R::Clock, V::Inverted, 0,
+         kMaxUnknownViewOptions - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(Path(), std::ios::binary | std::ios::trunc);
+            out << c.text;
+            if (c.holeAfter > 0) {
+                out.seekp(c.holeAfter, std::ios::cur);
+                out << "vue=droite\n";
+            }
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const TViewOptionsRead read = ReadViewOptions(Path());
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(elapsed, std::chrono::milliseconds(1000)); // 32 s for the first case, when quadratic
+        EXPECT_FALSE(read.failed);
+        EXPECT_EQ(read.options.reticle, c.reticle);
+        EXPECT_EQ(read.options.view, c.view);
+        EXPECT_EQ(read.options.rotationDegrees, c.rotation);
+        EXPECT_EQ(read.options.unknown.size(), c.unknown);
+        EXPECT_EQ(read.options.cut, c.cut);
+        EXPECT_EQ(ViewOptionsReadLine("quorvel", Path(), read).empty(), !c.cut);
+        EXPECT_EQ(ViewOptionsReadNote(read).empty(), !c.cut);
+    }
+    // What was kept is written back in file order; the rest is gone.
+    Write(manyKeys);
+    ASSERT_TRUE(SaveViewOptionChanges(Path(), TViewOptionChanges{}).ok);
+    const TViewOptions saved = LoadViewOptions(Path());
+    EXPECT_FALSE(saved.cut);
+    ASSERT_EQ(saved.unknown.size(), kMaxUnknownViewOptions);
+    EXPECT_EQ(saved.unknown.front(), (std::pair<std::string, std::string>{"k0", "v"}));
+    EXPECT_EQ(saved.unknown.back(), (std::pair<std::string, std::string>{"k255", "v"}));
+    EXPECT_EQ(saved.reticle, R::Octant);
+}
+
+// A save writes the run's changes over what the file holds when it saves, and the same
+// bytes not again.
+TEST_F(ViewOptionsFile, ASaveMergesTheRunsChangesIntoTheFile)
+{
+    Write("# a moi\nvue=miroir\nma-cle=gardee\n");
+    TViewOptionChanges changes;
+    changes.rotationDegrees = 45;
+    changes.latitudeDegrees = std::optional<double>{};
+    ASSERT_TRUE(SaveViewOptionChanges(Path(), changes).ok);
+    const std::string merged = "# quorvel : options du viseur polaire\n"
+                               "reticule=horloge\nvue=miroir\nrotation=45\nnuit-eclat=100\nma-cle=gardee\n";
+    EXPECT_EQ(Read(), merged);
+    // Unchanged: a read-only file of the same bytes is no failure, and not touched.
+    ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
+    const TSaveOutcome again = SaveViewOptionChanges(Path(), changes);
+    EXPECT_TRUE(again.ok) << again.reason;
+    changes.reticle = TReticleChoice::Octant;
+    const TSaveOutcome refused = SaveViewOptionChanges(Path(), changes);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.reason, kReadOnlyFileReason);
+    EXPECT_EQ(Read(), merged);
+}
+
+// The observer's file, unreadable for a moment (mode 0200): the defaults never replace
+// it. The load says so, a save writes nothing; once the file reads again, the save
+// merges the run's changes into it.
+TEST_F(ViewOptionsFile, AFileThatCannotBeReadIsNeverWritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads a file of mode 0200 (view_options_as_user runs this as nobody)";
+    const std::string file =
+        "reticule=horloge-annees\nvue=miroir\nrotation=45\nlatitude=48.85\nnuit-eclat=50\nma-cle=gardee\n";
+    Write(file);
+    ASSERT_EQ(chmod(Path().c_str(), 0200), 0);
+
+    const TViewOptionsRead read = ReadViewOptions(Path());
+    EXPECT_TRUE(read.failed);
+    EXPECT_EQ(read.options, TViewOptions{});
+    EXPECT_EQ(ViewOptionsReadLine("quorvel", Path(), read),
+              "quorvel : options du viseur polaire non lues dans " + Path()
+                  + " : accès refusé ; le fichier est gardé tel quel, les choix de cette séance ne seront "
+                    "enregistrés qu'une fois qu'il pourra être lu\n");
+    EXPECT_EQ(
+        ViewOptionsReadNote(read),
+        "options_quorvel.txt illisible (accès refusé) : choix valables pour cette séance, fichier gardé tel quel");
+
+    TViewOptionChanges changes;
+    changes.nightBrightnessPercent = 70;
+    const TSaveOutcome refused = SaveViewOptionChanges(Path(), changes);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(SaveFailureLine("quorvel", refused), "quorvel : réglages non enregistrés dans " + Path()
+                                                       + " : le fichier n'a pas pu être lu (accès refusé)\n");
+    struct stat status { };
+    ASSERT_EQ(stat(Path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0200u) << "written over";
+    ASSERT_EQ(chmod(Path().c_str(), 0600), 0);
+    EXPECT_EQ(Read(), file);
+
+    ASSERT_TRUE(SaveViewOptionChanges(Path(), changes).ok);
+    EXPECT_EQ(Read(), "# quorvel : options du viseur polaire\nreticule=horloge-annees\nvue=miroir\nrotation=45\n"
+                      "latitude=48.85\nnuit-eclat=70\nma-cle=gardee\n");
 }
 
 TEST(ViewOptions, LatitudeFields)

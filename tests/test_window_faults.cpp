@@ -2,17 +2,24 @@
 // (the error box in the window's look, and one line on the standard error) and a
 // later success clears it; a file whose load failed is not replaced by the defaults
 // unless the observer makes a choice; a hostile fifth line reaches the box short and
-// visible. Offscreen platform; the choices are typed as the observer types them.
+// visible. The polar-scope view's options file: a failed save told as the settings
+// file's, a file that could not be read never written over. Offscreen platform; the
+// choices are typed as the observer types them.
 
 #include "Controls.h"
+#include "Look.h"
+#include "PolarView.h"
 #include "Unit1.h"
+#include "ViewOptions.h"
 #include "WindowTesting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,11 +30,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,7 +105,9 @@ protected:
     }
 
     // Waits up to `milliseconds` for an error box; reads it, grabs it and closes it.
-    static SeenBox CloseErrorBox(int milliseconds)
+    // `action`, when given, runs once the watch is on: a box it opens at once, in a
+    // loop of its own, is closed as well.
+    static SeenBox CloseErrorBox(int milliseconds, const std::function<void()>& action = {})
     {
         SeenBox seen;
         QElapsedTimer timer;
@@ -113,6 +125,8 @@ protected:
             poll.stop();
         });
         poll.start();
+        if (action)
+            action();
         while (!seen.seen && timer.elapsed() < milliseconds)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         poll.stop();
@@ -125,6 +139,29 @@ protected:
         form.LabeledEdit1->setFocus();
         form.LabeledEdit1->selectAll();
         QTest::keyClicks(form.LabeledEdit1, text);
+    }
+
+    QString OptionsFile() const { return Folder() + QStringLiteral("/options_quorvel.txt"); }
+
+    // A settings file of the observer's, so that the window opens without a word.
+    void WriteSettings() const
+    {
+        ASSERT_TRUE(QDir().mkpath(Folder()));
+        std::ofstream(SettingsFile().toStdString(), std::ios::binary) << "13\r\n1\r\n2\r\n20\r\n0\r\n";
+    }
+
+    // Ctrl+moins by night, as the observer presses it on the clock.
+    static void PressDimmer(TForm1& form)
+    {
+        auto* dimmer = form.findChild<QShortcut*>(QStringLiteral("NightDimmerShortcut"));
+        ASSERT_NE(dimmer, nullptr);
+        ASSERT_TRUE(dimmer->isEnabled()) << "by day the key does nothing";
+        emit dimmer->activated();
+    }
+
+    void TearDown() override
+    {
+        SetNightBrightness(100); // the look is the process's: the next test starts bright
     }
 
     QTemporaryDir dir_;
@@ -255,6 +292,121 @@ TEST_F(WindowFaults, AFileThatCouldNotBeReadIsKeptUnlessAChoiceIsMade)
         chmod(SettingsFile().toStdString().c_str(), 0600);
         EXPECT_EQ(Read(SettingsFile()), c.after);
     }
+}
+
+// The view's options file fails its save as the settings file does: the same box and
+// the same line on the standard error, once.
+TEST_F(WindowFaults, AFailedSaveOfTheViewsOptionsIsToldAsTheSettingsFilesIs)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& options)> make; // false: cannot be made here
+        std::string reason;
+        bool inView; // the change made in the view (saved a second later), else Ctrl+moins on the clock
+    };
+    const auto readOnly = [](const std::string& options) {
+        std::ofstream(options, std::ios::binary) << "vue=miroir\n";
+        return chmod(options.c_str(), 0444) == 0;
+    };
+    const auto linkOfAnother = [](const std::string& options) {
+        const passwd* nobody = getpwnam("nobody");
+        const std::string target = options + ".cible";
+        std::ofstream(target, std::ios::binary) << "vue=miroir\n";
+        return geteuid() == 0 && nobody && symlink(target.c_str(), options.c_str()) == 0
+               && lchown(options.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
+    };
+    const Case cases[] = {
+        {"a read-only file, Ctrl+moins on the clock", readOnly, kReadOnlyFileReason, false},
+        {"a read-only file, a change in the view", readOnly, kReadOnlyFileReason, true},
+        {"a symbolic link of another user, a change in the view", linkOfAnother, kLinkOfAnotherUserReason, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(Folder()).removeRecursively());
+        WriteSettings();
+        if (!c.make(OptionsFile().toStdString())) {
+            std::cout << "[ SKIPPED ] " << c.name << ": needs the superuser\n";
+            continue;
+        }
+        StandardErrorCapture err;
+        auto form = std::make_unique<TForm1>(SettingsFile());
+        form->SetNightVision(true);
+        form->show();
+        if (c.inView) {
+            ASSERT_TRUE(QTest::qWaitFor([&form] { return form->Placed(); }, 5000));
+            form->OpenPolarView();
+            ASSERT_NE(form->PolarView(), nullptr);
+        }
+        const auto change = [&form, &c](TViewOrientation view) {
+            if (c.inView)
+                form->PolarView()->SetView(view);
+            else
+                PressDimmer(*form);
+        };
+        const SeenBox box = CloseErrorBox(3000, [&] { change(TViewOrientation::Straight); });
+        ASSERT_TRUE(box.seen);
+        EXPECT_EQ(box.text, QStringLiteral("Les réglages n'ont pas pu être enregistrés : ")
+                                + QString::fromStdString(c.reason) + QStringLiteral(".\nFichier : ") + OptionsFile());
+        // Failing again: nothing more said.
+        EXPECT_FALSE(CloseErrorBox(2000, [&] { change(TViewOrientation::Inverted); }).seen);
+        form.reset();
+        EXPECT_EQ(err.Text(),
+                  "quorvel : réglages non enregistrés dans " + OptionsFile().toStdString() + " : " + c.reason + "\n");
+        std::ifstream in(OptionsFile().toStdString(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "vue=miroir\n");
+    }
+}
+
+// The observer's options file, unreadable (mode 0200) when the clock starts: said
+// once on the standard error and in the view, never written over by the defaults,
+// while the run's choices hold; once the file reads again, the next save merges them
+// into what it holds.
+TEST_F(WindowFaults, AnOptionsFileThatCouldNotBeReadIsNeverWrittenOver)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads a file of mode 0200 (faults_window_as_user runs this as nobody)";
+    const std::string observers =
+        "reticule=horloge-annees\nvue=miroir\nrotation=45\nlatitude=48.85\nnuit-eclat=50\nma-cle=gardee\n";
+    WriteSettings();
+    const std::string options = OptionsFile().toStdString();
+    std::ofstream(options, std::ios::binary) << observers;
+    ASSERT_EQ(chmod(options.c_str(), 0200), 0);
+    const auto fileBytes = [&options] {
+        chmod(options.c_str(), 0600);
+        std::ifstream in(options, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    StandardErrorCapture err;
+    auto form = std::make_unique<TForm1>(SettingsFile());
+    form->SetNightVision(true); // quorvel --nuit
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&form] { return form->Placed(); }, 5000));
+    EXPECT_FALSE(CloseErrorBox(1500, [&form] { PressDimmer(*form); }).seen) << "said once, on the standard error";
+    EXPECT_EQ(NightBrightness(), 70) << "the run's choice holds";
+    form->OpenPolarView();
+    ASSERT_NE(form->PolarView(), nullptr);
+    form->PolarView()->SetView(TViewOrientation::Straight);
+    form->PolarView()->Refresh();
+    EXPECT_TRUE(form->PolarView()->Note->text().contains(
+        QStringLiteral("options_quorvel.txt illisible (accès refusé) : choix valables pour cette séance")))
+        << form->PolarView()->Note->text().toStdString();
+    QTest::qWait(1500); // the view's save, a second after the change
+    EXPECT_FALSE(CloseErrorBox(100).seen);
+    struct stat status { };
+    ASSERT_EQ(stat(options.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0200u) << "written over";
+    EXPECT_EQ(err.Text(), "quorvel : options du viseur polaire non lues dans " + options
+                              + " : accès refusé ; le fichier est gardé tel quel, les choix de cette séance ne "
+                                "seront enregistrés qu'une fois qu'il pourra être lu\n");
+
+    // Readable again: the next save merges the run's choices (night step, orientation)
+    // into the observer's file, its other keys kept.
+    EXPECT_EQ(fileBytes(), observers);
+    PressDimmer(*form);
+    form->close(); // saves what waits
+    EXPECT_EQ(fileBytes(), "# quorvel : options du viseur polaire\nreticule=horloge-annees\nvue=droite\n"
+                           "rotation=45\nlatitude=48.85\nnuit-eclat=50\nma-cle=gardee\n");
 }
 
 TEST_F(WindowFaults, AHostileFifthLineReachesTheBoxShortAndVisible)

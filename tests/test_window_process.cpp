@@ -462,6 +462,54 @@ TEST(WindowStart, AStormOfTerminationSignalsDuringALongLoadEndsTheRunAndSaves)
     EXPECT_EQ(copy.ReadSettings(), "0\r\n1\r\n2\r\n20\r\n0\r\n");
 }
 
+// An options file grown huge costs the start nothing: the window listens as soon as
+// without it (100 000 unknown keys took 32 s; 200 MB, minutes and 366 MB), says once
+// that the file was read in part, ends at once on SIGTERM, and leaves the file as it
+// is while no choice is made.
+TEST(WindowStart, AHugeOptionsFileDoesNotDelayTheWindow)
+{
+    std::string manyKeys;
+    for (int i = 0; i < 100'000; ++i)
+        manyKeys += "k" + std::to_string(i) + "=v\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::streamoff hole; // bytes of a hole (no disk) after the text
+    };
+    const Case cases[] = {
+        {"100 000 unknown keys, 889 kB", manyKeys, 0},
+        {"200 MB", "vue=miroir\n", 200'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramCopy copy;
+        const std::string options =
+            copy.SettingsPath().substr(0, copy.SettingsPath().rfind('/')) + "/options_quorvel.txt";
+        {
+            std::ofstream(copy.SettingsPath(), std::ios::binary) << "13\r\n1\r\n2\r\n20\r\n0\r\n";
+            std::ofstream out(options, std::ios::binary);
+            out << c.text;
+            if (c.hole > 0) {
+                out.seekp(c.hole, std::ios::cur);
+                out << "rotation=1\n";
+            }
+        }
+        const std::uintmax_t size = std::filesystem::file_size(options);
+        QElapsedTimer timer;
+        timer.start();
+        RunningWindow window(copy);
+        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+        EXPECT_LT(timer.elapsed(), 5000) << "the window waited for the options file";
+        kill(window.pid(), SIGTERM);
+        ASSERT_TRUE(window.process().WaitForFinished(5000)) << "the end waits for the options file";
+        const std::string err = window.process().ErrorOutput();
+        const std::string said = "quorvel : options du viseur polaire lues en partie dans " + options;
+        EXPECT_NE(err.find(said), std::string::npos) << err;
+        EXPECT_EQ(err.find(said), err.rfind(said)) << "said more than once: " << err;
+        EXPECT_EQ(std::filesystem::file_size(options), size) << "written without a choice";
+    }
+}
+
 // A logout or a shutdown sends SIGTERM and waits: the window ends at once, a box
 // never holds it. An unchanged read-only settings file is not written at all; a
 // changed one that cannot be written is said on the standard error.
@@ -497,9 +545,9 @@ TEST(WindowStart, ATerminationRequestEndsWithoutABoxWhateverTheSave)
         if (c.toldErr.empty())
             EXPECT_EQ(err.find("quorvel :"), std::string::npos) << err;
         else
-            EXPECT_NE(err.find("quorvel : réglages non enregistrés dans " + copy.SettingsPath() + " : " + c.toldErr
-                               + "\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                err.find("quorvel : réglages non enregistrés dans " + copy.SettingsPath() + " : " + c.toldErr + "\n"),
+                std::string::npos)
                 << err;
         EXPECT_EQ(copy.ReadSettings(), c.file);
     }

@@ -78,14 +78,10 @@ bool SameObserver(const TObserverInputs& a, const TObserverInputs& b)
            && a.minutes == b.minutes && a.eastWestIndex == b.eastWestIndex;
 }
 
-// The save of these options, as the pending saves hold it (the view's options file
-// says nothing of a failure: the next change saves again).
-TPendingSaves::TSave SavingViewOptions(const std::string& path, const TViewOptions& options)
+// The save of the run's changes, as the pending saves hold it.
+TPendingSaves::TSave SavingViewOptions(const std::string& path, const TViewOptionChanges& changes)
 {
-    return [path, options] {
-        SaveViewOptions(path, options);
-        return TSaveOutcome{};
-    };
+    return [path, changes] { return SaveViewOptionChanges(path, changes); };
 }
 
 } // namespace
@@ -248,11 +244,14 @@ void TPolarDrawing::paintEvent(QPaintEvent*)
 // ---------------------------------------------------------------------------------
 
 TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs, TPlaceCandidates& place,
-                       std::string optionsPath)
+                       std::string optionsPath, TViewOptionChanges& changes,
+                       std::function<void(const TSaveOutcome&)> reportSave)
     : QWidget(clock, Qt::Window | Qt::WindowStaysOnTopHint)
     , inputs_(std::move(inputs))
     , optionsPath_(std::move(optionsPath))
     , place_(place)
+    , changes_(changes)
+    , reportSave_(std::move(reportSave))
 {
     setObjectName(QStringLiteral("PolarView"));
     setWindowTitle(QStringLiteral("Viseur polaire"));
@@ -315,7 +314,9 @@ TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs,
     layout->addLayout(latitudeRow);
     Drawing->setFocus();
 
-    options_ = LoadViewOptions(optionsPath_);
+    const TViewOptionsRead read = ReadViewOptions(optionsPath_);
+    options_ = WithChanges(read.options, changes_);
+    readNote_ = QString::fromStdString(ViewOptionsReadNote(read));
     refusedNote_ = QString::fromStdString(RefusedOptionsText(options_));
     place_.Offer(TPlaceSource::File, options_.latitudeDegrees);
     ShowLatitudeFields();
@@ -403,6 +404,7 @@ void TPolarView::LatitudeTyped()
     if (!changed && latitude == options_.latitudeDegrees)
         return;
     options_.latitudeDegrees = latitude;
+    changes_.latitudeDegrees = latitude;
     ObserverChanged();
 }
 
@@ -411,6 +413,7 @@ void TPolarView::SetReticle(TReticleChoice reticle)
     if (reticle == options_.reticle)
         return;
     options_.reticle = reticle;
+    changes_.reticle = reticle;
     ObserverChanged();
 }
 
@@ -419,6 +422,7 @@ void TPolarView::SetView(TViewOrientation view)
     if (view == options_.view)
         return;
     options_.view = view;
+    changes_.view = view;
     ObserverChanged();
 }
 
@@ -428,6 +432,7 @@ void TPolarView::SetRotation(int rotationDegrees)
     if (rotation == options_.rotationDegrees)
         return;
     options_.rotationDegrees = rotation;
+    changes_.rotationDegrees = rotation;
     ObserverChanged();
 }
 
@@ -442,6 +447,7 @@ void TPolarView::ObserverChanged()
 
 void TPolarView::KeepNightBrightness(int percent)
 {
+    changes_.nightBrightnessPercent = percent; // the window's, whoever saves it
     if (options_.nightBrightnessPercent == percent)
         return;
     options_.nightBrightnessPercent = percent;
@@ -461,13 +467,20 @@ void TPolarView::KeepOptions()
     save_->start();
     // Written by the way out or the watch of a stalled display should the loop not get
     // to it.
-    PendingSaves().Keep(TPendingFile::ViewOptions, SavingViewOptions(optionsPath_, options_),
+    PendingSaves().Keep(TPendingFile::ViewOptions, SavingViewOptions(optionsPath_, changes_),
                         std::chrono::milliseconds(kStillMilliseconds));
 }
 
 void TPolarView::SaveOptions()
 {
-    PendingSaves().SaveNow(TPendingFile::ViewOptions, SavingViewOptions(optionsPath_, options_));
+    const TSaveOutcome outcome =
+        PendingSaves().SaveNow(TPendingFile::ViewOptions, SavingViewOptions(optionsPath_, changes_));
+    if (outcome.ok && !readNote_.isEmpty()) {
+        readNote_.clear(); // the file read and written again: nothing more to say of it
+        dirty_ = true;
+    }
+    if (reportSave_)
+        reportSave_(outcome);
 }
 
 void TPolarView::PlaceBesideClock(const QWidget* clock, std::function<QRect()> displays)
@@ -644,6 +657,8 @@ void TPolarView::Refresh()
     QString note = QString::fromStdString(picture.placeNote);
     if (!refusedNote_.isEmpty())
         note += u'\n' + refusedNote_;
+    if (!readNote_.isEmpty())
+        note += u'\n' + readNote_;
     Note->setText(note);
     Drawing->SetPicture(std::move(picture));
 }

@@ -14,7 +14,8 @@
 //
 // Its choices (reticle, orientation, rotation, typed latitude) live in
 // options_quorvel.txt (ViewOptions.h): saved a second after the observer's last change
-// and when the view or the clock closes. The latitude it draws for is the observer's
+// and when the view or the clock closes, each save merging the run's changes into what
+// the file holds then; a file that cannot be read is never written. The latitude it draws for is the observer's
 // place, which the clock's window owns (ObserverPlace.h): a latitude typed here joins
 // it as the typed one.
 
@@ -83,8 +84,12 @@ public:
     // `clock`: the clock's window (the view is its child window: its look and style
     // sheet reach the view). `place`: the observer's place, the window's, which the view
     // reads and where a typed latitude goes. `optionsPath`: the options file.
+    // `changes`: the observer's changes of the run, the window's (made before the view
+    // opened too), which every save writes over what the file holds then. `reportSave`:
+    // tells the observer how each of the loop's saves went.
     TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs, TPlaceCandidates& place,
-               std::string optionsPath);
+               std::string optionsPath, TViewOptionChanges& changes,
+               std::function<void(const TSaveOutcome&)> reportSave);
 
     // The observer's place changed from outside (the GPS, the command line): shown in
     // the latitude fields and drawn anew.
@@ -151,7 +156,10 @@ private:
     std::function<TPolarViewInputs()> inputs_;
     std::string optionsPath_;
     TPlaceCandidates& place_;
-    TViewOptions options_;
+    TViewOptions options_; // what the file held at the view's opening, with the run's changes
+    TViewOptionChanges& changes_;
+    std::function<void(const TSaveOutcome&)> reportSave_;
+    QString readNote_; // the file could not be read, or only in part
     QTimer* refresh_ = nullptr;
     QTimer* save_ = nullptr;
     QString refusedNote_; // named once: until the observer's first change

@@ -185,9 +185,18 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     // The night look's brightness step, kept in the view's options file; a value not
     // among the steps leaves the brightest (the view names it).
     // The options file's latitude is the observer's place until a witness gives another.
-    const TViewOptions viewOptions = LoadViewOptions(ViewOptionsPath(settingsPath_));
-    SetNightBrightness(viewOptions.nightBrightnessPercent);
-    place_.Offer(TPlaceSource::File, viewOptions.latitudeDegrees);
+    // A file there that cannot be read is said once, here, and kept as it is: the
+    // saves of this run's changes wait until it can be read again (so no later failed
+    // save of it is told a second time), and one cut short is said too.
+    const std::string optionsPath = ViewOptionsPath(settingsPath_);
+    const TViewOptionsRead viewRead = ReadViewOptions(optionsPath);
+    if (const std::string said = ViewOptionsReadLine("quorvel", optionsPath, viewRead); !said.empty())
+        std::cerr << said << std::flush;
+    viewSaveFailureTold_ = viewRead.failed;
+    loading_ = true; // the file's step is no change of the observer's: nothing to save
+    SetNightBrightness(viewRead.options.nightBrightnessPercent);
+    loading_ = false;
+    place_.Offer(TPlaceSource::File, viewRead.options.latitudeDegrees);
 
     // The longitude is checked once the choices are loaded, then at every change.
     ConnectHandler(RadioGroup1, &TRadioGroup::Chosen, &TForm1::CheckLongitudeChoice);
@@ -529,10 +538,19 @@ void TForm1::FollowNightBrightness()
 {
     // The step is the observer's choice: kept in the options file, through the view
     // when it is open (it saves its choices itself), else at once.
-    if (polarView_)
-        polarView_->KeepNightBrightness(NightBrightness());
-    else
-        SaveNightBrightness(ViewOptionsPath(settingsPath_), NightBrightness());
+    // The file's own step, taken at start (loading_), is no change.
+    if (!loading_) {
+        viewChanges_.nightBrightnessPercent = NightBrightness();
+        if (polarView_) {
+            polarView_->KeepNightBrightness(NightBrightness());
+        } else {
+            const TSaveOutcome outcome =
+                PendingSaves().SaveNow(TPendingFile::ViewOptions, [path = ViewOptionsPath(settingsPath_), this] {
+                    return SaveViewOptionChanges(path, viewChanges_);
+                });
+            ReportSaveOutcome(outcome, viewSaveFailureTold_);
+        }
+    }
     if (!NightVision())
         return;
     // The sheet and the palettes are built at the step now: the window and its
@@ -562,7 +580,8 @@ void TForm1::OpenPolarView()
             [this] {
                 return TPolarViewInputs{clock_(), ObserverInputs(), localeForms_.decimalSeparator, Warnings()};
             },
-            place_, ViewOptionsPath(settingsPath_));
+            place_, ViewOptionsPath(settingsPath_), viewChanges_,
+            [this](const TSaveOutcome& outcome) { ReportSaveOutcome(outcome, viewSaveFailureTold_); });
         FollowLook(polarView_, this);
         // Ctrl+M sets the mounts from the view too: the observer is at the telescope.
         auto* setMounts = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), polarView_);
@@ -818,18 +837,18 @@ void TForm1::SaveChoices()
     // Saved, or its failure told: nothing more waits for the way out.
     const TSaveOutcome outcome =
         PendingSaves().SaveNow(TPendingFile::Settings, [this] { return SaveSettings(settingsPath_, CurrentValues()); });
-    ReportSaveOutcome(outcome);
+    ReportSaveOutcome(outcome, saveFailureTold_);
 }
 
-void TForm1::ReportSaveOutcome(const TSaveOutcome& outcome)
+void TForm1::ReportSaveOutcome(const TSaveOutcome& outcome, bool& told)
 {
     if (outcome.ok) {
-        saveFailureTold_ = false;
+        told = false;
         return;
     }
-    if (saveFailureTold_)
+    if (told)
         return;
-    saveFailureTold_ = true;
+    told = true;
     std::cerr << SaveFailureLine("quorvel", outcome) << std::flush;
     if (!quitting_)
         ShowErrorReport(this, QString::fromStdString(SaveFailureText(outcome)));

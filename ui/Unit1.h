@@ -26,6 +26,7 @@
 #include "ObserverPlace.h"
 #include "Settings.h"
 #include "Tick.h"
+#include "ViewOptions.h"
 #include "Warnings.h"
 #include "ZoneGuard.h"
 
@@ -220,10 +221,10 @@ private:
     // An observer's choice: kept aside for a save on the way out, and the file of a
     // failed load may now be replaced.
     void NoteChoice();
-    // The first failed save of a run is told once: a line on the standard error and,
-    // unless the run is ending, the error box. A save that succeeds clears it, so
-    // that a later failure is told again.
-    void ReportSaveOutcome(const TSaveOutcome& outcome);
+    // The first failed save of a file in a run is told once (`told`, the file's): a
+    // line on the standard error and, unless the run is ending, the error box. A save
+    // that succeeds clears it, so that a later failure is told again.
+    void ReportSaveOutcome(const TSaveOutcome& outcome, bool& told);
     // Connects a signal to a handler behind the error boundary: an exception leaving
     // the handler is reported, never carried into Qt's event loop.
     template <class Sender, class Signal, class Handler>
@@ -255,7 +256,9 @@ private:
     bool settingsSaved_ = false;
     bool keepUnreadFile_ = false; // the load failed on an input/output error; no choice since
     bool saveFailureTold_ = false;
-    bool quitting_ = false; // the event loop has ended: no box can be answered
+    bool viewSaveFailureTold_ = false; // the same for the view's options file
+    TViewOptionChanges viewChanges_;   // the observer's changes of the view's options this run
+    bool quitting_ = false;            // the event loop has ended: no box can be answered
     bool frameFitted_ = false;
     bool placed_ = false;             // FitOuterFrame has moved the window to its place
     bool viewWaitsForPlace_ = false;  // OpenPolarView was asked before that
