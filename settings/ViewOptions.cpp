@@ -235,9 +235,8 @@ TViewOptionsRead ReadViewOptions(const std::string& path)
     }
     // One byte past the bound tells a file that goes beyond it.
     std::string text;
-    text.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)),
-                                      kMaxViewOptionsBytes)
-                + 1);
+    text.resize(
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), kMaxViewOptionsBytes) + 1);
     std::size_t done = 0;
     while (done <= kMaxViewOptionsBytes) {
         if (done == text.size())

@@ -207,8 +207,8 @@ TEST_F(ViewOptionsFile, AFileBeyondTheBoundsIsReadInBoundedTimeAndSaysSo)
          true},
         {"a line across the mebibyte's end is left out, not read cut short",
          std::string(kMaxViewOptionsBytes - 11, '\n') + "rotation=123\n", 0, R::Clock, V::Inverted, 0, 0, true},
-        {"the same line inside the bound", std::string(kMaxViewOptionsBytes - 13, '\n') + "rotation=123\n", 0,
-         R::Clock, V::Inverted, 123, 0, false},
+        {"the same line inside the bound", std::string(kMaxViewOptionsBytes - 13, '\n') + "rotation=123\n", 0, R::Clock,
+         V::Inverted, 123, 0, false},
         {"256 unknown keys and one more: that one left out", keysAtBound + "autre=1\n", 0, R::Clock, V::Inverted, 0,
          kMaxUnknownViewOptions, true},
         {"255 unknown keys and one again: nothing left out",
@@ -291,8 +291,9 @@ TEST_F(ViewOptionsFile, AFileThatCannotBeReadIsNeverWritten)
               "quorvel : options du viseur polaire non lues dans " + Path()
                   + " : accès refusé ; le fichier est gardé tel quel, les choix de cette séance ne seront "
                     "enregistrés qu'une fois qu'il pourra être lu\n");
-    EXPECT_EQ(ViewOptionsReadNote(read),
-              "options_quorvel.txt illisible (accès refusé) : choix valables pour cette séance, fichier gardé tel quel");
+    EXPECT_EQ(
+        ViewOptionsReadNote(read),
+        "options_quorvel.txt illisible (accès refusé) : choix valables pour cette séance, fichier gardé tel quel");
 
     TViewOptionChanges changes;
     changes.nightBrightnessPercent = 70;

@@ -16,8 +16,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLocale>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTemporaryDir>
@@ -349,8 +349,8 @@ TEST_F(WindowFaults, AFailedSaveOfTheViewsOptionsIsToldAsTheSettingsFilesIs)
         // Failing again: nothing more said.
         EXPECT_FALSE(CloseErrorBox(2000, [&] { change(TViewOrientation::Inverted); }).seen);
         form.reset();
-        EXPECT_EQ(err.Text(), "quorvel : réglages non enregistrés dans " + OptionsFile().toStdString() + " : "
-                                  + c.reason + "\n");
+        EXPECT_EQ(err.Text(),
+                  "quorvel : réglages non enregistrés dans " + OptionsFile().toStdString() + " : " + c.reason + "\n");
         std::ifstream in(OptionsFile().toStdString(), std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "vue=miroir\n");
     }

@@ -562,7 +562,8 @@ TEST(WindowStart, AHugeOptionsFileDoesNotDelayTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramCopy copy;
-        const std::string options = copy.SettingsPath().substr(0, copy.SettingsPath().rfind('/')) + "/options_quorvel.txt";
+        const std::string options =
+            copy.SettingsPath().substr(0, copy.SettingsPath().rfind('/')) + "/options_quorvel.txt";
         {
             std::ofstream(copy.SettingsPath(), std::ios::binary) << "13\r\n1\r\n2\r\n20\r\n0\r\n";
             std::ofstream out(options, std::ios::binary);
@@ -624,9 +625,9 @@ TEST(WindowStart, ATerminationRequestEndsWithoutABoxWhateverTheSave)
         if (c.toldErr.empty())
             EXPECT_EQ(err.find("quorvel :"), std::string::npos) << err;
         else
-            EXPECT_NE(err.find("quorvel : réglages non enregistrés dans " + copy.SettingsPath() + " : " + c.toldErr
-                               + "\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                err.find("quorvel : réglages non enregistrés dans " + copy.SettingsPath() + " : " + c.toldErr + "\n"),
+                std::string::npos)
                 << err;
         EXPECT_EQ(copy.ReadSettings(), c.file);
     }

@@ -249,7 +249,7 @@ private:
     bool saveFailureTold_ = false;
     bool viewSaveFailureTold_ = false; // the same for the view's options file
     TViewOptionChanges viewChanges_;   // the observer's changes of the view's options this run
-    bool quitting_ = false; // the event loop has ended: no box can be answered
+    bool quitting_ = false;            // the event loop has ended: no box can be answered
     bool frameFitted_ = false;
     bool placed_ = false;             // FitOuterFrame has moved the window to its place
     bool viewWaitsForPlace_ = false;  // OpenPolarView was asked before that
