@@ -183,6 +183,12 @@ std::string TSingleInstance::FrozenText(pid_t pid)
            + " : elle ne répond pas ; aucune seconde fenêtre n'est ouverte.\n";
 }
 
+std::string TSingleInstance::TooLongText()
+{
+    return "quorvel : ligne de commande trop longue pour l'horloge déjà ouverte ("
+           + std::to_string(kMaxCommandLineBytes) + " octets au plus) ; elle n'a pas été transmise.\n";
+}
+
 bool TSingleInstance::TakeLock()
 {
     int fd = -1;
@@ -243,6 +249,9 @@ TSingleInstance::TRole TSingleInstance::Claim(const std::vector<std::string>& ar
             server_->listen(path_); // without it the window still opens, on its own
             return TRole::OpenWindow;
         }
+        // The running window would refuse it, and this start would wait for nothing.
+        if (Encode(arguments).size() > kMaxHeaderBytes + kMaxCommandLineBytes)
+            return TRole::TooLong;
         switch (HandOver(arguments)) {
         case THandOver::Acknowledged:
             return TRole::HandedOver;

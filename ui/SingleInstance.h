@@ -41,10 +41,11 @@ public:
     static std::string ServerPath(const std::string& settingsPath);
 
     enum class TRole {
-        OpenWindow, // this start opens the window (it listens now, or there is no rendezvous)
-        HandedOver, // the running window took the command line: this start ends
-        Frozen,     // a window runs but did not acknowledge in time: this start ends
-        Interrupted // a termination request came while waiting for the running window
+        OpenWindow,  // this start opens the window (it listens now, or there is no rendezvous)
+        HandedOver,  // the running window took the command line: this start ends
+        Frozen,      // a window runs but did not acknowledge in time: this start ends
+        Interrupted, // a termination request came while waiting for the running window
+        TooLong      // a window runs, and the command line is longer than it takes: this start ends
     };
 
     // Decides this start's role; `arguments` go to the running window when there is
@@ -62,6 +63,8 @@ public:
     // What a start that found a frozen window says on the standard error, with its
     // line end.
     static std::string FrozenText(pid_t pid);
+    // What a start whose command line is too long to hand over says (TooLong).
+    static std::string TooLongText();
 
     // Called with each command line a later start hands over.
     std::function<void(const std::vector<std::string>&)> onCommandLine;
