@@ -354,14 +354,13 @@ const THelpPage kHelpPage = {
 
 int main(int argc, char* argv[])
 {
+    // The arguments as bytes, as the window reads them: a byte that is not UTF-8 is
+    // quoted as \xHH in both, never decoded by Qt into U+FFFD first.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     QCoreApplication app(argc, argv);
 
     TCommandLine line;
     const std::vector<TOptionRow> options = ToolOptions(line);
-    // Qt's decoding of the arguments: a byte that is not UTF-8 reads as U+FFFD.
-    std::vector<std::string> arguments;
-    for (const QString& argument : QCoreApplication::arguments().mid(1))
-        arguments.push_back(argument.toStdString());
     const TCommandLineRead read = ReadCommandLine(options, arguments);
     if (!read.problem.empty()) {
         std::cerr << UsageErrorLine(kProgramName, read.problem);

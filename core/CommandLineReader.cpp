@@ -1,5 +1,7 @@
 #include "CommandLineReader.h"
 
+#include "VisibleText.h"
+
 #include <algorithm>
 #include <iostream>
 
@@ -306,7 +308,11 @@ std::string InvalidValueProblem(std::string_view label, std::string_view value, 
 std::string Quoted(std::string_view text)
 {
     std::string shown = "« ";
-    while (!text.empty()) {
+    for (std::size_t characters = 0; !text.empty(); ++characters) {
+        if (characters == kQuotedCharacters) {
+            shown += "…";
+            break;
+        }
         const auto byte = static_cast<unsigned char>(text.front());
         const std::size_t length = Utf8CharacterLength(text);
         std::size_t taken = length == 0 ? 1 : length;

@@ -73,7 +73,8 @@ std::string InvalidValueProblem(std::string_view label, std::string_view value, 
 // "« text »", the French quotation marks around an argument as given. A control
 // character is shown escaped (\n, \r, \t, \x1b, \u009b), and so is a byte that is not
 // part of a UTF-8 character (\xe9): the message stays one line, and nothing an
-// argument holds reaches the terminal as a command.
+// argument holds reaches the terminal as a command. At most kQuotedCharacters
+// characters of it (VisibleText.h), then "…".
 std::string Quoted(std::string_view text);
 
 // "<program> : <problem> ; essayez --help", with its line end.

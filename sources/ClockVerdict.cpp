@@ -1,5 +1,7 @@
 #include "ClockVerdict.h"
 
+#include "VisibleText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +74,7 @@ struct TGpsSilence {
 TGpsSilence GpsSilence(const TClockWitnesses& w)
 {
     using S = TGpsdState::TStatus;
-    const std::string where = " (gpsd, " + w.gps.address + ")";
+    const std::string where = " (gpsd, " + VisibleText(w.gps.address, kQuotedCharacters) + ")";
     switch (w.gps.status) {
     case S::TurnedOff:
         return {"aucun GPS n'est consulté", ""};

@@ -20,6 +20,7 @@ namespace {
 
 const QByteArray kWatch = QByteArrayLiteral("?WATCH={\"enable\":true,\"json\":true}\n");
 constexpr int kMaximumLineBytes = 65536; // gpsd's longest reports are a few kB
+constexpr std::size_t kLongestHostName = 253;
 
 std::optional<double> Finite(const QJsonValue& value)
 {
@@ -72,6 +73,9 @@ std::optional<TGpsdAddress> ParseGpsdAddress(const std::string& text)
         value = value * 10 + (c - '0');
     }
     if (value < 1 || value > 65535)
+        return std::nullopt;
+    // A name in the DNS is at most 253 characters: anything longer is no host.
+    if (host.size() > kLongestHostName)
         return std::nullopt;
     for (unsigned char c : host)
         if (c <= ' ' || c == 0x7f)
@@ -203,18 +207,14 @@ TGpsdClient::TGpsdClient(QObject* parent)
 
 void TGpsdClient::SetAddress(std::optional<TGpsdAddress> address)
 {
-    if (address == address_ && (socket_ != nullptr || !address))
+    if (address == address_ && (socket_ != nullptr || (lookup_ != nullptr && lookup_->Running()) || !address))
         return;
     address_ = std::move(address);
     if (retry_ != nullptr)
         retry_->stop();
-    if (socket_ != nullptr) {
-        socket_->disconnect(this);
-        socket_->abort();
-        socket_->deleteLater();
-        socket_ = nullptr;
-    }
-    reader_ = TGpsdReader();
+    if (lookup_ != nullptr)
+        lookup_->Cancel();
+    DropSocket();
     state_.address = address_ ? GpsdAddressText(*address_) : std::string();
     Become(address_ ? TGpsdState::TStatus::NoAnswer : TGpsdState::TStatus::TurnedOff, std::nullopt);
     if (address_)
@@ -223,47 +223,108 @@ void TGpsdClient::SetAddress(std::optional<TGpsdAddress> address)
 
 void TGpsdClient::Become(TGpsdState::TStatus status, const std::optional<TGpsFix>& fix)
 {
-    const bool fixChanged = fix != state_.fix;
-    const bool changed = fixChanged || status != state_.status;
     state_.status = status;
     state_.fix = fix;
+    if (quiet_ != nullptr)
+        quiet_->stop();
+    Publish();
+}
+
+void TGpsdClient::Tell()
+{
+    if (quiet_ != nullptr && quiet_->isActive())
+        return; // told at the end of the quiet time
+    if (!Publish())
+        return;
+    if (quiet_ == nullptr) {
+        quiet_ = new QTimer(this);
+        quiet_->setSingleShot(true);
+        quiet_->setInterval(kQuietMilliseconds);
+        connect(quiet_, &QTimer::timeout, this, &TGpsdClient::Tell);
+    }
+    quiet_->start();
+}
+
+bool TGpsdClient::Publish()
+{
+    const bool fixChanged = state_.fix != told_.fix;
+    const bool changed = fixChanged || state_.status != told_.status || state_.address != told_.address;
+    told_ = state_;
     if (fixChanged)
         emit FixChanged();
     if (changed)
         emit StateChanged();
+    return changed;
 }
 
 void TGpsdClient::Connect()
 {
     if (!address_)
         return;
+    // An address, or the loopback, without a lookup: the idle window starts no thread.
+    if (const std::optional<QList<QHostAddress>> known = AddressesWithoutLookup(address_->host)) {
+        ConnectTo(*known);
+        return;
+    }
+    if (lookup_ == nullptr) {
+        lookup_ = new THostLookup(this);
+        connect(lookup_, &THostLookup::Found, this, &TGpsdClient::ConnectTo);
+    }
+    lookup_->Start(address_->host);
+}
+
+void TGpsdClient::ConnectTo(const QList<QHostAddress>& addresses)
+{
+    if (!address_ || socket_ != nullptr)
+        return;
+    if (addresses.isEmpty()) {
+        untried_.clear();
+        Lost(TGpsdState::TStatus::HostUnknown);
+        return;
+    }
+    untried_ = addresses.mid(1);
+    connected_ = false;
     socket_ = new QTcpSocket(this);
     // gpsd is the observer's own, on their machine or network: never through a
     // proxy, and Qt's proxy lookup (environment, system settings) is not woken.
     socket_->setProxy(QNetworkProxy::NoProxy);
-    connect(socket_, &QTcpSocket::connected, this, [this] { socket_->write(kWatch); });
+    socket_->setReadBufferSize(4 * kSliceBytes);
+    connect(socket_, &QTcpSocket::connected, this, [this] {
+        connected_ = true;
+        untried_.clear();
+        socket_->write(kWatch);
+    });
     connect(socket_, &QTcpSocket::readyRead, this, &TGpsdClient::ReadLines);
-    connect(socket_, &QTcpSocket::disconnected, this, &TGpsdClient::Lost);
-    connect(socket_, &QTcpSocket::errorOccurred, this, &TGpsdClient::Lost);
-    // Asynchronous: the connection runs in the event loop. The loopback by its
-    // address: a name would start Qt's lookup thread in the idle window for nothing.
-    if (address_->host == QStringLiteral("localhost"))
-        socket_->connectToHost(QHostAddress(QHostAddress::LocalHost), address_->port);
-    else
-        socket_->connectToHost(address_->host, address_->port);
+    connect(socket_, &QTcpSocket::disconnected, this, [this] { Lost(); });
+    connect(socket_, &QTcpSocket::errorOccurred, this, [this] { Lost(); });
+    // Asynchronous: the connection runs in the event loop.
+    socket_->connectToHost(addresses.first(), address_->port);
 }
 
-void TGpsdClient::Lost()
+void TGpsdClient::DropSocket()
 {
-    if (socket_ == nullptr)
-        return;
-    const bool unknownHost = socket_->error() == QAbstractSocket::HostNotFoundError;
-    socket_->disconnect(this);
-    socket_->abort();
-    socket_->deleteLater();
-    socket_ = nullptr;
+    if (slicePause_ != nullptr)
+        slicePause_->stop();
+    if (socket_ != nullptr) {
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_->deleteLater();
+        socket_ = nullptr;
+    }
     reader_ = TGpsdReader();
-    Become(unknownHost ? TGpsdState::TStatus::HostUnknown : TGpsdState::TStatus::NoAnswer, std::nullopt);
+    unfinished_.clear();
+}
+
+void TGpsdClient::Lost(TGpsdState::TStatus status)
+{
+    // The name's next address, while none has answered yet.
+    const bool tryNext = socket_ != nullptr && !connected_ && !untried_.isEmpty();
+    DropSocket();
+    if (tryNext) {
+        ConnectTo(QList<QHostAddress>(untried_));
+        return;
+    }
+    Become(status, std::nullopt);
     if (retry_ == nullptr) {
         retry_ = new QTimer(this);
         retry_->setSingleShot(true);
@@ -275,14 +336,35 @@ void TGpsdClient::Lost()
 
 void TGpsdClient::ReadLines()
 {
-    while (socket_ != nullptr && socket_->canReadLine()) {
-        const QByteArray line = socket_->readLine(kMaximumLineBytes);
-        if (reader_.Take(line, SystemClockMilliseconds(), MonotonicMilliseconds()))
-            Become(reader_.Status(), reader_.Fix());
+    if (socket_ == nullptr || (slicePause_ != nullptr && slicePause_->isActive()))
+        return;
+    // One slice, by read(): a read that empties Qt's bounded buffer is what lets the
+    // socket take more from the kernel.
+    const QByteArray slice = socket_->read(kSliceBytes);
+    unfinished_ += slice;
+    qsizetype start = 0;
+    for (qsizetype end = unfinished_.indexOf('\n'); end >= 0; end = unfinished_.indexOf('\n', start)) {
+        reader_.Take(unfinished_.mid(start, end + 1 - start), SystemClockMilliseconds(), MonotonicMilliseconds());
+        start = end + 1;
     }
-    // A line longer than any report gpsd writes: not gpsd. Drop what is buffered.
-    if (socket_ != nullptr && socket_->bytesAvailable() > kMaximumLineBytes)
-        socket_->readAll();
+    unfinished_.remove(0, start);
+    // A line longer than any report gpsd writes: not gpsd. Dropped.
+    if (unfinished_.size() > kMaximumLineBytes)
+        unfinished_.clear();
+    state_.status = reader_.Status();
+    state_.fix = reader_.Fix();
+    Tell();
+    // More than a receiver sends: the rest after a pause, in which the event loop
+    // does whatever else it has to do.
+    if (slice.size() == kSliceBytes || socket_->bytesAvailable() > 0) {
+        if (slicePause_ == nullptr) {
+            slicePause_ = new QTimer(this);
+            slicePause_->setSingleShot(true);
+            slicePause_->setInterval(kSlicePauseMilliseconds);
+            connect(slicePause_, &QTimer::timeout, this, &TGpsdClient::ReadLines);
+        }
+        slicePause_->start();
+    }
 }
 
 TGpsdState AskGpsdOnce(const TGpsdAddress& address, int timeoutMs)
@@ -293,14 +375,26 @@ TGpsdState AskGpsdOnce(const TGpsdAddress& address, int timeoutMs)
     TGpsdState state;
     state.address = GpsdAddressText(address);
     state.status = TGpsdState::TStatus::NoAnswer;
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
-    socket.connectToHost(address.host, address.port);
-    if (!socket.waitForConnected(left())) {
-        if (socket.error() == QAbstractSocket::HostNotFoundError)
-            state.status = TGpsdState::TStatus::HostUnknown;
+    // The name first, within the time: Qt's socket would wait for its lookup as long
+    // as the resolver takes, whatever the time given to waitForConnected.
+    const std::optional<QList<QHostAddress>> addresses = LookUpHost(address.host, left());
+    if (!addresses)
+        return state; // the resolver did not answer in time: nothing answers there
+    if (addresses->isEmpty()) {
+        state.status = TGpsdState::TStatus::HostUnknown;
         return state;
     }
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    bool connected = false;
+    for (const QHostAddress& candidate : *addresses) {
+        socket.connectToHost(candidate, address.port);
+        if ((connected = socket.waitForConnected(left())))
+            break;
+        socket.abort();
+    }
+    if (!connected)
+        return state;
     socket.write(kWatch);
     socket.waitForBytesWritten(left());
     // Until a receiver that sees the sky gives its fix: the first fix of a watch may

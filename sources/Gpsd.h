@@ -9,7 +9,11 @@
 // PPS report pairs them at the receiver's pulse, the best; a SKY report lists the
 // satellites the receiver hears and uses.
 
+#include "HostLookup.h"
+
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -115,9 +119,13 @@ private:
     std::optional<std::int64_t> pulseMs_; // the last PPS
 };
 
-// The window's connection: never blocks, asks again every 30 s while no gpsd
-// answers (no timer runs while connected; nothing at all while turned off), and
-// forgets the fix when gpsd goes away.
+// The window's connection: never blocks (a name is resolved on a thread of its own,
+// see HostLookup.h), asks again every 30 s while no gpsd answers (no timer runs while
+// connected; nothing at all while turned off), and forgets the fix when gpsd goes
+// away. A gpsd that sends faster than any receiver (a flood, a replay at full speed)
+// is read a slice at a time, a few slices a second, and the window hears of what the
+// slices ended with at most a few times a second: the event loop stays the
+// observer's.
 class TGpsdClient : public QObject {
     Q_OBJECT
 public:
@@ -133,6 +141,15 @@ public:
     const std::optional<TGpsFix>& Fix() const { return state_.fix; }
 
     static constexpr int kRetryMilliseconds = 30000;
+    // At most this much of gpsd's output is read in one turn of the event loop, and
+    // Qt holds at most four such slices: beyond, the kernel's buffers fill and TCP
+    // slows gpsd down.
+    static constexpr qint64 kSliceBytes = 64 * 1024;
+    // A slice that leaves more to read is followed by the next after this pause.
+    static constexpr int kSlicePauseMilliseconds = 100;
+    // The signals come at most once in this time while gpsd's reports change; what
+    // changed meanwhile comes at its end.
+    static constexpr int kQuietMilliseconds = 250;
 
 signals:
     // The fix came, changed or went.
@@ -142,16 +159,32 @@ signals:
 
 private:
     void Connect();
+    void ConnectTo(const QList<QHostAddress>& addresses);
+    void DropSocket();
     void ReadLines();
-    void Lost();
-    // Sets the status (and the fix with it), telling what changed.
+    // The connection went, or never came: `status` says why; a retry in 30 s.
+    void Lost(TGpsdState::TStatus status = TGpsdState::TStatus::NoAnswer);
+    // Sets the status (and the fix with it) and tells what changed, at once: a
+    // connection that comes or goes, an address changed.
     void Become(TGpsdState::TStatus status, const std::optional<TGpsFix>& fix);
+    // What gpsd's reports changed: told unless the signals told something within
+    // kQuietMilliseconds, then at the end of that time.
+    void Tell();
+    // Emits what changed since the signals last told; true when anything had.
+    bool Publish();
 
     std::optional<TGpsdAddress> address_;
     QTcpSocket* socket_ = nullptr;
+    bool connected_ = false;
+    QList<QHostAddress> untried_; // the name's further addresses, tried in turn
+    THostLookup* lookup_ = nullptr;
     QTimer* retry_ = nullptr;
+    QTimer* slicePause_ = nullptr;
+    QTimer* quiet_ = nullptr;
     TGpsdState state_;
+    TGpsdState told_; // what the signals last told
     TGpsdReader reader_;
+    QByteArray unfinished_; // the start of a line whose end has not come yet
 };
 
 // For the command-line tool: connects to gpsd and waits at most `timeoutMs` for the

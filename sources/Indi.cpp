@@ -253,12 +253,14 @@ const std::vector<TIndiMount>& TIndiClient::Mounts() const
 
 void TIndiClient::SetAddress(std::optional<TIndiAddress> address)
 {
-    if (address == address_ && (socket_ != nullptr || !address))
+    if (address == address_ && (socket_ != nullptr || (lookup_ != nullptr && lookup_->Running()) || !address))
         return;
     address_ = std::move(address);
     if (retry_ != nullptr)
         retry_->stop();
     const bool hadMounts = !Mounts().empty();
+    if (lookup_ != nullptr)
+        lookup_->Cancel();
     if (socket_ != nullptr) {
         socket_->disconnect(this);
         socket_->abort();
@@ -279,12 +281,37 @@ void TIndiClient::Connect()
     if (!address_)
         return;
     link_ = TLink::Connecting;
+    // An address, or the loopback, without a lookup; a name on a thread of its own,
+    // which neither the window nor the tool ever waits for (HostLookup.h).
+    if (const std::optional<QList<QHostAddress>> known = AddressesWithoutLookup(address_->host)) {
+        ConnectTo(*known);
+        return;
+    }
+    if (lookup_ == nullptr) {
+        lookup_ = new THostLookup(this);
+        connect(lookup_, &THostLookup::Found, this, &TIndiClient::ConnectTo);
+    }
+    lookup_->Start(address_->host);
+}
+
+void TIndiClient::ConnectTo(const QList<QHostAddress>& addresses)
+{
+    if (!address_ || socket_ != nullptr)
+        return;
+    if (addresses.isEmpty()) {
+        problem_ = "nom d'hôte inconnu";
+        untried_.clear();
+        Lost();
+        return;
+    }
+    untried_ = addresses.mid(1);
     socket_ = new QTcpSocket(this);
     // The server is the observer's own: never through a proxy (nor Qt's lookup of one).
     socket_->setProxy(QNetworkProxy::NoProxy);
     socket_->setReadBufferSize(kReadChunkBytes);
     connect(socket_, &QTcpSocket::connected, this, [this] {
         link_ = TLink::Connected;
+        untried_.clear();
         stream_.emplace();
         problem_.clear();
         definitionsSeen_ = 0;
@@ -295,11 +322,7 @@ void TIndiClient::Connect()
     connect(socket_, &QTcpSocket::readyRead, this, &TIndiClient::Read);
     connect(socket_, &QTcpSocket::disconnected, this, &TIndiClient::Lost);
     connect(socket_, &QTcpSocket::errorOccurred, this, &TIndiClient::Lost);
-    // The loopback by its address: a name would wake Qt's lookup thread for nothing.
-    if (address_->host == QStringLiteral("localhost"))
-        socket_->connectToHost(QHostAddress(QHostAddress::LocalHost), address_->port);
-    else
-        socket_->connectToHost(address_->host, address_->port);
+    socket_->connectToHost(addresses.first(), address_->port);
 }
 
 void TIndiClient::Read()
@@ -339,12 +362,18 @@ bool TIndiClient::Send(const QByteArray& xml)
 
 void TIndiClient::Lost()
 {
-    if (socket_ == nullptr)
+    // The name's next address, while none has answered yet.
+    const bool tryNext = socket_ != nullptr && link_ == TLink::Connecting && !untried_.isEmpty();
+    if (socket_ != nullptr) {
+        socket_->disconnect(this);
+        socket_->abort();
+        socket_->deleteLater();
+        socket_ = nullptr;
+    }
+    if (tryNext) {
+        ConnectTo(QList<QHostAddress>(untried_));
         return;
-    socket_->disconnect(this);
-    socket_->abort();
-    socket_->deleteLater();
-    socket_ = nullptr;
+    }
     stream_.reset();
     link_ = TLink::WaitingToRetry;
     if (retry_ == nullptr) {

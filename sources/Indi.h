@@ -14,6 +14,7 @@
 // the number of mounts too, and anything that is not XML ends the connection with a
 // French word for it.
 
+#include "HostLookup.h"
 #include "MountCheck.h"
 
 #include <QByteArray>
@@ -150,11 +151,14 @@ signals:
 
 private:
     void Connect();
+    void ConnectTo(const QList<QHostAddress>& addresses);
     void Read();
     void Lost();
 
     std::optional<TIndiAddress> address_;
     QTcpSocket* socket_ = nullptr;
+    QList<QHostAddress> untried_; // the name's further addresses, tried in turn
+    THostLookup* lookup_ = nullptr;
     QTimer* retry_ = nullptr;
     TLink link_ = TLink::Off;
     std::optional<TIndiStream> stream_;

@@ -67,7 +67,7 @@ expect_settings() {
 # the window opens and a termination request still ends it, saving.
 for closing in "2>&-" "0<&- 1>&- 2>&-"; do
     rm -f "$SETTINGS"
-    eval "env -u XDG_RUNTIME_DIR TZ=UTC QT_QPA_PLATFORM=offscreen TMPDIR=$WORK/runtime \"$WORK/quorvel\" --gpsd=aucun $closing &"
+    eval "env -u XDG_RUNTIME_DIR TZ=UTC QT_QPA_PLATFORM=offscreen HOME=$WORK/runtime \"$WORK/quorvel\" --gpsd=aucun $closing &"
     APP=$!
     sleep 3
     kill -0 "$APP" 2>/dev/null || fail "[$closing] the window ended by itself"
@@ -237,18 +237,32 @@ expect_settings "14\r\n0\r\n\r\n\r\n0\r\n" "frozen display, after the end"
 kill -9 "$XPID"
 XPID=""
 
-# --- a rendezvous folder that another user made first is refused: the window opens
-# all the same (and says that one window per file is not guaranteed).
+# --- without XDG_RUNTIME_DIR, a folder that another user made first in the shared
+# temporary folder is not ours and not used: the rendezvous goes to the user's own
+# ~/.local/state/quorvel (0700), and one window per settings file holds: a second
+# start hands over and ends.
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
     chmod 0755 "$WORK"
-    mkdir -p "$WORK/tmp"
+    mkdir -p "$WORK/tmp" "$WORK/home"
     chmod 1777 "$WORK/tmp"
     setpriv --reuid=nobody --regid=nogroup --clear-groups mkdir -m 0700 "$WORK/tmp/quorvel-0"
-    env -u XDG_RUNTIME_DIR TMPDIR="$WORK/tmp" QT_QPA_PLATFORM=offscreen "$WORK/quorvel" --gpsd=aucun 2>"$WORK/err" &
+    env -u XDG_RUNTIME_DIR TMPDIR="$WORK/tmp" HOME="$WORK/home" QT_QPA_PLATFORM=offscreen \
+        "$WORK/quorvel" --gpsd=aucun 2>"$WORK/err" &
     APP=$!
-    sleep 3
+    for _ in $(seq 100); do
+        grep -q "$WORK/home/.local/state/quorvel/quorvel-" /proc/net/unix && break
+        sleep 0.1
+    done
     kill -0 "$APP" 2>/dev/null || fail "planted folder: the window did not open"
-    grep -q "aucun dossier privé" "$WORK/err" || fail "planted folder: not said"
+    grep -q "$WORK/home/.local/state/quorvel/quorvel-" /proc/net/unix \
+        || fail "planted folder: no rendezvous in ~/.local/state/quorvel: $(cat "$WORK/err")"
+    [ "$(stat -c %a "$WORK/home/.local/state/quorvel")" = 700 ] || fail "planted folder: the state folder is open"
+    ! grep -q "aucun dossier privé" "$WORK/err" || fail "planted folder: no private folder found"
+    STATUS=0
+    env -u XDG_RUNTIME_DIR TMPDIR="$WORK/tmp" HOME="$WORK/home" QT_QPA_PLATFORM=offscreen timeout 20 \
+        "$WORK/quorvel" --gpsd=aucun 2>"$WORK/err2" || STATUS=$?
+    [ "$STATUS" -eq 0 ] || fail "planted folder: the second start did not hand over (status $STATUS)"
+    kill -0 "$APP" 2>/dev/null || fail "planted folder: the first window ended"
     [ -z "$(ls -A "$WORK/tmp/quorvel-0" 2>/dev/null || true)" ] || fail "planted folder: something was put in it"
     kill -TERM "$APP"
     wait_end "$APP" 150 || fail "planted folder: the window does not end"

@@ -208,7 +208,7 @@ TEST(QuorvelTick, RejectsBadUsageWithOneFrenchLineAndStatus2)
 
 // Arguments as the bytes a shell passes: a control character is shown escaped, so
 // the usage error stays one line and sends the terminal nothing; a byte that is not
-// UTF-8 reads as U+FFFD, as Qt decodes it.
+// UTF-8 is shown as \xHH, as the window shows it; a long one is cut at 60 characters.
 TEST(QuorvelTick, QuotesArgumentsAsBytesInOneLine)
 {
     struct Case {
@@ -223,10 +223,13 @@ TEST(QuorvelTick, QuotesArgumentsAsBytesInOneLine)
         {"--side=\xc2\x9b"
          "2J",
          "côté invalide « \\u009b2J » (attendu est, ouest ou aucun)"},
-        {"\xff", "argument inattendu « \xef\xbf\xbd »"},
-        {"caf\xe9", "argument inattendu « caf\xef\xbf\xbd »"},
-        {"--side=\xff\xfe", "côté invalide « \xef\xbf\xbd\xef\xbf\xbd » (attendu est, ouest ou aucun)"},
-        {"--\xff=1", "option inconnue « --\xef\xbf\xbd »"},
+        {"\xff", "argument inattendu « \\xff »"},
+        {"caf\xe9", "argument inattendu « caf\\xe9 »"},
+        {"--side=\xff\xfe", "côté invalide « \\xff\\xfe » (attendu est, ouest ou aucun)"},
+        {"--\xff=1", "option inconnue « --\\xff »"},
+        // A host name longer than any the DNS holds, quoted as far as a message shows.
+        {"--gpsd=" + std::string(100000, 'g') + ":2947",
+         "adresse de gpsd invalide « " + std::string(60, 'g') + "… » (attendu HÔTE:PORT ou aucun)"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> command = EmulatorWords();

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,30 @@ TEST(QuorvelTickClock, WithoutAReceiverTheKernelAloneDecides)
                                + c.says + " L'heure sidérale n'est juste que si l'horloge l'est.\n")
             << row;
     }
+}
+
+// A name server that does not answer (SlowLookup.cpp holds "gps.lent.invalid" 20 s):
+// the tool waits its 3 s for gpsd, the name's lookup included, then says nobody
+// answered.
+TEST(QuorvelTickClock, ANameThatTakesLongToResolveIsWaitedForAtMostTheToolsTime)
+{
+    if (UnderUserModeEmulator())
+        GTEST_SKIP() << "LD_PRELOAD would reach the emulator before the tool; the lookup's own test runs there";
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUORVEL_SLOW_LOOKUP));
+    tool.setProcessEnvironment(environment);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    tool.start(QString::fromStdString(BuildProgram("quorvel-tick")),
+               {QStringLiteral("--clock"), QStringLiteral("--gpsd=gps.lent.invalid:2947")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_LT(elapsed.elapsed(), 5000) << "the tool waited for the name past its time";
+    const std::string out = tool.readAllStandardOutput().toStdString();
+    if (!KernelSaysSynchronised()) {
+        EXPECT_NE(out.find("aucun GPS ne répond (gpsd, gps.lent.invalid:2947)"), std::string::npos) << out;
+    }
+    EXPECT_EQ(tool.readAllStandardError().toStdString(), "");
 }
 
 } // namespace

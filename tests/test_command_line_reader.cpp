@@ -144,6 +144,16 @@ TEST(CommandLineReader, QuotesArgumentsWithControlCharactersEscaped)
         {"\xc0\xaf", "« \\xc0\\xaf »"},          // an over-long "/"
         {"\xed\xa0\x80", "« \\xed\\xa0\\x80 »"}, // a surrogate
         {"\xe2\x9c", "« \\xe2\\x9c »"},          // cut short
+        {std::string(60, 'a'), "« " + std::string(60, 'a') + " »"},
+        {std::string(59, 'a') + "σ✓", "« " + std::string(59, 'a') + "σ… »"}, // characters, not bytes
+        {std::string(70000, '\n'), "« " +
+                                       [] {
+                                           std::string shown;
+                                           for (int i = 0; i < 60; ++i)
+                                               shown += "\\n";
+                                           return shown;
+                                       }()
+                                       + "… »"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Quoted(c.text), c.shown) << c.shown;

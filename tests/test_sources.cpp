@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <thread>
@@ -609,6 +610,8 @@ TEST_F(GpsdClientTest, WatchesThenTakesTheFixAndForgetsItWhenGpsdGoes)
     EXPECT_NEAR(client.Fix()->gpsAheadSeconds, 600, 1.0);
     EXPECT_EQ(client.Fix()->latitudeDegrees, 48.85);
     EXPECT_EQ(client.Fix()->longitudeDegrees, 2.35);
+    // The window hears of it within the quiet time of the signals.
+    EXPECT_TRUE(WaitUntil([&] { return changed.count() >= 1; }, 2 * TGpsdClient::kQuietMilliseconds));
 
     // A TOFF pairs the GPS second with the system clock: the better measure.
     const qint64 now = QDateTime::currentSecsSinceEpoch();
@@ -631,7 +634,9 @@ TEST_F(GpsdClientTest, WatchesThenTakesTheFixAndForgetsItWhenGpsdGoes)
     peer_->disconnectFromHost();
     ASSERT_TRUE(WaitUntil([&] { return !client.Fix(); }));
     EXPECT_EQ(client.State().status, G::NoAnswer);
-    EXPECT_GE(changed.count(), 4);
+    // The window heard of the loss at once: a connection's end is no flood.
+    EXPECT_GE(changed.count(), 2);
+    EXPECT_FALSE(client.Fix());
 
     // Turned off: said so.
     client.SetAddress(std::nullopt);
@@ -639,15 +644,105 @@ TEST_F(GpsdClientTest, WatchesThenTakesTheFixAndForgetsItWhenGpsdGoes)
     EXPECT_EQ(client.State().address, "");
 }
 
+// The names under .invalid answer through SlowLookup.cpp: "unknown", at once or after
+// 20 s (".lent.invalid"), whatever the machine's network.
 TEST_F(GpsdClientTest, AHostThatDoesNotResolveIsToldApart)
 {
-    // ".invalid" never resolves (RFC 2606).
     const TGpsdAddress unknown{QStringLiteral("gps.invalid"), 2947};
     TGpsdClient client;
     client.SetAddress(unknown);
-    ASSERT_TRUE(WaitUntil([&] { return client.State().status == TGpsdState::TStatus::HostUnknown; }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return client.State().status == TGpsdState::TStatus::HostUnknown; }))
         << static_cast<int>(client.State().status);
     EXPECT_EQ(AskGpsdOnce(unknown, 3000).status, TGpsdState::TStatus::HostUnknown);
+}
+
+// A name server that does not answer: the window goes on, the tool waits its time
+// and no more, and neither waits for the lookup at its end.
+TEST_F(GpsdClientTest, ANameThatTakesLongToResolveNeverHoldsTheClock)
+{
+    const TGpsdAddress slow{QStringLiteral("gps.lent.invalid"), 2947};
+    QElapsedTimer timer;
+    timer.start();
+    {
+        TGpsdClient client;
+        client.SetAddress(slow);
+        EXPECT_LT(timer.elapsed(), 200) << "the window waited for the name";
+        WaitUntil([] { return false; }, 300);
+        EXPECT_EQ(client.State().status, TGpsdState::TStatus::NoAnswer);
+
+        // Asked again meanwhile (the 30 s retry, or the same --gpsd handed over): the
+        // lookup running goes on; another address is taken at once.
+        client.SetAddress(slow);
+        client.SetAddress(Address());
+        ASSERT_TRUE(WaitUntil([&] { return peer_ != nullptr; })) << "the new address was never asked";
+        client.SetAddress(slow);
+        timer.restart();
+    } // the client goes with its lookup still running
+    EXPECT_LT(timer.elapsed(), 200) << "the end waited for the lookup";
+
+    timer.restart();
+    EXPECT_EQ(AskGpsdOnce(slow, 500).status, TGpsdState::TStatus::NoAnswer);
+    EXPECT_LT(timer.elapsed(), 1500) << "the tool waited past its time for the name";
+}
+
+// A gpsd that writes as fast as the socket takes: the event loop keeps its turns,
+// and the window hears of the fix a few times a second, not once a report.
+TEST_F(GpsdClientTest, AFloodingGpsdLeavesTheEventLoopFree)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    // Reports of a receiver that sees the sky, each a millisecond later than the one
+    // before: every one changes the fix.
+    QByteArray block;
+    for (int i = 0; i < 2000; ++i)
+        block += Sky(8) + "\n" + Tpv(600 + i / 1000.0, 48.85, 2.35);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        if (peer < 0)
+            return;
+        while (!stop && ::send(peer, block.constData(), static_cast<size_t>(block.size()), MSG_NOSIGNAL) > 0) { }
+        ::close(peer);
+    });
+
+    TGpsdClient client;
+    QSignalSpy told(&client, &TGpsdClient::FixChanged);
+    client.SetAddress(TGpsdAddress{QStringLiteral("127.0.0.1"), ntohs(address.sin_port)});
+    ASSERT_TRUE(WaitUntil([&] { return client.Fix().has_value(); }));
+
+    // Two seconds of flood, with a tick every 20 ms of the loop measured.
+    constexpr int kFloodMilliseconds = 2000;
+    QElapsedTimer timer, sinceTick;
+    timer.start();
+    sinceTick.start();
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    qint64 lastTold = 0;
+    QObject::connect(&client, &TGpsdClient::FixChanged, [&] { lastTold = timer.elapsed(); });
+    tick.start(20);
+    const qsizetype toldBefore = told.count();
+    WaitUntil([] { return false; }, kFloodMilliseconds);
+    const qsizetype toldDuring = told.count() - toldBefore;
+    tick.stop();
+    stop = true;
+    client.SetAddress(std::nullopt);
+    flood.join();
+    ::close(listener);
+
+    EXPECT_LT(longestGap, 500) << "the event loop was held";
+    // Read to the end: the fix still changes in the flood's last half second.
+    EXPECT_GT(lastTold, kFloodMilliseconds - 500) << "the reading stopped";
+    EXPECT_LE(toldDuring, kFloodMilliseconds / TGpsdClient::kQuietMilliseconds + 2)
+        << "the window is told of every report";
 }
 
 TEST_F(GpsdClientTest, RetriesEveryThirtySecondsWhileNoGpsdAnswersAndNeverBlocks)
@@ -660,7 +755,10 @@ TEST_F(GpsdClientTest, RetriesEveryThirtySecondsWhileNoGpsdAnswersAndNeverBlocks
     client.SetAddress(TGpsdAddress{QStringLiteral("127.0.0.1"), port});
     EXPECT_LT(timer.elapsed(), 100) << "connecting blocked";
     WaitUntil([] { return false; }, 300);
-    const auto* retry = client.findChild<QTimer*>();
+    const QTimer* retry = nullptr;
+    for (const QTimer* timer : client.findChildren<QTimer*>())
+        if (timer->interval() == TGpsdClient::kRetryMilliseconds)
+            retry = timer;
     ASSERT_NE(retry, nullptr);
     EXPECT_TRUE(retry->isActive());
     EXPECT_EQ(retry->interval(), TGpsdClient::kRetryMilliseconds);
@@ -668,7 +766,8 @@ TEST_F(GpsdClientTest, RetriesEveryThirtySecondsWhileNoGpsdAnswersAndNeverBlocks
 
     // Turned off: no timer left running, nothing asked.
     client.SetAddress(std::nullopt);
-    EXPECT_FALSE(retry->isActive());
+    for (const QTimer* timer : client.findChildren<QTimer*>())
+        EXPECT_FALSE(timer->isActive()) << timer->interval();
 }
 
 TEST_F(GpsdClientTest, TheToolWaitsAtMostItsTimeForAFix)

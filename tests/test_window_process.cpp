@@ -5,6 +5,7 @@
 
 #include "ProcessRun.h"
 #include "QuorvelVersion.h"
+#include "RealGpsd.h"
 #include "SignalStorm.h"
 #include "SingleInstance.h"
 #include "WindowTesting.h"
@@ -21,16 +22,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -363,6 +371,73 @@ TEST(WindowStart, WithoutADisplaySaysSoInFrenchWithStatus2)
 
 // ---------------------------------------------------------------- one window per file
 
+// Where the rendezvous goes: $XDG_RUNTIME_DIR when it is the user's own and closed to
+// others, else ~/.local/state/quorvel (0700, made when missing); never the shared
+// temporary folder, where anyone may make the name first.
+TEST(WindowStart, TheRendezvousIsAFolderOfTheUsersOwnNeverTheTemporaryOne)
+{
+    const QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const std::string root = work.path().toStdString();
+    const std::string runtime = root + "/runtime", home = root + "/home", temporary = root + "/tmp";
+    const std::string state = home + "/.local/state/quorvel";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* runtimeVariable; // nullptr: unset
+        std::string folder;          // "" for none
+    };
+    const auto makeRuntime = [&](mode_t mode) {
+        return [&runtime, mode] {
+            std::filesystem::create_directory(runtime);
+            chmod(runtime.c_str(), mode);
+        };
+    };
+    const Case cases[] = {
+        {"the runtime folder, private", makeRuntime(0700), "runtime", runtime},
+        {"no runtime folder: the state folder, made", [] {}, nullptr, state},
+        {"a runtime folder open to others: the state folder", makeRuntime(0755), "runtime", state},
+        {"a relative runtime folder: the state folder", makeRuntime(0700), "runtime-relative", state},
+        {"a state folder open to others: none",
+         [&] {
+             std::filesystem::create_directories(state);
+             chmod(state.c_str(), 0755);
+         },
+         nullptr, ""},
+    };
+    // The test's own environment, given back at the end.
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+    for (const char* name : {"HOME", "TMPDIR", "XDG_RUNTIME_DIR"})
+        saved.emplace_back(name, std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(runtime);
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home);
+        std::filesystem::create_directories(temporary);
+        c.make();
+        setenv("HOME", home.c_str(), 1);
+        setenv("TMPDIR", temporary.c_str(), 1);
+        if (c.runtimeVariable == nullptr)
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", std::string(c.runtimeVariable) == "runtime" ? runtime.c_str() : "runtime", 1);
+        EXPECT_EQ(TSingleInstance::RendezvousFolder(), c.folder);
+        if (c.folder == state) {
+            struct stat status { };
+            ASSERT_EQ(stat(state.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0700u);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "something was made in the temporary folder";
+    }
+    for (const auto& [name, value] : saved) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+}
+
 TEST(WindowStart, ASecondStartHandsOverAndEndsWithStatus0)
 {
     const ProgramCopy copy;
@@ -462,6 +537,134 @@ TEST(WindowStart, AStormOfTerminationSignalsDuringALongLoadEndsTheRunAndSaves)
     EXPECT_EQ(copy.ReadSettings(), "0\r\n1\r\n2\r\n20\r\n0\r\n");
 }
 
+// ---------------------------------------------------------------- slow and hostile gpsds
+
+// A gpsd on loopback that writes the reports of a receiver that sees the sky as fast
+// as the socket takes them, from a thread of its own.
+class FloodingGpsd {
+public:
+    FloodingGpsd()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(listener_, 4) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        port_ = ntohs(address.sin_port);
+        std::string block;
+        for (int i = 0; i < 1000; ++i)
+            block += R"({"class":"SKY","satellites":[{"PRN":1,"ss":40,"used":true},{"PRN":2,"ss":40,"used":true},)"
+                     R"({"PRN":3,"ss":40,"used":true},{"PRN":4,"ss":40,"used":true}]})"
+                     "\n"
+                     R"({"class":"TPV","mode":3,"time":"2026-12-18T01:00:0)"
+                     + std::to_string(i % 10) + R"(.000Z","lat":48.85,"lon":2.35})" + "\n";
+        thread_ = std::thread([this, block] {
+            const int peer = ::accept(listener_, nullptr, nullptr);
+            if (peer < 0)
+                return;
+            connected_ = true;
+            while (!stop_ && ::send(peer, block.data(), block.size(), MSG_NOSIGNAL) > 0) { }
+            ::close(peer);
+        });
+    }
+    ~FloodingGpsd()
+    {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR); // ends an accept still waiting
+        thread_.join();
+        ::close(listener_);
+    }
+    quint16 Port() const { return port_; }
+    bool Connected() const { return connected_; }
+
+private:
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stop_{false}, connected_{false};
+    std::thread thread_;
+};
+
+TEST(WindowStart, AFloodingGpsdNeitherFreezesTheWindowNorHoldsItsEnd)
+{
+    const FloodingGpsd flood;
+    const ProgramCopy copy;
+    RunningWindow window(copy, {QStringLiteral("--gpsd=127.0.0.1:%1").arg(flood.Port())});
+    ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return flood.Connected(); }, 10000)) << "the window never asked the gpsd";
+    WaitUntil([] { return false; }, 1000); // the flood under way
+
+    // What the flood costs the window: a share of one core, over two seconds.
+    const auto cpuSeconds = [&] {
+        std::ifstream stat("/proc/" + std::to_string(window.pid()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long long ticks = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i == 14 || i == 15) // utime, stime
+                ticks += std::stoll(field);
+        return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    };
+    QElapsedTimer measured;
+    measured.start();
+    const double before = cpuSeconds();
+    WaitUntil([] { return false; }, 2000);
+    const double share = (cpuSeconds() - before) / (static_cast<double>(measured.elapsed()) / 1000.0);
+    // Read a slice at a time and told a few times a second, the window spends about
+    // 4 % of a core here; reading and recomputing each report took 35 to 95 %. Under
+    // qemu every instruction costs ten.
+    if (!UnderUserModeEmulator()) {
+        EXPECT_LT(share, 0.2) << "the flood takes the window's core";
+    }
+
+    // Every later start is taken, as from a window at rest.
+    for (int start = 0; start < 3; ++start) {
+        const ProgramRun second = copy.Run({}, ProgramCopy::Environment(), 10000);
+        EXPECT_EQ(second.exitCode, 0) << "start " << start << ": " << second.err;
+    }
+    ASSERT_EQ(kill(window.pid(), SIGTERM), 0);
+    ASSERT_TRUE(window.process().WaitForFinished(5000)) << "a termination request waits behind the flood";
+    EXPECT_EQ(window.process().ExitCode(), 0);
+}
+
+// A name server that does not answer (SlowLookup.cpp holds "gps.lent.invalid" 20 s).
+TEST(WindowStart, ANameThatTakesLongToResolveNeitherHoldsTheWindowNorItsEnd)
+{
+    if (UnderUserModeEmulator())
+        GTEST_SKIP() << "LD_PRELOAD would reach the emulator before the program; the lookup's own test runs there";
+    const ProgramCopy copy;
+    const QProcessEnvironment environment = ProgramCopy::Environment(
+        [](QProcessEnvironment& e) { e.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUORVEL_SLOW_LOOKUP)); });
+    RunningWindow window(copy, {QStringLiteral("--gpsd=gps.lent.invalid:2947")}, environment);
+    ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+    const ProgramRun second = copy.Run({}, environment, 10000);
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_EQ(kill(window.pid(), SIGTERM), 0);
+    ASSERT_TRUE(window.process().WaitForFinished(10000)) << "the end waits for the lookup";
+    EXPECT_LT(ending.elapsed(), 3000) << "the end waited for the lookup";
+    EXPECT_EQ(window.process().ExitCode(), 0);
+}
+
+TEST(WindowStart, ACommandLineTooLongToHandOverIsRefusedInWords)
+{
+    const ProgramCopy copy;
+    RunningWindow first(copy);
+    ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+    const ProgramRun second =
+        copy.Run({QStringLiteral("-qwindowtitle"), QString(70000, u't')}, ProgramCopy::Environment(), 10000);
+    EXPECT_EQ(second.exitCode, 2) << second.err;
+    // After whatever Qt says of the session (an unset XDG_RUNTIME_DIR, say).
+    EXPECT_NE(second.err.find(TSingleInstance::TooLongText()), std::string::npos) << second.err;
+    EXPECT_TRUE(first.Running());
+}
+
 // An options file grown huge costs the start nothing: the window listens as soon as
 // without it (100 000 unknown keys took 32 s; 200 MB, minutes and 366 MB), says once
 // that the file was read in part, ends at once on SIGTERM, and leaves the file as it
@@ -480,6 +683,17 @@ TEST(WindowStart, AHugeOptionsFileDoesNotDelayTheWindow)
         {"100 000 unknown keys, 889 kB", manyKeys, 0},
         {"200 MB", "vue=miroir\n", 200'000'000},
     };
+    // How long the window takes without the file, on this machine and build now.
+    qint64 withoutFile = 0;
+    {
+        const ProgramCopy copy;
+        std::ofstream(copy.SettingsPath(), std::ios::binary) << "13\r\n1\r\n2\r\n20\r\n0\r\n";
+        QElapsedTimer timer;
+        timer.start();
+        RunningWindow window(copy);
+        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
+        withoutFile = timer.elapsed();
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramCopy copy;
@@ -498,8 +712,9 @@ TEST(WindowStart, AHugeOptionsFileDoesNotDelayTheWindow)
         QElapsedTimer timer;
         timer.start();
         RunningWindow window(copy);
-        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 10000));
-        EXPECT_LT(timer.elapsed(), 5000) << "the window waited for the options file";
+        ASSERT_TRUE(WaitUntil([&] { return copy.WindowListens(); }, 20000));
+        EXPECT_LT(timer.elapsed(), 2 * withoutFile + 2000)
+            << "the window waited for the options file (" << withoutFile << " ms without it)";
         kill(window.pid(), SIGTERM);
         ASSERT_TRUE(window.process().WaitForFinished(5000)) << "the end waits for the options file";
         const std::string err = window.process().ErrorOutput();

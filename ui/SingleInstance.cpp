@@ -7,12 +7,14 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -146,13 +148,23 @@ std::string TSingleInstance::RendezvousFolder()
     const uid_t user = getuid();
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && PrivateFolder(runtime, user))
         return runtime;
-    std::error_code error;
-    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-    if (error)
-        temporary = "/tmp";
-    const std::string folder = (temporary / ("quorvel-" + std::to_string(user))).string();
-    // Made with 0700 when missing; one that exists is used only when it is the user's
-    // own and closed to others (someone else may have made it first, to listen in).
+    // Never the shared temporary folder: anyone may create a name there first (a
+    // folder of theirs, refused, and then two windows run on one file). The user's
+    // own state folder is out of their reach.
+    std::string home;
+    if (const char* variable = std::getenv("HOME"); variable && variable[0] == '/')
+        home = variable;
+    else if (const passwd* entry = getpwuid(user); entry && entry->pw_dir && entry->pw_dir[0] == '/')
+        home = entry->pw_dir;
+    if (home.empty())
+        return {};
+    // ~/.local and ~/.local/state as any program makes them, when missing; ours 0700.
+    const std::string local = home + "/.local";
+    const std::string state = local + "/state";
+    const std::string folder = state + "/quorvel";
+    for (const std::string& parent : {local, state})
+        if (mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST)
+            return {};
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     return PrivateFolder(folder, user) ? folder : std::string();
@@ -168,6 +180,12 @@ std::string TSingleInstance::FrozenText(pid_t pid)
 {
     const std::string which = pid > 0 ? " (processus " + std::to_string(pid) + ")" : std::string();
     return "quorvel : L'horloge déjà ouverte" + which + " ne répond pas ; aucune autre fenêtre n'a été ouverte.\n";
+}
+
+std::string TSingleInstance::TooLongText()
+{
+    return "quorvel : ligne de commande trop longue pour l'horloge déjà ouverte ("
+           + std::to_string(kMaxCommandLineBytes) + " octets au plus) ; elle n'a pas été transmise.\n";
 }
 
 bool TSingleInstance::TakeLock()
@@ -216,7 +234,7 @@ TSingleInstance::TRole TSingleInstance::Claim(const std::vector<std::string>& ar
 {
     if (path_.isEmpty()) {
         std::cerr << "quorvel : aucun dossier privé pour le rendez-vous des fenêtres (XDG_RUNTIME_DIR ou "
-                     "dossier temporaire à vous seul) : une deuxième fenêtre sur le même fichier de réglages "
+                     "~/.local/state/quorvel à vous seul) : une deuxième fenêtre sur le même fichier de réglages "
                      "reste possible.\n";
         return TRole::OpenWindow;
     }
@@ -230,6 +248,9 @@ TSingleInstance::TRole TSingleInstance::Claim(const std::vector<std::string>& ar
             server_->listen(path_); // without it the window still opens, on its own
             return TRole::OpenWindow;
         }
+        // The running window would refuse it, and this start would wait for nothing.
+        if (Encode(arguments).size() > kMaxHeaderBytes + kMaxCommandLineBytes)
+            return TRole::TooLong;
         switch (HandOver(arguments)) {
         case THandOver::Acknowledged:
             return TRole::HandedOver;

@@ -3,7 +3,7 @@
 // One running window per settings file and user. Two windows on one file would each
 // write their own choices over the other's. The first start holds a lock and listens
 // on a local socket, both named after the settings file, in a folder that only the
-// user can reach ($XDG_RUNTIME_DIR, else a folder of the user's own under the
+// user can reach ($XDG_RUNTIME_DIR, else ~/.local/state/quorvel, never the shared
 // temporary folder): no other user can take the name first, nor stand in the way of
 // a start. A later start finds the lock held, hands its command line over, waits for
 // the running window to acknowledge it, and ends; the running window comes to the
@@ -32,19 +32,20 @@ public:
     static QString ServerName(const std::string& settingsPath, uid_t user);
 
     // The folder of the rendezvous: $XDG_RUNTIME_DIR when it is a folder of the user's
-    // own that nobody else may enter, else "<temporary folder>/quorvel-<uid>", made
-    // with mode 0700 when missing. Empty when neither can be trusted (the second is
-    // someone else's, or open to others).
+    // own that nobody else may enter, else "~/.local/state/quorvel" in the user's home
+    // ($HOME, else the password database's), made with mode 0700 when missing. Empty
+    // when neither can be trusted (the second is someone else's, or open to others).
     static std::string RendezvousFolder();
 
     // The socket's full path for this user; empty without a rendezvous folder.
     static std::string ServerPath(const std::string& settingsPath);
 
     enum class TRole {
-        OpenWindow, // this start opens the window (it listens now, or there is no rendezvous)
-        HandedOver, // the running window took the command line: this start ends
-        Frozen,     // a window runs but did not acknowledge in time: this start ends
-        Interrupted // a termination request came while waiting for the running window
+        OpenWindow,  // this start opens the window (it listens now, or there is no rendezvous)
+        HandedOver,  // the running window took the command line: this start ends
+        Frozen,      // a window runs but did not acknowledge in time: this start ends
+        Interrupted, // a termination request came while waiting for the running window
+        TooLong      // a window runs, and the command line is longer than it takes: this start ends
     };
 
     // Decides this start's role; `arguments` go to the running window when there is
@@ -62,6 +63,8 @@ public:
     // What a start that found a frozen window says on the standard error, with its
     // line end.
     static std::string FrozenText(pid_t pid);
+    // What a start whose command line is too long to hand over says (TooLong).
+    static std::string TooLongText();
 
     // Called with each command line a later start hands over.
     std::function<void(const std::vector<std::string>&)> onCommandLine;

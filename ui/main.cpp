@@ -154,6 +154,9 @@ int main(int argc, char* argv[])
     case TSingleInstance::TRole::Frozen:
         std::cerr << TSingleInstance::FrozenText(instance.FrozenPid());
         return kRunningCopyFrozen;
+    case TSingleInstance::TRole::TooLong:
+        std::cerr << TSingleInstance::TooLongText();
+        return kUsageError;
     case TSingleInstance::TRole::OpenWindow:
         break;
     }

@@ -151,13 +151,12 @@ int main(int argc, char* argv[])
     sigaddset(&ending, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     const int endingSignals = ::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
+    // The arguments as bytes, read as the window and the tool read theirs.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     QCoreApplication app(argc, argv);
 
     TCommandLine line;
     const std::vector<TOptionRow> options = Options(line);
-    std::vector<std::string> arguments;
-    for (const QString& argument : QCoreApplication::arguments().mid(1))
-        arguments.push_back(argument.toStdString());
     const TCommandLineRead read = ReadCommandLine(options, arguments);
     if (!read.problem.empty()) {
         std::cerr << UsageErrorLine(kProgramName, read.problem);
