@@ -6,6 +6,8 @@
 // east and west swapped move the sidereal time by twice the longitude. The edit
 // rule and the computation are unchanged: these only say so.
 
+#include "Warnings.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,13 +22,28 @@ inline constexpr double kZoneMeridianReachDegrees = 52.5;
 
 struct TLongitudeCheck {
     bool on = false;
-    std::string tooltip; // French, empty when off
+    bool againstGps = false; // on, held against a GPS (else against the zone's meridian)
+    std::string tooltip;     // French, empty when off
 };
 
 // chosenEastDegrees: the choice, east positive (any value); gpsEastDegrees: the
 // GPS's, when it has a fix; zoneHours: the chosen zone's hours east of UTC, summer
-// time left out.
+// time left out. Against the GPS the tooltip gives both longitudes and Ctrl+G;
+// against the zone: "104° 59′ est, loin du fuseau −7 (105° ouest) : est et ouest
+// inversés ?".
 TLongitudeCheck CheckLongitude(double chosenEastDegrees, std::optional<double> gpsEastDegrees, std::int32_t zoneHours);
+
+// The check as the polar-scope view repeats it; nothing while it is off. A GPS that
+// contradicts the longitude puts every position computed from it at stake; east and
+// west swapped is a suspicion the zone's meridian raises, said but not held against
+// the position.
+std::optional<TWarning> LongitudeWarning(const TLongitudeCheck& check);
+
+// The marks of the longitude edits as the view repeats them: a typed text the edit
+// rule replaced (ReplacedTextTooltip), a value out of the edit's range
+// (OutOfRangeTooltip).
+TWarning ReplacedTextWarning(std::string_view replaced);
+std::optional<TWarning> OutOfRangeWarning(std::int32_t value, bool degrees);
 
 // A longitude in degrees, east positive, as the window's three controls take it:
 // whole degrees, arc minutes (rounded, carried) and the side (0 east, 1 west).
@@ -43,6 +60,13 @@ std::string LongitudeText(double eastDegrees);
 // The tooltip of an edit whose typed text the edit rule replaced by "0":
 // « 2. » n'est pas un nombre entier : la case a été remise à 0 ; ...
 std::string ReplacedTextTooltip(std::string_view replaced);
+
+// What the observer has typed into an edit since the rule replaced their text by
+// "0", for the tooltip to quote it: `quoted`, what the tooltip quotes so far, with
+// what was typed since around that "0" in `text`, the edit's text now. "a", then "0b",
+// then "0c" quote "a", "ab", "abc"; a text without the "0" (the observer started
+// afresh) is quoted as it is.
+std::string TypedSinceReplacement(std::string_view quoted, std::string_view text);
 
 // The tooltip of a value outside the edit's range (degrees 0..180, minutes 0..59);
 // nothing within it.

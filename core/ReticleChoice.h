@@ -46,3 +46,16 @@ constexpr TViewOrientation NextOrientation(TViewOrientation orientation)
     }
     return TViewOrientation::Inverted;
 }
+
+// A turn of the engraved reticle (whole degrees clockwise, any value; the options file
+// keeps it as 0..359) as the observer reads it: -179..+180, a quarter turn back being
+// -90 rather than 270.
+constexpr int SignedRotation(int degrees)
+{
+    int rotation = degrees % 360;
+    if (rotation > 180)
+        rotation -= 360;
+    if (rotation <= -180)
+        rotation += 360;
+    return rotation;
+}

@@ -100,9 +100,10 @@ TZoneGuard CheckZoneChoice(const TZoneOffsets& computer, std::int32_t zoneIndex,
             + "\xC3\xA9t\xC3\xA9 " + std::string(kSummerItems[static_cast<std::size_t>(closest.summerIndex)])
             + ", qui laisse un \xC3\xA9" + "cart de " + DurationText(closest.errorSeconds) + ".\n";
     }
+    const std::int64_t shift = std::llabs(chosen - systemOffsetSeconds);
     guard.tooltip += "Le temps universel, le jour julien et le temps sid\xC3\xA9ral sont d\xC3\xA9"
-                     "cal\xC3\xA9s de "
-                     + DurationText(chosen - systemOffsetSeconds) + ".";
+                     "cal\xC3\xA9s "
+                     + (shift == kSecondsPerHour ? std::string("d'une heure") : "de " + DurationText(shift)) + ".";
     return guard;
 }
 
@@ -112,4 +113,11 @@ std::optional<std::int32_t> ZoneItemGiving(std::int32_t offsetSeconds, std::int3
         if (ChoiceOffsetSeconds(zone, summerIndex) == offsetSeconds)
             return zone;
     return std::nullopt;
+}
+
+std::optional<TWarning> ZoneGuardWarning(const TZoneGuard& guard)
+{
+    if (!guard.on)
+        return std::nullopt;
+    return TWarning{TWarningKind::ZoneGuard, "fuseau horaire ou heure d'été à revoir", guard.tooltip, true, true};
 }

@@ -6,6 +6,7 @@
 // 15 degrees on the sky.
 
 #include "ObserverChoices.h"
+#include "Warnings.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,10 @@ struct TZoneOffsets {
 // -3 h 30, Chatham +12 h 45, +14 h), names the closest choice and the error that
 // remains.
 TZoneGuard CheckZoneChoice(const TZoneOffsets& computer, std::int32_t zoneIndex, std::int32_t summerIndex);
+
+// The guard as the polar-scope view repeats it; nothing while it is off. The universal
+// time, and every position computed from it, is off by the difference.
+std::optional<TWarning> ZoneGuardWarning(const TZoneGuard& guard);
 
 // The zone item that gives exactly `offsetSeconds` (east positive) together with the
 // summer item `summerIndex` (-1, nothing selected, counts -1 h); nothing when no item

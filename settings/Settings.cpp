@@ -222,6 +222,8 @@ std::optional<TSettingsError> SettingsPathProblem(const std::string& path)
     }
     if (S_ISREG(status.st_mode))
         return std::nullopt;
+    if (S_ISDIR(status.st_mode))
+        return TSettingsError{0, kFolderNotFileMessage, kNotARegularFileCode};
     return TSettingsError{0, kNotARegularFileMessage, kNotARegularFileCode};
 }
 

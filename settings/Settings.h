@@ -55,6 +55,8 @@ using TSettingsValues = TObserverChoices;
 // What the load and the save report when the settings path names a folder, a named
 // pipe or anything else that is not a plain file: never read, never replaced.
 inline constexpr const char* kNotARegularFileMessage = "Ce n'est pas un fichier ordinaire";
+// The same for a folder, the commonest of them (a folder made by mistake in its name).
+inline constexpr const char* kFolderNotFileMessage = "Le fichier de réglages est un dossier, pas un fichier";
 inline constexpr int kNotARegularFileCode = 3; // the code of a bad file name
 
 // A line of the file is kept up to this many bytes; the rest of a longer line is

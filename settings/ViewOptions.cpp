@@ -2,6 +2,7 @@
 
 #include "ObserverPlace.h"
 #include "Settings.h"
+#include "VisibleText.h"
 
 #include "VisibleText.h"
 
@@ -19,17 +20,22 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, TReticleChoice>, 4> kReticleWords = {{
+// The words of each value, the plain form (which a save writes) first; the accented
+// forms an observer types by hand into the file are read as the same choice.
+constexpr std::array<std::pair<std::string_view, TReticleChoice>, 6> kReticleWords = {{
     {"horloge", TReticleChoice::Clock},
     {"horloge-annees", TReticleChoice::ClockAndYears},
     {"trois-etoiles", TReticleChoice::ThreeStars},
     {"octant", TReticleChoice::Octant},
+    {"horloge-années", TReticleChoice::ClockAndYears},
+    {"trois-étoiles", TReticleChoice::ThreeStars},
 }};
 
-constexpr std::array<std::pair<std::string_view, TViewOrientation>, 3> kViewWords = {{
+constexpr std::array<std::pair<std::string_view, TViewOrientation>, 4> kViewWords = {{
     {"renversee", TViewOrientation::Inverted},
     {"droite", TViewOrientation::Straight},
     {"miroir", TViewOrientation::Mirror},
+    {"renversée", TViewOrientation::Inverted},
 }};
 
 constexpr std::array<int, 5> kNightSteps = {100, 70, 50, 35, 25};
@@ -123,13 +129,20 @@ bool Apply(TViewOptions& options, std::string_view key, std::string_view value)
         return choice.has_value();
     }
     if (key == "rotation") {
-        const auto degrees = WholeNumber(value);
-        const bool good = degrees && *degrees < kDegreesPerTurn;
-        options.rotationDegrees = good ? *degrees : defaults.rotationDegrees;
+        // 0..359 as a save writes it, or -179..-1 as the view reads a turn back.
+        const bool back = !value.empty() && value.front() == '-';
+        const auto degrees = WholeNumber(back ? value.substr(1) : value);
+        const bool good =
+            degrees && (back ? *degrees > 0 && *degrees < kDegreesPerTurn / 2 : *degrees < kDegreesPerTurn);
+        options.rotationDegrees = good ? (back ? kDegreesPerTurn - *degrees : *degrees) : defaults.rotationDegrees;
         return good;
     }
     if (key == "latitude") {
-        const std::optional<double> degrees = LatitudeOfText(value);
+        // A French hand writes 48,85: one comma, and no point, is the decimal mark.
+        std::string text(value);
+        if (std::count(text.begin(), text.end(), ',') == 1 && text.find('.') == std::string::npos)
+            text[text.find(',')] = '.';
+        const std::optional<double> degrees = LatitudeOfText(text);
         options.latitudeDegrees = degrees ? degrees : defaults.latitudeDegrees;
         return degrees.has_value();
     }
@@ -145,12 +158,14 @@ bool KnownKey(std::string_view key)
     return key == "reticule" || key == "vue" || key == "rotation" || key == "latitude" || key == "nuit-eclat";
 }
 
-void NoteRefused(TViewOptions& options, std::string_view key, bool refused)
+void NoteRefused(TViewOptions& options, std::string_view key, std::string_view value, bool refused)
 {
     auto& list = options.refused;
-    const auto at = std::find(list.begin(), list.end(), key);
+    const auto at = std::find_if(list.begin(), list.end(), [&](const auto& kv) { return kv.first == key; });
     if (refused && at == list.end())
-        list.emplace_back(key);
+        list.emplace_back(std::string(key), std::string(value));
+    else if (refused)
+        at->second = std::string(value);
     if (!refused && at != list.end())
         list.erase(at); // a later line of the same key counts
 }
@@ -186,7 +201,7 @@ TViewOptions ParseViewOptions(std::string_view text)
         const std::string_view key = Trimmed(line.substr(0, equals));
         const std::string_view value = Trimmed(line.substr(equals + 1));
         if (KnownKey(key)) {
-            NoteRefused(options, key, !Apply(options, key, value));
+            NoteRefused(options, key, value, !Apply(options, key, value));
             continue;
         }
         auto& unknown = options.unknown;
@@ -214,6 +229,18 @@ std::string ViewOptionsText(const TViewOptions& options)
     for (const auto& [key, value] : options.unknown)
         text += key + '=' + value + '\n';
     return text;
+}
+
+std::string RefusedOptionsText(const TViewOptions& options)
+{
+    if (options.refused.empty())
+        return {};
+    std::string values;
+    for (const auto& [key, value] : options.refused)
+        values += (values.empty() ? "" : ", ") + key + '=' + VisibleText(value, kQuotedCharacters);
+    const bool one = options.refused.size() == 1;
+    return "options_quorvel.txt : " + std::string(one ? "valeur refusée (" : "valeurs refusées (") + values + ") ; "
+           + (one ? "valeur par défaut reprise" : "valeurs par défaut reprises");
 }
 
 TViewOptionsRead ReadViewOptions(const std::string& path)
@@ -364,6 +391,22 @@ std::optional<double> LatitudeOfParts(std::string_view degreesText, std::string_
         return std::nullopt;
     const double value = *degrees + *minutes / 60.0;
     return south ? -value : value;
+}
+
+std::optional<TWarning> LatitudePartsWarning(std::string_view degreesText, std::string_view minutesText)
+{
+    const auto degrees = WholeNumber(Trimmed(degreesText));
+    const auto minutes = WholeNumber(Trimmed(minutesText));
+    std::string reason;
+    if (degrees && *degrees > 89)
+        reason = "« " + std::to_string(*degrees) + " » est hors de la plage : les degrés de latitude vont de 0 à 89.\n";
+    if (minutes && *minutes > 59)
+        reason +=
+            "« " + std::to_string(*minutes) + " » est hors de la plage : les minutes de latitude vont de 0 à 59.\n";
+    if (reason.empty())
+        return std::nullopt;
+    return TWarning{TWarningKind::Latitude, "latitude hors plage",
+                    reason + "Le viseur garde la dernière latitude valable.", true, false};
 }
 
 int TurnedRotation(int rotationDegrees, int stepDegrees)

@@ -6,8 +6,10 @@
 // is "#" is a comment, and blank lines are skipped:
 //   reticule    horloge | horloge-annees | trois-etoiles | octant   (horloge)
 //   vue         renversee | droite | miroir                        (renversee)
-//   rotation    whole degrees 0..359                               (0)
-//   latitude    decimal degrees with a point, -90 < phi < 90       (none)
+//   rotation    whole degrees clockwise 0..359 (-179..-1 read too)  (0)
+//   latitude    decimal degrees, -90 < phi < 90                    (none)
+// The accented words (horloge-années, trois-étoiles, renversée) and a latitude with a
+// decimal comma (48,85) are read too; a save writes the plain forms above.
 //   nuit-eclat  100 | 70 | 50 | 35 | 25, per cent of night red    (100)
 // Read leniently: a key we do not know is kept and written back by the save (a newer
 // version's choices survive an older one); a bad value falls back to its default and
@@ -20,6 +22,7 @@
 
 #include "ReticleChoice.h"
 #include "Settings.h"
+#include "Warnings.h"
 
 #include <optional>
 #include <string>
@@ -35,8 +38,9 @@ struct TViewOptions {
     int nightBrightnessPercent = 100;
     // Lines of keys we do not know, key and value as read, in file order.
     std::vector<std::pair<std::string, std::string>> unknown;
-    // Keys whose value was refused, in file order, each once.
-    std::vector<std::string> refused;
+    // Keys whose value was refused, with the value as read, in file order, each key
+    // once (its last refused value).
+    std::vector<std::pair<std::string, std::string>> refused;
     // Something of the file was left out: lines past the bounds above.
     bool cut = false;
 
@@ -53,6 +57,11 @@ TViewOptions ParseViewOptions(std::string_view text);
 // The text a save writes: a comment line, the five keys (latitude only when there is
 // one), then the unknown keys as read; LF line ends.
 std::string ViewOptionsText(const TViewOptions& options);
+
+// What the view and the page say once of refused values, empty when none:
+// "options_quorvel.txt : valeurs refusées (reticule=octogone, rotation=400) ; valeurs
+// par défaut reprises" (in the singular for one).
+std::string RefusedOptionsText(const TViewOptions& options);
 
 // What a load found: the choices, or why the file that is there could not be read.
 struct TViewOptionsRead {
@@ -119,6 +128,11 @@ inline constexpr const char* kLatitudeTextForm =
 // digits (spaces around allowed), `south` for "S"; none when a text is not such a
 // number or the result is not strictly between -90 and 90.
 std::optional<double> LatitudeOfParts(std::string_view degreesText, std::string_view minutesText, bool south);
+
+// The latitude fields' texts that are whole numbers out of their range (degrees over
+// 89, minutes over 59), as the view marks them and says why; nothing when both are
+// within range or not yet numbers (half typed).
+std::optional<TWarning> LatitudePartsWarning(std::string_view degreesText, std::string_view minutesText);
 
 // The rotation turned by `stepDegrees` (any sign), brought back into 0..359.
 int TurnedRotation(int rotationDegrees, int stepDegrees);

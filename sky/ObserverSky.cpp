@@ -50,15 +50,53 @@ std::vector<double> EngravedDistances(const TCatalogueStar& star)
     return distances;
 }
 
-std::string Legend(TReticleChoice reticle, TViewOrientation orientation, int rotationDegrees)
+} // namespace
+
+std::string PlaceNoteText(const TObserverPlace& place)
 {
-    return "réticule " + ReticleName(reticle) + " · " + OrientationName(orientation) + " · rotation "
-           + std::to_string(rotationDegrees) + "°";
+    if (!place.latitudeDegrees)
+        return "Latitude inconnue : pôle nord, sans correction de réfraction";
+    std::string from = "saisie";
+    switch (place.latitudeSource.value_or(TPlaceSource::File)) {
+    case TPlaceSource::Gps:
+        from = "GPS";
+        break;
+    case TPlaceSource::Mount:
+        from = "monture";
+        break;
+    case TPlaceSource::CommandLine:
+        from = "ligne de commande";
+        break;
+    case TPlaceSource::Typed:
+    case TPlaceSource::File:
+        break;
+    }
+    return "latitude (" + from + ") : " + LatitudeShortText(*place.latitudeDegrees) + ", réfraction comprise";
+}
+
+namespace {
+
+// The warnings beneath the reading; a position drawn for a GPS's latitude and a
+// longitude that the same GPS contradicts says so where the latitude's source is said.
+void SetWarnings(TPolarPicture& picture, const std::vector<TWarning>& warnings)
+{
+    for (const TWarning& warning : warnings) {
+        picture.warningLine += (picture.warningLine.empty() ? "" : " · ") + warning.headline;
+        picture.warningReasons += (picture.warningReasons.empty() ? "" : "\n\n") + warning.reason;
+        picture.warningRed = picture.warningRed || warning.wrong;
+        picture.readingUntrusted = picture.readingUntrusted || warning.positionAtStake;
+    }
+    const bool gpsLatitude = picture.place.latitudeSource == TPlaceSource::Gps;
+    const bool gpsContradicts = std::any_of(warnings.begin(), warnings.end(), [](const TWarning& warning) {
+        return warning.kind == TWarningKind::GpsLongitude;
+    });
+    if (gpsLatitude && gpsContradicts)
+        picture.placeNote += "\nposition : latitude du GPS, mais longitude saisie que le GPS contredit";
 }
 
 // The view's picture of the stars tonight.
 TPolarPicture ViewPicture(const TReticleView& view, const TObserverPlace& place,
-                          const std::vector<TReticleStarPlace>& stars, const std::string& decimalSeparator)
+                          const std::vector<TReticleStarPlace>& stars, const TSkyRequest& request)
 {
     TPolarPicture picture;
     const bool south = SouthernHemisphere(place.latitudeDegrees);
@@ -67,8 +105,8 @@ TPolarPicture ViewPicture(const TReticleView& view, const TObserverPlace& place,
     picture.rotationDegrees = view.rotationDegrees;
     picture.starPattern = IsStarPattern(picture.reticle);
     picture.place = place;
-    picture.legend = Legend(picture.reticle, view.orientation, view.rotationDegrees);
-    picture.placeNote = PlaceNote(place);
+    picture.legend = ViewLegend(picture.reticle, view.orientation, view.rotationDegrees);
+    picture.placeNote = PlaceNoteText(place);
     SetDial(picture);
 
     // The pole star first (HemisphereStars' order); on the clock reticles only it.
@@ -110,7 +148,8 @@ TPolarPicture ViewPicture(const TReticleView& view, const TObserverPlace& place,
     const TPoleStarPlace& pole = stars.front().ofDate.place;
     picture.reading = ReadingText(ReticleReadingHours(chosen.angleDegrees, view.rotationDegrees));
     picture.details = std::string(poleStar.label) + "\nangle horaire : " + HourAngleText(pole.hourAngleHours)
-                      + "\ndistance polaire : " + PolarDistanceText(pole.polarDistanceArcmin, decimalSeparator);
+                      + "\ndistance polaire : " + PolarDistanceText(pole.polarDistanceArcmin, request.decimalSeparator);
+    SetWarnings(picture, request.warnings);
     return picture;
 }
 
@@ -133,8 +172,8 @@ TPolarPicture TipDial(const TPoleStarPlace& star, std::optional<double> displaye
     dial.stars.push_back(
         {TStarRole::Chosen, star.dialHours * kDegreesPerDialHour, star.polarDistanceArcmin, 0.0, name, false});
     dial.reading = DialText(star.dialHours);
-    dial.legend = "point plein : l'étoile ce soir ;\n"
-                  "point pâle : selon l'angle horaire affiché\n"
+    dial.legend = "point plein : position actuelle de l'étoile ;\n"
+                  "point pâle : position d'après l'angle horaire affiché\n"
                   "vue renversée du viseur";
     return dial;
 }
@@ -180,22 +219,37 @@ TObserverSky ObserverSkyOf(const TClockReading& reading, const TObserverInputs& 
     if (request.reticleStars || request.polarPicture)
         sky.reticleStars = ReticleStarsOfDate(sky.instant, sky.eastLongitudeDegrees, latitude);
     if (request.polarPicture)
-        sky.picture = ViewPicture(*request.polarPicture, place, sky.reticleStars, request.decimalSeparator);
+        sky.picture = ViewPicture(*request.polarPicture, place, sky.reticleStars, request);
     sky.lines = SkyOfDateLines(sky.sidereal, sky.poleStar, request.decimalSeparator);
     return sky;
 }
 
-TPolarPicture PictureWithoutSky(const TReticleView& view, const TObserverPlace& place, const std::string& problem)
+TPolarPicture PictureWithoutSky(const TReticleView& view, const TObserverPlace& place, const std::string& problem,
+                                const std::vector<TWarning>& warnings)
 {
     TPolarPicture picture;
     picture.ringArcmin = kClockRingArcmin;
     SetDial(picture);
     picture.place = place;
-    picture.legend = Legend(ReticleForHemisphere(view.reticle, SouthernHemisphere(place.latitudeDegrees)),
-                            view.orientation, view.rotationDegrees);
-    picture.placeNote = PlaceNote(place);
+    picture.legend = ViewLegend(ReticleForHemisphere(view.reticle, SouthernHemisphere(place.latitudeDegrees)),
+                                view.orientation, view.rotationDegrees);
+    picture.placeNote = PlaceNoteText(place);
     picture.details = problem;
+    SetWarnings(picture, warnings);
     return picture;
+}
+
+std::string RotationText(int rotationDegrees)
+{
+    const int rotation = SignedRotation(rotationDegrees);
+    const std::string sign = rotation > 0 ? "+" : rotation < 0 ? "−" : "";
+    return sign + std::to_string(rotation < 0 ? -rotation : rotation) + "°";
+}
+
+std::string ViewLegend(TReticleChoice reticle, TViewOrientation orientation, int rotationDegrees)
+{
+    return "réticule " + ReticleName(reticle) + " · " + OrientationName(orientation) + " · rotation "
+           + RotationText(rotationDegrees);
 }
 
 std::string ReticleName(TReticleChoice reticle)
@@ -232,28 +286,6 @@ std::string LatitudeShortText(double latitudeDegrees)
     char text[32];
     std::snprintf(text, sizeof text, "%d° %02d′ %s", parts.degrees, parts.minutes, parts.south ? "S" : "N");
     return text;
-}
-
-std::string PlaceNote(const TObserverPlace& place)
-{
-    if (!place.latitudeDegrees)
-        return "sans latitude : pôle nord, sans réfraction";
-    std::string from = "saisie :";
-    switch (place.latitudeSource.value_or(TPlaceSource::File)) {
-    case TPlaceSource::Gps:
-        from = "du GPS :";
-        break;
-    case TPlaceSource::Mount:
-        from = "de la monture :";
-        break;
-    case TPlaceSource::CommandLine:
-        from = "de la ligne de commande :";
-        break;
-    case TPlaceSource::Typed:
-    case TPlaceSource::File:
-        break;
-    }
-    return "latitude " + from + ' ' + LatitudeShortText(*place.latitudeDegrees) + ", réfraction comprise";
 }
 
 TSkyOfDate SkyOfDateFor(const TClockReading& reading, const TObserverInputs& inputs,

@@ -39,6 +39,7 @@
 #include "ReticleStars.h"
 #include "SkyOfDate.h"
 #include "SkyTexts.h"
+#include "Warnings.h"
 
 #include <cstddef>
 #include <optional>
@@ -77,6 +78,9 @@ struct TSkyRequest {
     // The view's choices: the polar picture for them. None: no picture.
     std::optional<TReticleView> polarPicture;
     std::string decimalSeparator = ","; // the locale's, for the lines' decimals
+    // The warnings the clock shows now (and the view's own), for the picture to carry
+    // beneath its reading.
+    std::vector<TWarning> warnings;
 };
 
 // One hour mark of the reticle's dial.
@@ -131,9 +135,17 @@ struct TPolarPicture {
 
     std::string reading;   // the chosen star's reading on the turned dial: "4 h 22"
     std::string details;   // its name, hour angle and polar distance, three lines
-    std::string legend;    // what the picture is: "réticule horloge · vue renversée · rotation 0°"
+    std::string legend;    // what the picture is: ViewLegend
     std::string placeNote; // the latitude and where it came from, or its absence
     TObserverPlace place;
+
+    // The warnings, beneath the reading: their headlines on one line ("heure fausse ·
+    // est et ouest inversés ?"), their reasons for its tooltip, one paragraph each;
+    // both empty when nothing is wrong or unchecked.
+    std::string warningLine;
+    std::string warningReasons;
+    bool warningRed = false;       // one of them is wrong (not only unchecked): the line red
+    bool readingUntrusted = false; // the position rests on one of them: the reading red too
 };
 
 // The sky of date of one clock reading, as far as it was asked for.
@@ -154,18 +166,28 @@ TObserverSky ObserverSkyOf(const TClockReading& reading, const TObserverInputs& 
 
 // The picture a view shows when the sky could not be computed for the clock reading
 // (a clock set far outside the calendar): an empty clock dial, the legend and the
-// place's note, and `problem` where the star's details stand.
-TPolarPicture PictureWithoutSky(const TReticleView& view, const TObserverPlace& place, const std::string& problem);
+// place's note, and `problem` where the star's details stand; the warnings as ever.
+TPolarPicture PictureWithoutSky(const TReticleView& view, const TObserverPlace& place, const std::string& problem,
+                                const std::vector<TWarning>& warnings = {});
 
 // The words of the choices, as the view's legend and its menu write them.
 std::string ReticleName(TReticleChoice reticle); // "horloge", "horloge et années", "trois étoiles", "Octant"
 std::string OrientationName(TViewOrientation orientation); // "vue renversée", "vue droite", "vue en miroir"
 
+// The engraved reticle's turn as the observer reads it (SignedRotation): "0°", "+30°",
+// "−30°" (a true minus sign), "+180°".
+std::string RotationText(int rotationDegrees);
+
+// The view's legend: "réticule horloge · vue renversée · rotation −30°".
+std::string ViewLegend(TReticleChoice reticle, TViewOrientation orientation, int rotationDegrees);
+
+// Where the latitude the sky is drawn for comes from, as the view and the page say it:
+// "latitude (GPS) : 48° 51′ N, réfraction comprise", or without one "Latitude
+// inconnue : pôle nord, sans correction de réfraction".
+std::string PlaceNoteText(const TObserverPlace& place);
+
 // A latitude for the observer, short, as the view writes it: "48° 51′ N".
 std::string LatitudeShortText(double latitudeDegrees);
-// The latitude the sky is computed for and where it came from, or its absence:
-// "latitude du GPS : 48° 51′ N, réfraction comprise".
-std::string PlaceNote(const TObserverPlace& place);
 
 // The sky of date of the six lines' instant: the sidereal times and the pole star.
 // Without a latitude: Polaris's apparent place, no refraction. With one (decimal

@@ -222,6 +222,14 @@ std::string ClockTooltip(const TClockJudgement& judgement)
     return "Heure " + judgement.word + " : " + judgement.reason;
 }
 
+std::optional<TWarning> ClockWarning(const TClockJudgement& judgement)
+{
+    if (judgement.verdict == TClockVerdict::Reliable)
+        return std::nullopt;
+    const bool wrong = judgement.verdict == TClockVerdict::Wrong;
+    return TWarning{TWarningKind::Clock, "heure " + judgement.word, ClockTooltip(judgement), wrong, wrong};
+}
+
 std::string ClockLine(const TClockJudgement& judgement)
 {
     return "horloge : " + judgement.word + " — " + judgement.reason;

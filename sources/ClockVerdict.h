@@ -24,6 +24,7 @@
 
 #include "Gpsd.h"
 #include "KernelClock.h"
+#include "Warnings.h"
 
 #include <cstdint>
 #include <functional>
@@ -138,6 +139,12 @@ std::string DurationText(double seconds);
 
 // The window's words for a judgement, for its tooltips: "Heure fausse : d'après...".
 std::string ClockTooltip(const TClockJudgement& judgement);
+
+// The judgement as the polar-scope view repeats it beneath its reading: "heure
+// fausse" (red, and the reading too: every position follows the clock) or "heure non
+// vérifiée" (said in the ordinary ink: nothing says it is wrong); nothing when the
+// clock is reliable. The reason is ClockTooltip's.
+std::optional<TWarning> ClockWarning(const TClockJudgement& judgement);
 
 // The tool's one line for a judgement: "horloge : fausse — d'après le GPS, ...".
 std::string ClockLine(const TClockJudgement& judgement);

@@ -135,10 +135,11 @@ public:
     void SetAddress(std::optional<TGpsdAddress> address);
     std::optional<TGpsdAddress> Address() const { return address_; }
 
-    // What gpsd has said, now.
-    const TGpsdState& State() const { return state_; }
-    // The latest fix, while gpsd is connected and its receiver sees the sky.
-    const std::optional<TGpsFix>& Fix() const { return state_.fix; }
+    // What gpsd has said, as the signals last told it: whoever reads it after a
+    // signal, or between two, sees what the window was told.
+    const TGpsdState& State() const { return told_; }
+    // The latest fix told, while gpsd is connected and its receiver sees the sky.
+    const std::optional<TGpsFix>& Fix() const { return told_.fix; }
 
     static constexpr int kRetryMilliseconds = 30000;
     // At most this much of gpsd's output is read in one turn of the event loop, and
@@ -181,8 +182,8 @@ private:
     QTimer* retry_ = nullptr;
     QTimer* slicePause_ = nullptr;
     QTimer* quiet_ = nullptr;
-    TGpsdState state_;
-    TGpsdState told_; // what the signals last told
+    TGpsdState state_; // what gpsd's reports say now
+    TGpsdState told_;  // what the signals last told: State()
     TGpsdReader reader_;
     QByteArray unfinished_; // the start of a line whose end has not come yet
 };

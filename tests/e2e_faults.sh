@@ -160,7 +160,7 @@ kill -STOP "$APP"
 STATUS=0
 QT_QPA_PLATFORM=offscreen timeout 10 "$WORK/quorvel" --gpsd=aucun >"$WORK/out" 2>"$WORK/err" || STATUS=$?
 [ "$STATUS" -eq 3 ] || fail "frozen: a second start ended with $STATUS"
-printf 'quorvel : une copie de l%shorloge semble figée (processus %s) : elle ne répond pas ; aucune seconde fenêtre n%sest ouverte.\n' "'" "$APP" "'" >"$WORK/want"
+printf 'quorvel : L%shorloge déjà ouverte (processus %s) ne répond pas ; aucune autre fenêtre n%sa été ouverte.\n' "'" "$APP" "'" >"$WORK/want"
 cmp -s "$WORK/err" "$WORK/want" || { cat "$WORK/err" >&2; fail "frozen: message"; }
 QT_QPA_PLATFORM=offscreen "$WORK/quorvel" --gpsd=aucun 2>/dev/null &
 WAITING=$!

@@ -21,18 +21,29 @@ TEST(LongitudeChecks, AgainstTheGpsAndTheZonesMeridian)
         {"GPS agrees", 2.35, 2.35, 1, ""},
         {"GPS 0.2 deg off: within", 2.55, 2.35, 1, ""},
         {"GPS 0.21 deg off", 2.56, 2.35, 1,
-         "longitude choisie : 2° 34′ est\nlongitude du GPS : 2° 21′ est\nCtrl+G reprend celle du GPS"},
+         "longitude choisie : 2° 34′ est\nlongitude du GPS : 2° 21′ est\nCtrl+G : prendre la longitude du GPS"},
         {"2.35 typed, 35 deg", 35, 2.35, 1,
-         "longitude choisie : 35° 00′ est\nlongitude du GPS : 2° 21′ est\nCtrl+G reprend celle du GPS"},
+         "longitude choisie : 35° 00′ est\nlongitude du GPS : 2° 21′ est\nCtrl+G : prendre la longitude du GPS"},
         {"GPS across the date line, near", -179.95, 179.95, 12, ""},
         {"GPS: the zone is not asked", -74, -74, 9, ""},
-        {"New York typed east", 73.98, {}, -5, "est et ouest inversés ?"},
+        {"New York typed east", 73.98, {}, -5, "73° 59′ est, loin du fuseau −5 (75° ouest) : est et ouest inversés ?"},
+        {"Denver typed east", 104.99, {}, -7, "104° 59′ est, loin du fuseau −7 (105° ouest) : est et ouest inversés ?"},
         {"New York typed west", -73.98, {}, -5, ""},
         {"UTC computer at 110 W", -110, {}, 0, ""},
         {"Paris 2 W: near both ways", -2.33, {}, 1, ""},
-        {"Sydney typed west", -151.2, {}, 10, "est et ouest inversés ?"},
+        {"Sydney typed west",
+         -151.2,
+         {},
+         10,
+         "151° 12′ ouest, loin du fuseau +10 (150° est) : est et ouest inversés ?"},
         {"just within 52.5", 52.5, {}, 0, ""},
-        {"Tokyo zone +9 at 140 W", -140, {}, 9, "est et ouest inversés ?"},
+        {"Tokyo zone +9 at 140 W",
+         -140,
+         {},
+         9,
+         "140° 00′ ouest, loin du fuseau +9 (135° est) : est et ouest inversés ?"},
+        {"zone +12 at 170 W", -170, {}, 12, ""},
+        {"zone -12 typed 175 E", 175, {}, -12, ""},
         {"zone +12 at 178 W (Fiji-like)", -178, {}, 12, ""},
     };
     for (const Case& c : cases) {
@@ -61,6 +72,23 @@ TEST(LongitudeChecks, TheGpsLongitudeAsTheControlsTakeIt)
         EXPECT_EQ(choice.eastWestIndex, c.side) << c.east;
         EXPECT_EQ(LongitudeText(c.east), c.text) << c.east;
     }
+}
+
+// Typing on after the rule replaced a text by "0": the tooltip quotes what the
+// observer typed, not the edit's text.
+TEST(LongitudeChecks, TheTooltipQuotesWhatWasTyped)
+{
+    struct Case {
+        const char* quoted;
+        const char* text;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"a", "0b", "ab"}, {"ab", "0c", "abc"}, {"2.", "035x", "2.35x"},
+        {"x", "y0", "yx"}, {"a", "b", "b"},     {"", "0.", "."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TypedSinceReplacement(c.quoted, c.text), c.typed) << c.quoted << " + " << c.text;
 }
 
 TEST(LongitudeChecks, EditTooltips)

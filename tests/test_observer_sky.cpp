@@ -267,27 +267,30 @@ TEST(PolarPicture, TheLegendAndTheNoteSayWhatIsDrawnAndForWhere)
         const char* note;
     };
     const Case cases[] = {
-        {{}, {}, "réticule horloge · vue renversée · rotation 0°", "sans latitude : pôle nord, sans réfraction"},
+        {{},
+         {},
+         "réticule horloge · vue renversée · rotation 0°",
+         "Latitude inconnue : pôle nord, sans correction de réfraction"},
         {{TReticleChoice::ClockAndYears, TViewOrientation::Straight, 5},
          PlaceOfLatitude(45.0, S::Gps),
-         "réticule horloge et années · vue droite · rotation 5°",
-         "latitude du GPS : 45° 00′ N, réfraction comprise"},
+         "réticule horloge et années · vue droite · rotation +5°",
+         "latitude (GPS) : 45° 00′ N, réfraction comprise"},
         {{TReticleChoice::ThreeStars, TViewOrientation::Mirror, 300},
          PlaceOfLatitude(-33.87, S::CommandLine),
-         "réticule Octant · vue en miroir · rotation 300°",
-         "latitude de la ligne de commande : 33° 52′ S, réfraction comprise"},
+         "réticule Octant · vue en miroir · rotation −60°",
+         "latitude (ligne de commande) : 33° 52′ S, réfraction comprise"},
         {{},
          PlaceOfLatitude(48.85, S::Typed),
          "réticule horloge · vue renversée · rotation 0°",
-         "latitude saisie : 48° 51′ N, réfraction comprise"},
+         "latitude (saisie) : 48° 51′ N, réfraction comprise"},
         {{},
          PlaceOfLatitude(48.85, S::File),
          "réticule horloge · vue renversée · rotation 0°",
-         "latitude saisie : 48° 51′ N, réfraction comprise"},
+         "latitude (saisie) : 48° 51′ N, réfraction comprise"},
         {{},
          PlaceOfLatitude(-0.5, S::Mount),
          "réticule horloge · vue renversée · rotation 0°",
-         "latitude de la monture : 0° 30′ S, réfraction comprise"},
+         "latitude (monture) : 0° 30′ S, réfraction comprise"},
     };
     for (const Case& c : cases) {
         const TPolarPicture picture = PictureFor(c.view, c.place);
@@ -301,6 +304,90 @@ TEST(PolarPicture, TheLegendAndTheNoteSayWhatIsDrawnAndForWhere)
         EXPECT_EQ(none.details, "date refusée");
         EXPECT_TRUE(none.stars.empty());
         EXPECT_TRUE(none.reading.empty());
+    }
+}
+
+// The engraved reticle's turn as the observer reads it: -179 ... +180, a true minus.
+TEST(PolarPicture, TheRotationReadsFromMinus179ToPlus180)
+{
+    const std::pair<int, const char*> cases[] = {{0, "0°"},      {1, "+1°"},    {180, "+180°"},
+                                                 {181, "−179°"}, {330, "−30°"}, {359, "−1°"},
+                                                 {-30, "−30°"},  {720, "0°"},   {-180, "+180°"}};
+    for (const auto& [degrees, text] : cases)
+        EXPECT_EQ(RotationText(degrees), text) << degrees;
+}
+
+// The clock's warnings beneath the reading: their headlines on one line, their reasons
+// in its tooltip; red when one is wrong, the reading red when the position rests on
+// one; a position from a GPS's latitude and a longitude the GPS contradicts says so.
+TEST(PolarPicture, TheWarningsGoBeneathTheReading)
+{
+    const TWarning unverified{TWarningKind::Clock, "heure non vérifiée", "Heure non vérifiée : pourquoi.", false,
+                              false};
+    const TWarning wrong{TWarningKind::Clock, "heure fausse", "Heure fausse : pourquoi.", true, true};
+    const TWarning eastWest{TWarningKind::EastWest, "est et ouest inversés ?", "loin du fuseau", true, false};
+    const TWarning gps{TWarningKind::GpsLongitude, "longitude contredite par le GPS", "longitudes", true, true};
+    struct Case {
+        const char* what;
+        std::vector<TWarning> warnings;
+        TObserverPlace place;
+        const char* line;
+        const char* reasons;
+        bool red;
+        bool untrusted;
+        bool gpsNote;
+    };
+    const Case cases[] = {
+        {"none", {}, {}, "", "", false, false, false},
+        {"only unchecked",
+         {unverified},
+         {},
+         "heure non vérifiée",
+         "Heure non vérifiée : pourquoi.",
+         false,
+         false,
+         false},
+        {"a suspicion", {eastWest}, {}, "est et ouest inversés ?", "loin du fuseau", true, false, false},
+        {"a wrong clock and a suspicion",
+         {wrong, eastWest},
+         {},
+         "heure fausse · est et ouest inversés ?",
+         "Heure fausse : pourquoi.\n\nloin du fuseau",
+         true,
+         true,
+         false},
+        {"the GPS's latitude, its longitude refused",
+         {gps},
+         PlaceOfLatitude(48.85, S::Gps),
+         "longitude contredite par le GPS",
+         "longitudes",
+         true,
+         true,
+         true},
+        {"a typed latitude, the GPS's longitude refused",
+         {gps},
+         PlaceOfLatitude(48.85, S::Typed),
+         "longitude contredite par le GPS",
+         "longitudes",
+         true,
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSkyRequest request;
+        request.polarPicture = TReticleView{};
+        request.warnings = c.warnings;
+        const TPolarPicture picture = *ObserverSkyOf(kLocal, kParisChoices, c.place, request).picture;
+        const TPolarPicture none = PictureWithoutSky(TReticleView{}, c.place, "date refusée", c.warnings);
+        for (const TPolarPicture* p : {&picture, &none}) {
+            EXPECT_EQ(p->warningLine, c.line);
+            EXPECT_EQ(p->warningReasons, c.reasons);
+            EXPECT_EQ(p->warningRed, c.red);
+            EXPECT_EQ(p->readingUntrusted, c.untrusted);
+            EXPECT_EQ(p->placeNote.find("longitude saisie que le GPS contredit") != std::string::npos, c.gpsNote)
+                << p->placeNote;
+        }
     }
 }
 
@@ -325,8 +412,10 @@ TEST(PolarPicture, TheTipsDialShowsTonightsStarAndTheDisplayedOne)
         EXPECT_DOUBLE_EQ(dial.stars[0].angleDegrees, ReticleDialHours(3.25, star.star->south) * 30.0);
         EXPECT_EQ(dial.stars[1].role, TStarRole::Chosen);
         EXPECT_DOUBLE_EQ(dial.stars[1].angleDegrees, star.dialHours * 30.0);
-        EXPECT_EQ(dial.legend, "point plein : l'étoile ce soir ;\npoint pâle : selon l'angle horaire affiché\n"
-                               "vue renversée du viseur");
+        EXPECT_EQ(
+            dial.legend,
+            "point plein : position actuelle de l'étoile ;\npoint pâle : position d'après l'angle horaire affiché\n"
+            "vue renversée du viseur");
         // The tip's lines are the pole star's only.
         EXPECT_TRUE(sky.lines.meanSiderealTime.empty());
         EXPECT_EQ(sky.lines.dial, "réticule : " + DialText(star.dialHours));

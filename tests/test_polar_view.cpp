@@ -310,7 +310,8 @@ TEST_F(PolarViewTest, TheReadingIsLargeAndMatchesTheTooltipsDial)
     // Without a latitude: Polaris unrefracted, as the tooltip shows it.
     const TPoleStarPlace polaris = PoleStarOfDate({2026, 12, 16, 20, 15, 0}, kEastLongitude);
     EXPECT_EQ(view->Reading->text().toStdString(), ReadingText(polaris.dialHours));
-    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("sans latitude : pôle nord, sans réfraction")));
+    EXPECT_TRUE(
+        view->Note->text().contains(QStringLiteral("Latitude inconnue : pôle nord, sans correction de réfraction")));
     const QImage image = view->Reading->grab().toImage();
     const QColor ink = view->Reading->palette().color(QPalette::WindowText);
     int top = image.height(), bottom = -1;
@@ -345,7 +346,7 @@ TEST_F(PolarViewTest, TheOctantSouthOfTheEquatorShowsItsFourStars)
     view->Refresh();
     EXPECT_EQ(view->Drawing->Picture().stars.size(), 3u);
     EXPECT_TRUE(view->Orientation->text().contains(QStringLiteral("trois étoiles")));
-    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("du GPS")));
+    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("latitude (GPS) : ")));
 }
 
 // The stars' names on the star reticles, the reticle turned through a whole turn: each
@@ -397,11 +398,13 @@ TEST_F(PolarViewTest, ChoicesAreSavedASecondAfterTheChangeAndAtClose)
     Open("futur=garde\nrotation=999\n");
     TPolarView* view = OpenView();
     // The refused value is named once.
-    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("« rotation »"))) << view->Note->text().toStdString();
+    EXPECT_TRUE(view->Note->text().contains(
+        QStringLiteral("options_quorvel.txt : valeur refusée (rotation=999) ; valeur par défaut reprise")))
+        << view->Note->text().toStdString();
     view->Drawing->setFocus();
     QTest::keyClick(view->Drawing, Qt::Key_Right);
     EXPECT_EQ(view->Options().rotationDegrees, 1);
-    EXPECT_FALSE(view->Note->text().contains(QStringLiteral("« rotation »")));
+    EXPECT_FALSE(view->Note->text().contains(QStringLiteral("rotation=999")));
     QTest::qWait(400);
     EXPECT_EQ(Read("options_quorvel.txt"), "futur=garde\nrotation=999\n"); // not yet
     QTest::qWait(900);
@@ -413,6 +416,50 @@ TEST_F(PolarViewTest, ChoicesAreSavedASecondAfterTheChangeAndAtClose)
     form_->close();
     EXPECT_NE(Read("options_quorvel.txt").find("\nvue=droite\n"), std::string::npos);
     EXPECT_EQ(Read("config_quorvel.txt"), kSettings);
+}
+
+// A latitude out of range typed in the view is marked, said beneath the reading with
+// its reason, and the last whole latitude stands until the observer mends it.
+TEST_F(PolarViewTest, ALatitudeOutOfRangeTypedInTheViewIsMarked)
+{
+    Open("latitude=48.85\n");
+    TPolarView* view = OpenView();
+    const auto red = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                count += qRed(p) >= 150 && qGreen(p) < 60 && qBlue(p) < 60;
+            }
+        return count;
+    };
+    EXPECT_EQ(red(view->LatitudeDegrees), 0);
+    EXPECT_FALSE(view->Warning->text().contains(QStringLiteral("latitude")));
+    // "9" then "5": the 9 would already count, as any whole latitude on the way does;
+    // the field is set to it without typing, and the "5" typed.
+    view->LatitudeDegrees->setText(QStringLiteral("9"));
+    view->LatitudeDegrees->end(false);
+    QTest::keyClicks(view->LatitudeDegrees, QStringLiteral("5"));
+    EXPECT_EQ(view->LatitudeDegrees->text(), QStringLiteral("95"));
+    ASSERT_TRUE(view->Latitude());
+    EXPECT_NEAR(*view->Latitude(), 48.85, 1e-9);
+    EXPECT_GT(red(view->LatitudeDegrees), 20);
+    EXPECT_EQ(red(view->LatitudeMinutes), 0);
+    EXPECT_TRUE(view->Warning->text().contains(QStringLiteral("latitude hors plage")))
+        << view->Warning->text().toStdString();
+    EXPECT_TRUE(view->Warning->toolTip().contains(
+        QStringLiteral("« 95 » est hors de la plage : les degrés de latitude vont de 0 à 89.")));
+    EXPECT_TRUE(view->LatitudeDegrees->toolTip().startsWith(QStringLiteral("« 95 » est hors de la plage")));
+    EXPECT_GT(red(view->Warning), 20);
+
+    // Mended: the mark goes, the new latitude counts.
+    view->LatitudeDegrees->selectAll();
+    QTest::keyClicks(view->LatitudeDegrees, QStringLiteral("45"));
+    EXPECT_EQ(red(view->LatitudeDegrees), 0);
+    EXPECT_FALSE(view->Warning->text().contains(QStringLiteral("latitude")));
+    ASSERT_TRUE(view->Latitude());
+    EXPECT_NEAR(*view->Latitude(), 45.85, 1e-9);
 }
 
 // quorvel --latitude: the view's latitude for this run, over the options file's,
@@ -449,7 +496,7 @@ TEST_F(PolarViewTest, TheCommandLinesLatitudeHoldsForTheRunWithoutReplacingTheFi
     TPolarView* view = form_->PolarView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Latitude(), -33.87);
-    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("latitude de la ligne de commande : 33° 52′ S")))
+    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("latitude (ligne de commande) : 33° 52′ S")))
         << view->Note->text().toStdString();
     EXPECT_TRUE(view->Details->text().contains(QStringLiteral("σ"))) << view->Details->text().toStdString();
     EXPECT_EQ(view->LatitudeSide->currentText(), QStringLiteral("S"));
@@ -472,7 +519,7 @@ TEST_F(PolarViewTest, TheCommandLinesLatitudeHoldsForTheRunWithoutReplacingTheFi
     view->Refresh();
     ASSERT_TRUE(view->Latitude().has_value());
     EXPECT_NEAR(*view->Latitude(), -(40 + 52 / 60.0), 1e-9);
-    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("latitude saisie : 40° 52′ S")))
+    EXPECT_TRUE(view->Note->text().contains(QStringLiteral("latitude (saisie) : 40° 52′ S")))
         << view->Note->text().toStdString();
     view->SaveOptionsIfPending();
     EXPECT_NE(Read("options_quorvel.txt").find("latitude=-40.8666"), std::string::npos) << Read("options_quorvel.txt");

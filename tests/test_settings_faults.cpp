@@ -220,7 +220,8 @@ TEST(LoadFaults, APathThatIsNoPlainFileIsReportedAsSuch)
     const Case cases[] = {
         {"no file: the first start", [](const std::string&) {}, std::nullopt},
         {"a plain file", [](const std::string& p) { WriteBytes(p, kOld); }, std::nullopt},
-        {"a folder", [](const std::string& p) { fs::create_directory(p); }, "Ce n'est pas un fichier ordinaire"},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); },
+         "Le fichier de réglages est un dossier, pas un fichier"},
         {"a named pipe", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "Ce n'est pas un fichier ordinaire"},
         {"a loop of links", [](const std::string& p) { fs::create_symlink(p, p); }, "Nom de fichier incorrect"},
     };

@@ -6,6 +6,7 @@
 
 #include "Look.h"
 #include "ObserverSky.h"
+#include "PolarView.h"
 #include "Reticle.h"
 #include "SkyTexts.h"
 #include "SkyTips.h"
@@ -14,10 +15,12 @@
 #include "WindowTesting.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -229,6 +232,51 @@ TEST_F(SkyTipsTest, HourAngleTipShowsThePoleStarOfDateAndTheReticle)
     EXPECT_EQ(SixTexts(),
               (std::vector<std::string>{expected.localTimeLine, expected.universalTimeLine, expected.dateLine,
                                         expected.julianDayLine, expected.siderealTime, expected.hourAngle}));
+}
+
+// South of the equator the hour angle's tip follows the observer's one place, whoever
+// gave it, with no GPS: σ Octantis where the observer typed a southern latitude in the
+// view, or gave one with --latitude or in the options file.
+TEST_F(SkyTipsTest, SouthOfTheEquatorTheHourAngleTipShowsSigmaOctantisWithoutAGps)
+{
+    struct Case {
+        const char* what;
+        const char* options;               // the options file's, before the window starts
+        std::function<void(TForm1&)> give; // once the window runs
+    };
+    const Case cases[] = {
+        {"--latitude", "", [](TForm1& form) { form.OfferLatitude(TPlaceSource::CommandLine, -33.87); }},
+        {"typed in the view", "",
+         [](TForm1& form) {
+             ASSERT_TRUE(WaitUntil([&] { return form.Placed(); }));
+             form.OpenPolarView();
+             TPolarView* view = form.PolarView();
+             view->LatitudeSide->setCurrentIndex(2);
+             view->LatitudeDegrees->setText(QStringLiteral("33"));
+             view->LatitudeMinutes->clear();
+             QTest::keyClicks(view->LatitudeMinutes, QStringLiteral("52"));
+             view->hide();
+         }},
+        {"the options file", "latitude=-33.87\n", [](TForm1&) {}},
+    };
+    const std::string options = dir_.filePath(QStringLiteral("options_quorvel.txt")).toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form_.reset();
+        WriteFileBytes(options, c.options);
+        form_ = MakeForm();
+        form_->SetClock([this] { return reading_; });
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        form_->Timer1Timer();
+        c.give(*form_);
+        EXPECT_FALSE(form_->Gpsd()->Fix());
+        Hover(form_->Label8);
+        ASSERT_TRUE(WaitUntil([&] { return TipShown("PoleStarTip"); }));
+        const QString text = Tip("PoleStarTip")->Text->text();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("étoile polaire : σ Octantis\n"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Polaris")));
+    }
 }
 
 // Night vision (every pixel red on black, none brighter than red 200) reaches the tip

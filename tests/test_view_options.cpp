@@ -33,7 +33,7 @@ struct OptionsCase {
     std::optional<double> latitude;
     int nightBrightness;
     std::vector<std::pair<std::string, std::string>> unknown;
-    std::vector<std::string> refused;
+    std::vector<std::pair<std::string, std::string>> refused; // key, value as read
 };
 
 using R = TReticleChoice;
@@ -80,15 +80,23 @@ const OptionsCase kCases[] = {
      {{"futur", "1"}, {"affichage", "grand écran"}},
      {}},
     {"bad values fall back, each named once",
-     "reticule=spirale\nvue=Droite\nrotation=360\nrotation=-5\nlatitude=48,85\nnuit-eclat=60\n",
+     "reticule=spirale\nvue=Droite\nrotation=360\nrotation=-180\nlatitude=48,8,5\nnuit-eclat=60\n",
      R::Clock,
      V::Inverted,
      0,
      std::nullopt,
      100,
      {},
-     {"reticule", "vue", "rotation", "latitude", "nuit-eclat"}},
-    {"latitude at the poles refused", "latitude=90\n", R::Clock, V::Inverted, 0, std::nullopt, 100, {}, {"latitude"}},
+     {{"reticule", "spirale"}, {"vue", "Droite"}, {"rotation", "-180"}, {"latitude", "48,8,5"}, {"nuit-eclat", "60"}}},
+    {"latitude at the poles refused",
+     "latitude=90\n",
+     R::Clock,
+     V::Inverted,
+     0,
+     std::nullopt,
+     100,
+     {},
+     {{"latitude", "90"}}},
     {"latitude not a number",
      "latitude=nan\nrotation=1e2\n",
      R::Clock,
@@ -97,13 +105,31 @@ const OptionsCase kCases[] = {
      std::nullopt,
      100,
      {},
-     {"latitude", "rotation"}},
+     {{"latitude", "nan"}, {"rotation", "1e2"}}},
     {"the last line of a key counts",
      "rotation=abc\nrotation=12\nvue=miroir\nvue=droite\n",
      R::Clock,
      V::Straight,
      12,
      std::nullopt,
+     100,
+     {},
+     {}},
+    {"accented words, a decimal comma, a turn back",
+     "reticule=trois-étoiles\nvue=renversée\nlatitude=48,85\nrotation=-30\n",
+     R::ThreeStars,
+     V::Inverted,
+     330,
+     48.85,
+     100,
+     {},
+     {}},
+    {"the accented years' reticle, a southern comma",
+     "reticule=horloge-années\nlatitude=-33,87\nrotation=-179\n",
+     R::ClockAndYears,
+     V::Inverted,
+     181,
+     -33.87,
      100,
      {},
      {}},
@@ -148,6 +174,24 @@ TEST_F(ViewOptionsFile, TableOfFiles)
     }
 }
 
+// The refused values named once, as read, control characters made visible.
+TEST(ViewOptions, RefusedValuesAreNamedWithWhatWasRead)
+{
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"rotation=12\n", ""},
+        {"reticule=octogone\n", "options_quorvel.txt : valeur refusée (reticule=octogone) ; valeur par défaut reprise"},
+        {"reticule=octogone\nrotation=400\n",
+         "options_quorvel.txt : valeurs refusées (reticule=octogone, rotation=400) ; valeurs par défaut reprises"},
+        {"vue=a\x1b[2Jb\n", "options_quorvel.txt : valeur refusée (vue=a\xe2\x90\x9b[2Jb) ; valeur par défaut reprise"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RefusedOptionsText(ParseViewOptions(c.file)), c.text) << c.file;
+}
+
 TEST_F(ViewOptionsFile, SaveKeepsUnknownKeysAndReadsBackTheSame)
 {
     Write("reticule=trois-etoiles\r\nfutur=1\r\nrotation=abc\r\nlatitude=-12.5\r\n");
@@ -164,6 +208,19 @@ TEST_F(ViewOptionsFile, SaveKeepsUnknownKeysAndReadsBackTheSame)
     TViewOptions again = LoadViewOptions(Path());
     options.refused.clear(); // the bad rotation was saved as its default
     EXPECT_EQ(again, options);
+}
+
+// What an observer wrote by hand in French is saved back in the plain forms.
+TEST_F(ViewOptionsFile, HandWrittenFormsAreSavedPlain)
+{
+    Write("vue=renversée\nreticule=trois-étoiles\nlatitude=48,85\nrotation=-30\n");
+    SaveViewOptions(Path(), LoadViewOptions(Path()));
+    EXPECT_EQ(Read(), "# quorvel : options du viseur polaire\n"
+                      "reticule=trois-etoiles\n"
+                      "vue=renversee\n"
+                      "rotation=330\n"
+                      "latitude=48.85\n"
+                      "nuit-eclat=100\n");
 }
 
 TEST_F(ViewOptionsFile, NeverTouchesTheFiveLineFile)
@@ -334,6 +391,32 @@ TEST(ViewOptions, LatitudeFields)
             EXPECT_NEAR(*latitude, *c.latitude, 1e-12) << c.degrees << " " << c.minutes;
         }
     }
+    // Out of range, the fields are marked and say why; half typed, nothing yet.
+    struct Marked {
+        const char* degrees;
+        const char* minutes;
+        const char* reason; // nullptr: no mark
+    };
+    const Marked marked[] = {
+        {"48", "51", nullptr},
+        {"", "", nullptr},
+        {"4a", "7", nullptr},
+        {"95", "10", "« 95 » est hors de la plage : les degrés de latitude vont de 0 à 89.\n"},
+        {"90", "0", "« 90 » est hors de la plage : les degrés de latitude vont de 0 à 89.\n"},
+        {"45", "60", "« 60 » est hors de la plage : les minutes de latitude vont de 0 à 59.\n"},
+        {"99", "99",
+         "« 99 » est hors de la plage : les degrés de latitude vont de 0 à 89.\n"
+         "« 99 » est hors de la plage : les minutes de latitude vont de 0 à 59.\n"},
+    };
+    for (const Marked& m : marked) {
+        const std::optional<TWarning> warning = LatitudePartsWarning(m.degrees, m.minutes);
+        ASSERT_EQ(warning.has_value(), m.reason != nullptr) << m.degrees << " " << m.minutes;
+        if (warning) {
+            EXPECT_EQ(warning->headline, "latitude hors plage");
+            EXPECT_EQ(warning->reason, std::string(m.reason) + "Le viseur garde la dernière latitude valable.");
+        }
+    }
+
     const TLatitudeParts paris = LatitudePartsOf(48.85);
     EXPECT_EQ(paris.degrees, 48);
     EXPECT_EQ(paris.minutes, 51);

@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "LongitudeChecks.h"
+#include "PolarView.h"
 #include "RealGpsd.h"
 #include "Unit1.h"
 #include "WindowSources.h"
@@ -364,7 +365,9 @@ TEST_F(WindowChecksTest, WithoutGpsEastAndWestSwappedAgainstTheZoneAreFlagged)
         auto form = MakeForm(QuietWindowSources());
         const QImage box = form->RadioGroup1->grab().toImage();
         EXPECT_EQ(RedPixels(box.copy(0, 0, box.width(), 14)) > 0, c.flagged);
-        EXPECT_EQ(form->RadioGroup1->toolTip(), c.flagged ? QStringLiteral("est et ouest inversés ?") : QString());
+        EXPECT_EQ(form->RadioGroup1->toolTip(),
+                  c.flagged ? QStringLiteral("73° 59′ est, loin du fuseau −5 (75° ouest) : est et ouest inversés ?")
+                            : QString());
     }
 }
 
@@ -402,9 +405,13 @@ TEST_F(WindowChecksTest, ATypedTextTheRuleReplacedStaysVisibleUntilTheObserverLe
     QTest::keyClick(form->LabeledEdit2, Qt::Key_Backspace);
     EXPECT_EQ(RedPixels(form->LabeledEdit2->grab().toImage()), 0);
 
-    // Emptied: the mark goes with the text.
+    // Typing on after the replacement: the tooltip quotes what was typed, not "0c".
     degrees->setFocus();
-    QTest::keyClicks(degrees, QStringLiteral("x"));
+    degrees->selectAll();
+    QTest::keyClicks(degrees, QStringLiteral("abc"));
+    EXPECT_EQ(degrees->text(), QStringLiteral("0"));
+    EXPECT_TRUE(degrees->toolTip().startsWith(QStringLiteral("« abc » n'est pas un nombre entier")))
+        << degrees->toolTip().toStdString();
     EXPECT_GT(RedPixels(degrees->grab().toImage()), 20);
     degrees->selectAll();
     QTest::keyClick(degrees, Qt::Key_Delete);
@@ -417,6 +424,170 @@ TEST_F(WindowChecksTest, ATextTheSettingsFileGaveIsNoTypingAndIsNotMarked)
     auto form = MakeForm(QuietWindowSources());
     EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("0"));
     EXPECT_EQ(RedPixels(form->LabeledEdit1->grab().toImage()), 0);
+}
+
+// ---------------------------------------------------------------- the polar-scope view
+
+// The view beside the clock, once its picture follows the window's state.
+TPolarView* OpenView(TForm1& form)
+{
+    EXPECT_TRUE(WaitUntil([&] { return form.Placed(); }));
+    form.OpenPolarView();
+    TPolarView* view = form.PolarView();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+    view->Refresh();
+    return view;
+}
+
+// What the observer at the eyepiece sees of the warnings: the red of the line under
+// the reading, and of the reading.
+struct ViewWarningSeen {
+    bool line = false;  // the line shows
+    int lineRed = 0;    // its red pixels
+    int readingRed = 0; // the reading's red pixels
+    bool underReading = false;
+};
+
+ViewWarningSeen SeeWarnings(TPolarView* view)
+{
+    const QImage whole = Grab(view);
+    const auto red = [&](QWidget* w) { return RedPixels(PixelsOf(whole, view, w)); };
+    ViewWarningSeen seen;
+    seen.line = view->Warning->isVisible() && !view->Warning->text().isEmpty();
+    seen.lineRed = seen.line ? red(view->Warning) : 0;
+    seen.readingRed = red(view->Reading);
+    seen.underReading = view->Warning->geometry().top() >= view->Reading->geometry().bottom()
+                        && view->Warning->geometry().bottom() < view->Drawing->geometry().top();
+    return seen;
+}
+
+// Every warning the clock shows, the view shows beneath its reading in the same words
+// (its tooltip is the clock's); the reading itself red when the position cannot be
+// trusted. Nothing when all agree.
+TEST_F(WindowChecksTest, ThePolarViewCarriesTheClocksWarningsUnderItsReading)
+{
+    struct Case {
+        const char* what;
+        const char* settings;
+        TZoneOffsets computer;
+        TKernelClockState kernel;
+        std::optional<double> gpsLongitude; // a GPS on time, at 48.85 N and this longitude
+        const char* line;                   // the line's text, empty: no line
+        bool lineRed;
+        bool readingRed;
+        std::function<QString(TForm1&)> clockTip; // the clock's tooltip the view's repeats
+    };
+    const auto caption = [](TForm1& f) { return f.Label4->toolTip(); };
+    const auto eastWest = [](TForm1& f) { return f.RadioGroup1->toolTip(); };
+    const auto localTime = [](TForm1& f) { return f.Label1->toolTip(); };
+    const Case cases[] = {
+        {"all agree",
+         "13\r\n0\r\n2\r\n20\r\n0\r\n",
+         {3600, 0},
+         Synchronised(),
+         std::nullopt,
+         "",
+         false,
+         false,
+         nullptr},
+        {"zone guard on",
+         "13\r\n0\r\n2\r\n20\r\n0\r\n",
+         {7200, 3600},
+         Synchronised(),
+         std::nullopt,
+         "fuseau horaire ou heure d'été à revoir",
+         true,
+         true,
+         caption},
+        {"a GPS far from the typed longitude",
+         "13\r\n0\r\n35\r\n0\r\n0\r\n",
+         {3600, 0},
+         Unsynchronised(),
+         2.35,
+         "longitude contredite par le GPS",
+         true,
+         true,
+         eastWest},
+        {"east and west swapped",
+         "7\r\n0\r\n73\r\n59\r\n0\r\n",
+         {-18000, 0},
+         Synchronised(),
+         std::nullopt,
+         "est et ouest inversés ?",
+         true,
+         false,
+         eastWest},
+        {"a clock no witness vouches for",
+         "13\r\n0\r\n2\r\n20\r\n0\r\n",
+         {3600, 0},
+         Unsynchronised(),
+         std::nullopt,
+         "heure non vérifiée",
+         false,
+         false,
+         localTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettings(c.settings);
+        std::unique_ptr<FakeGpsd> gpsd;
+        TWindowSources sources = Sources(c.kernel, std::nullopt);
+        sources.zoneOffsets = [computer = c.computer] { return computer; };
+        if (c.gpsLongitude) {
+            gpsd = std::make_unique<FakeGpsd>(0, 48.85, *c.gpsLongitude);
+            sources.gpsd = gpsd->Address();
+        }
+        auto form = MakeForm(sources);
+        if (gpsd) {
+            ASSERT_TRUE(WaitUntil([&] { return form->Gpsd()->Fix().has_value(); }));
+        }
+        TPolarView* view = OpenView(*form);
+        const ViewWarningSeen seen = SeeWarnings(view);
+        EXPECT_EQ(view->Warning->text(), QString::fromUtf8(c.line));
+        EXPECT_EQ(seen.line, *c.line != '\0');
+        EXPECT_EQ(seen.lineRed > 20, c.lineRed) << seen.lineRed;
+        EXPECT_EQ(seen.readingRed > 20, c.readingRed) << seen.readingRed;
+        if (seen.line) {
+            EXPECT_TRUE(seen.underReading);
+            EXPECT_EQ(view->Warning->toolTip(), c.clockTip(*form));
+        } else {
+            EXPECT_EQ(RedPixels(Grab(view)), 0);
+        }
+        // The GPS's latitude with a longitude the GPS contradicts: the place says so.
+        EXPECT_EQ(view->Note->text().contains(QStringLiteral("longitude saisie que le GPS contredit")),
+                  c.gpsLongitude.has_value())
+            << view->Note->text().toStdString();
+    }
+}
+
+// The marks of the longitude edits, as the observer types.
+TEST_F(WindowChecksTest, ThePolarViewShowsAReplacedTextAndAnOutOfRangeLongitude)
+{
+    WriteSettings("13\r\n0\r\n2\r\n20\r\n0\r\n");
+    TWindowSources sources = Sources(Synchronised(), std::nullopt);
+    sources.zoneOffsets = [] { return TZoneOffsets{3600, 0}; };
+    auto form = MakeForm(sources);
+    TPolarView* view = OpenView(*form);
+    EXPECT_FALSE(SeeWarnings(view).line);
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->LabeledEdit1->setFocus();
+    form->LabeledEdit1->selectAll();
+    QTest::keyClicks(form->LabeledEdit1, QStringLiteral("x"));
+    view->Refresh();
+    ViewWarningSeen seen = SeeWarnings(view);
+    EXPECT_EQ(view->Warning->text(), QStringLiteral("longitude : case remise à 0"));
+    EXPECT_GT(seen.lineRed, 20);
+    EXPECT_EQ(seen.readingRed, 0);
+    EXPECT_EQ(view->Warning->toolTip(), form->LabeledEdit1->toolTip());
+
+    form->LabeledEdit2->setFocus();
+    form->LabeledEdit2->selectAll();
+    QTest::keyClicks(form->LabeledEdit2, QStringLiteral("75"));
+    view->Refresh();
+    EXPECT_EQ(view->Warning->text(), QStringLiteral("longitude hors plage"));
+    EXPECT_TRUE(view->Warning->toolTip().startsWith(QStringLiteral("« 75 » est hors de la plage")));
+    EXPECT_GT(SeeWarnings(view).lineRed, 20);
 }
 
 // ---------------------------------------------------------------- a real gpsd
@@ -449,6 +620,7 @@ TEST_F(WindowChecksTest, ARealGpsdFedThroughAPseudoTerminal)
     QObject::connect(&feed, &QTimer::timeout, [&] { gpsd->Send(ahead); });
     feed.start(1000);
 
+    WriteSettings("12\r\n0\r\n2\r\n21\r\n0\r\n"); // UTC, the computer's; the receiver's 2° 21′ east
     auto clocks = std::make_shared<SteppableClocks>();
     TWindowSources sources =
         Sources(Unsynchronised(), TGpsdAddress{QStringLiteral("127.0.0.1"), static_cast<quint16>(port)});
@@ -459,6 +631,9 @@ TEST_F(WindowChecksTest, ARealGpsdFedThroughAPseudoTerminal)
     EXPECT_EQ(RedPixels(form->Label1->grab().toImage()), 0);
     EXPECT_TRUE(form->Label1->toolTip().startsWith(QStringLiteral("Heure fiable : d'après le GPS")))
         << form->Label1->toolTip().toStdString();
+    // The view at the eyepiece: nothing to warn of.
+    TPolarView* view = OpenView(*form);
+    EXPECT_FALSE(SeeWarnings(view).line) << view->Warning->text().toStdString();
     ASSERT_TRUE(form->Gpsd()->Fix() && form->Gpsd()->Fix()->latitudeDegrees);
     EXPECT_NEAR(*form->Gpsd()->Fix()->latitudeDegrees, 48.85, 1e-6);
 
@@ -470,6 +645,20 @@ TEST_F(WindowChecksTest, ARealGpsdFedThroughAPseudoTerminal)
     EXPECT_EQ(form->Label1->toolTip(),
               QStringLiteral("Heure fausse : d'après le GPS, l'horloge de l'ordinateur retarde de 10 min. L'heure "
                              "sidérale et l'angle horaire retardent d'autant."));
+    // The view follows within its quarter second: the line and the reading red, the
+    // clock's words in the line's tooltip; by night red 200, as the clock's.
+    ASSERT_TRUE(WaitUntil([&] { return SeeWarnings(view).readingRed > 20; }, 3000));
+    EXPECT_EQ(view->Warning->text(), QStringLiteral("heure fausse"));
+    EXPECT_GT(SeeWarnings(view).lineRed, 20);
+    EXPECT_EQ(view->Warning->toolTip(), form->Label1->toolTip());
+    form->SetNightVision(true);
+    const QImage night = PixelsOf(Grab(view), view, view->Warning);
+    int bright = 0;
+    for (int y = 0; y < night.height(); ++y)
+        for (int x = 0; x < night.width(); ++x)
+            bright += night.pixel(x, y) == qRgb(200, 0, 0);
+    EXPECT_GT(bright, 0);
+    form->SetNightVision(false);
 
     // gpsd stops: the computer's clock is as wrong as before, and the alarm stays.
     feed.stop();

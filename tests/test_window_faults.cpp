@@ -238,7 +238,8 @@ TEST_F(WindowFaults, APathThatIsNoFileIsReportedAndLeftAlone)
     form->show();
     const SeenBox box = CloseErrorBox(5000);
     ASSERT_TRUE(box.seen);
-    EXPECT_EQ(box.text, QStringLiteral("Ce n'est pas un fichier ordinaire.\nFichier : ") + SettingsFile());
+    EXPECT_EQ(box.text,
+              QStringLiteral("Le fichier de réglages est un dossier, pas un fichier.\nFichier : ") + SettingsFile());
     // A box at close would hold close() in its own loop: a timer answers it there.
     bool boxAtClose = false;
     QTimer::singleShot(300, [&boxAtClose] {

@@ -93,7 +93,7 @@ TEST(ZoneGuard, SaysBothOffsetsAndTheConsequenceInFrench)
               "Fuseau horaire et heure d'été choisis : UTC+1 h.\n"
               "Heure de l'ordinateur : UTC+2 h.\n"
               "Le fuseau +1 et l'heure d'été +1 conviendraient.\n"
-              "Le temps universel, le jour julien et le temps sidéral sont décalés de 1 h.");
+              "Le temps universel, le jour julien et le temps sidéral sont décalés d'une heure.");
     EXPECT_EQ(CheckZoneChoice({kHour, 0}, 13, 0).tooltip, "");
     EXPECT_EQ(CheckZoneChoice({kHour, 0}, -1, -1).tooltip,
               "Fuseau horaire et heure d'été choisis : UTC-14 h.\n"

@@ -264,6 +264,10 @@ TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs,
 
     Reading = new QLabel(this);
     Reading->setObjectName(QStringLiteral("Reading"));
+    Warning = new QLabel(this);
+    Warning->setObjectName(QStringLiteral("Warning"));
+    Warning->setWordWrap(true);
+    Warning->hide();
     Details = new QLabel(this);
     Details->setObjectName(QStringLiteral("Details"));
     Details->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -303,6 +307,7 @@ TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs,
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(2);
     layout->addLayout(header);
+    layout->addWidget(Warning);
     layout->addWidget(Drawing, 1);
     layout->addWidget(Orientation);
     layout->addWidget(Note);
@@ -312,13 +317,7 @@ TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs,
     const TViewOptionsRead read = ReadViewOptions(optionsPath_);
     options_ = WithChanges(read.options, changes_);
     readNote_ = QString::fromStdString(ViewOptionsReadNote(read));
-    if (!options_.refused.empty()) {
-        QStringList keys;
-        for (const std::string& key : options_.refused)
-            keys << QStringLiteral("« %1 »").arg(QString::fromStdString(key));
-        refusedNote_ = QStringLiteral("options_quorvel.txt : valeur refusée pour %1, remise par défaut")
-                           .arg(keys.join(QStringLiteral(", ")));
-    }
+    refusedNote_ = QString::fromStdString(RefusedOptionsText(options_));
     place_.Offer(TPlaceSource::File, options_.latitudeDegrees);
     ShowLatitudeFields();
 
@@ -353,16 +352,41 @@ void TPolarView::ShowLatitudeFields()
     const std::optional<double> latitude = Latitude();
     if (!latitude) {
         LatitudeSide->setCurrentIndex(0);
+        MarkLatitudeFields();
         return;
     }
     const TLatitudeParts parts = LatitudePartsOf(*latitude);
     LatitudeDegrees->setText(QString::number(parts.degrees));
     LatitudeMinutes->setText(QString::number(parts.minutes));
     LatitudeSide->setCurrentIndex(parts.south ? 2 : 1);
+    MarkLatitudeFields();
+}
+
+void TPolarView::MarkLatitudeFields()
+{
+    const std::string degrees = LatitudeDegrees->text().toStdString();
+    const std::string minutes = LatitudeMinutes->text().toStdString();
+    const bool typed = LatitudeSide->currentIndex() > 0;
+    const std::optional<TWarning> before = latitudeWarning_;
+    latitudeWarning_ = typed ? LatitudePartsWarning(degrees, minutes) : std::nullopt;
+    const bool degreesOut = typed && LatitudePartsWarning(degrees, "0").has_value();
+    const bool minutesOut = typed && LatitudePartsWarning("0", minutes).has_value();
+    if (LatitudeDegrees->property("editMark").toBool() != degreesOut)
+        MarkEdit(LatitudeDegrees, degreesOut);
+    if (LatitudeMinutes->property("editMark").toBool() != minutesOut)
+        MarkEdit(LatitudeMinutes, minutesOut);
+    const QString reason = latitudeWarning_ ? QString::fromStdString(latitudeWarning_->reason) : QString();
+    LatitudeDegrees->setToolTip(degreesOut ? reason : QString());
+    LatitudeMinutes->setToolTip(minutesOut ? reason : QString());
+    if (latitudeWarning_ != before) {
+        dirty_ = true;
+        Refresh();
+    }
 }
 
 void TPolarView::LatitudeTyped()
 {
+    MarkLatitudeFields();
     std::optional<double> latitude;
     if (LatitudeSide->currentIndex() > 0) {
         latitude = LatitudeOfParts(LatitudeDegrees->text().toStdString(), LatitudeMinutes->text().toStdString(),
@@ -590,7 +614,8 @@ void TPolarView::contextMenuEvent(QContextMenuEvent* event)
 void TPolarView::Tick()
 {
     const TPolarViewInputs inputs = inputs_();
-    if (!dirty_ && SameReading(inputs.reading, lastReading_) && SameObserver(inputs.observer, lastObserver_))
+    if (!dirty_ && SameReading(inputs.reading, lastReading_) && SameObserver(inputs.observer, lastObserver_)
+        && inputs.warnings == lastWarnings_)
         return;
     Refresh();
 }
@@ -600,19 +625,33 @@ void TPolarView::Refresh()
     const TPolarViewInputs inputs = inputs_();
     lastReading_ = inputs.reading;
     lastObserver_ = inputs.observer;
+    lastWarnings_ = inputs.warnings;
     dirty_ = false;
 
     const TObserverPlace place = place_.Place();
     TSkyRequest request;
     request.polarPicture = TReticleView{options_.reticle, options_.view, options_.rotationDegrees};
     request.decimalSeparator = inputs.decimalSeparator;
+    request.warnings = inputs.warnings;
+    if (latitudeWarning_)
+        request.warnings.push_back(*latitudeWarning_);
     TPolarPicture picture;
     try {
         picture = std::move(*ObserverSkyOf(inputs.reading, inputs.observer, place, request).picture);
     } catch (const std::exception& error) {
-        picture = PictureWithoutSky(*request.polarPicture, place, error.what());
+        picture = PictureWithoutSky(*request.polarPicture, place, error.what(), request.warnings);
     }
     Reading->setText(QString::fromStdString(picture.reading));
+    // The warnings in the clock's own red (MarkZoneGuard: by night red 200, underlined).
+    const QString reasons = QString::fromStdString(picture.warningReasons);
+    Warning->setText(QString::fromStdString(picture.warningLine));
+    Warning->setToolTip(reasons);
+    Warning->setVisible(!picture.warningLine.empty());
+    Reading->setToolTip(reasons);
+    if (Warning->property("zoneGuard").toBool() != picture.warningRed)
+        MarkZoneGuard(Warning, picture.warningRed);
+    if (Reading->property("zoneGuard").toBool() != picture.readingUntrusted)
+        MarkZoneGuard(Reading, picture.readingUntrusted);
     Details->setText(QString::fromStdString(picture.details));
     Orientation->setText(QString::fromStdString(picture.legend));
     QString note = QString::fromStdString(picture.placeNote);

@@ -4,6 +4,10 @@
 // that draws the observer's own reticle large, centred on the true celestial pole, with
 // tonight's stars on it, and says in large figures where the pole star goes on it.
 //
+// Beneath the reading it repeats every warning the clock shows, in the clock's words
+// (core/Warnings.h), red as the clock draws them; the reading itself turns red when
+// the position it gives rests on one of them.
+//
 // It computes only while it is shown: a 250 ms timer runs from its show to its hide and
 // asks the sky again only when the clock's second, the observer's choices or the
 // view's own choices changed. Nothing of it exists before it is first opened.
@@ -19,6 +23,7 @@
 #include "ObserverPlace.h"
 #include "ObserverSky.h"
 #include "ViewOptions.h"
+#include "Warnings.h"
 
 #include <QRectF>
 #include <QWidget>
@@ -35,9 +40,10 @@ class QTimer;
 
 // What the view needs from the clock for one refresh.
 struct TPolarViewInputs {
-    TClockReading reading;        // the clock reading of the window's tick
-    TObserverInputs observer;     // zone, summer time, longitude
-    std::string decimalSeparator; // the locale's
+    TClockReading reading;          // the clock reading of the window's tick
+    TObserverInputs observer;       // zone, summer time, longitude
+    std::string decimalSeparator;   // the locale's
+    std::vector<TWarning> warnings; // every warning the clock shows now
 };
 
 // The reticle and the stars, drawn square in the middle of the widget from the sky's
@@ -119,7 +125,8 @@ public:
     void Refresh();
 
     TPolarDrawing* Drawing = nullptr;
-    QLabel* Reading = nullptr;     // the pole star's reading, large: "4 h 22"
+    QLabel* Reading = nullptr;     // the pole star's reading, large: "4 h 22"; red when the position rests on a warning
+    QLabel* Warning = nullptr;     // beneath it, the clock's warnings (red), their reasons in its tooltip
     QLabel* Details = nullptr;     // its name, hour angle and distance
     QLabel* Orientation = nullptr; // reticle, orientation and rotation
     QLabel* Note = nullptr;        // where the latitude comes from, refused options
@@ -140,6 +147,7 @@ private:
     void KeepOptions();     // the options wait for their save
     void SaveOptions();     // the save, now
     void LatitudeTyped();
+    void MarkLatitudeFields(); // a value out of range red, and said beneath the reading
     void ShowLatitudeFields();
     void Tick();
     void TakePlace();                 // beside placeClock_, clear of placeDisplays_()
@@ -158,6 +166,8 @@ private:
     bool dirty_ = true;
     TClockReading lastReading_;
     TObserverInputs lastObserver_;
+    std::vector<TWarning> lastWarnings_;
+    std::optional<TWarning> latitudeWarning_; // the latitude fields hold a value out of range
     const QWidget* placeClock_ = nullptr;
     std::function<QRect()> placeDisplays_;
 };

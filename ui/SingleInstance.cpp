@@ -179,8 +179,7 @@ std::string TSingleInstance::ServerPath(const std::string& settingsPath)
 std::string TSingleInstance::FrozenText(pid_t pid)
 {
     const std::string which = pid > 0 ? " (processus " + std::to_string(pid) + ")" : std::string();
-    return "quorvel : une copie de l'horloge semble figée" + which
-           + " : elle ne répond pas ; aucune seconde fenêtre n'est ouverte.\n";
+    return "quorvel : L'horloge déjà ouverte" + which + " ne répond pas ; aucune autre fenêtre n'a été ouverte.\n";
 }
 
 std::string TSingleInstance::TooLongText()

@@ -131,14 +131,12 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
     ReadLocaleForms();
 
     // The sky of date in the tooltips of the sidereal time and the hour angle.
-    // The tips place the pole star for the GPS's latitude only.
+    // The tips place the pole star for the observer's one place, as the view does:
+    // typed in the view, a GPS's, a mount's, --latitude's, the options file's. South of
+    // the equator, σ Octantis.
     auto* skyTips = new TSkyTips(this, [this] {
-        return TSkyTipInputs{clock_(),
-                             ObserverInputs(),
-                             localeForms_.decimalSeparator,
-                             shownHourAngle_,
-                             place_.PlaceAmong({TPlaceSource::Gps}),
-                             ClockTooltip(clockJudgement_)};
+        return TSkyTipInputs{clock_(),        ObserverInputs(), localeForms_.decimalSeparator,
+                             shownHourAngle_, place_.Place(),   ClockTooltip(clockJudgement_)};
     });
     skyTips->Watch(GroupBox3, TSkyTipKind::SiderealTime);
     skyTips->Watch(Label6, TSkyTipKind::SiderealTime);
@@ -355,23 +353,35 @@ void TForm1::CheckLongitudeChoice()
         gpsLongitude = gpsd_->Fix()->longitudeDegrees;
     const TObserverInputs inputs = ObserverInputs();
     const double chosen = (inputs.degrees + inputs.minutes / 60.0) * (inputs.eastWestIndex == 0 ? 1.0 : -1.0);
-    const TLongitudeCheck check = CheckLongitude(chosen, gpsLongitude, ZoneOffsetOfItem(inputs.zoneIndex));
+    longitudeCheck_ = CheckLongitude(chosen, gpsLongitude, ZoneOffsetOfItem(inputs.zoneIndex));
     JudgeMounts();
     const QString mountTips = MountTips(true);
-    longitudeFlagged_ = check.on || !mountTips.isEmpty();
-    QString tooltip = FromUtf8(check.tooltip);
+    longitudeFlagged_ = longitudeCheck_.on || !mountTips.isEmpty();
+    QString tooltip = FromUtf8(longitudeCheck_.tooltip);
     if (!mountTips.isEmpty())
         tooltip += (tooltip.isEmpty() ? QString() : QStringLiteral("\n")) + mountTips;
     RadioGroup1->setToolTip(tooltip);
     const auto joined = [&tooltip](const TEditMark& mark) {
-        if (mark.tooltip.isEmpty())
+        if (!mark.shown)
             return tooltip;
-        return tooltip.isEmpty() ? mark.tooltip : mark.tooltip + QStringLiteral("\n") + tooltip;
+        const QString own = FromUtf8(mark.shown->reason);
+        return tooltip.isEmpty() ? own : own + QStringLiteral("\n") + tooltip;
     };
     LabeledEdit1->setToolTip(joined(degreesMark_));
     LabeledEdit2->setToolTip(joined(minutesMark_));
     if (RadioGroup1->property("zoneGuard").toBool() != longitudeFlagged_)
         MarkZoneGuard(RadioGroup1, longitudeFlagged_);
+}
+
+std::vector<TWarning> TForm1::Warnings() const
+{
+    std::vector<TWarning> warnings;
+    for (const std::optional<TWarning>& warning :
+         {ClockWarning(clockJudgement_), ZoneGuardWarning(zoneGuard_), LongitudeWarning(longitudeCheck_),
+          degreesMark_.shown, minutesMark_.shown})
+        if (warning)
+            warnings.push_back(*warning);
+    return warnings;
 }
 
 void TForm1::TakeGpsLongitude()
@@ -569,7 +579,7 @@ void TForm1::OpenPolarView()
         polarView_ = new TPolarView(
             this,
             [this] {
-                return TPolarViewInputs{clock_(), ObserverInputs(), localeForms_.decimalSeparator};
+                return TPolarViewInputs{clock_(), ObserverInputs(), localeForms_.decimalSeparator, Warnings()};
             },
             place_, ViewOptionsPath(settingsPath_), viewChanges_,
             [this](const TSaveOutcome& outcome) { ReportSaveOutcome(outcome, viewSaveFailureTold_); });
@@ -629,7 +639,8 @@ void TForm1::SetZoneOffsetsSource(std::function<TZoneOffsets()> zoneOffsets)
 
 void TForm1::CheckZoneGuard()
 {
-    const TZoneGuard guard = CheckZoneChoice(zoneOffsets_(), ComboBox1->ItemIndex(), ComboBox2->ItemIndex());
+    zoneGuard_ = CheckZoneChoice(zoneOffsets_(), ComboBox1->ItemIndex(), ComboBox2->ItemIndex());
+    const TZoneGuard& guard = zoneGuard_;
     const QString tooltip = QString::fromStdString(guard.tooltip);
     for (QLabel* caption : {Label4, Label5}) {
         caption->setToolTip(tooltip);
@@ -716,31 +727,32 @@ void TForm1::LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value)
         // What the observer typed stays visible until they leave the edit with a
         // text that parses, or empty it; the file's own texts are no typing.
         TEditMark& mark = edit == LabeledEdit1 ? degreesMark_ : minutesMark_;
-        if (typed.empty())
-            mark.replacedTooltip.clear();
-        else if (!loading_)
-            mark.replacedTooltip = FromUtf8(ReplacedTextTooltip(typed));
+        if (typed.empty()) {
+            mark.replaced.reset();
+            mark.typed.clear();
+        } else if (!loading_) {
+            // Typing on after a replacement: the tooltip quotes all the observer typed.
+            mark.typed = mark.replaced ? TypedSinceReplacement(mark.typed, typed) : typed;
+            mark.replaced = ReplacedTextWarning(mark.typed);
+        }
         edit->setText(QString::fromUtf8(kEditReplacementText.data(), kEditReplacementText.size()));
     }
 }
 
 void TForm1::UpdateEditMark(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees)
 {
-    QString tooltip = mark.replacedTooltip;
-    if (tooltip.isEmpty())
-        if (const std::optional<std::string> range = OutOfRangeTooltip(value, degrees))
-            tooltip = FromUtf8(*range);
-    const bool wasOn = !mark.tooltip.isEmpty();
-    mark.tooltip = tooltip;
-    if (wasOn != !tooltip.isEmpty())
-        MarkEdit(edit, !tooltip.isEmpty());
+    const bool wasOn = mark.shown.has_value();
+    mark.shown = mark.replaced ? mark.replaced : OutOfRangeWarning(value, degrees);
+    if (wasOn != mark.shown.has_value())
+        MarkEdit(edit, mark.shown.has_value());
 }
 
 void TForm1::EditFinished(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees)
 {
-    if (mark.replacedTooltip.isEmpty() || ApplyEditRule(edit->text().toStdString()).replaceByZero)
+    if (!mark.replaced || ApplyEditRule(edit->text().toStdString()).replaceByZero)
         return;
-    mark.replacedTooltip.clear();
+    mark.replaced.reset();
+    mark.typed.clear();
     UpdateEditMark(edit, mark, value, degrees);
     CheckLongitudeChoice();
 }

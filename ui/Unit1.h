@@ -22,10 +22,13 @@
 #include "Gpsd.h"
 #include "Indi.h"
 #include "LocalClock.h"
+#include "LongitudeChecks.h"
 #include "ObserverPlace.h"
 #include "Settings.h"
 #include "Tick.h"
 #include "ViewOptions.h"
+#include "Warnings.h"
+#include "ZoneGuard.h"
 
 #include <QWidget>
 
@@ -104,6 +107,9 @@ public:
     // the "est/ouest" caption red, both longitudes in the tooltips.
     void CheckLongitudeChoice();
     bool LongitudeFlagged() const { return longitudeFlagged_; }
+    // Every warning the window shows now (the clock's verdict, the zone guard, the
+    // longitude's checks, the edits' marks), as the polar-scope view repeats them.
+    std::vector<TWarning> Warnings() const;
     // Ctrl+G: the GPS's longitude into the edits and the side, as the observer's choice.
     void TakeGpsLongitude();
 
@@ -204,8 +210,9 @@ private:
     // The mark of a typed text the rule replaced, or of a value out of range: the
     // edit's border and text red, the tooltip quoting it.
     struct TEditMark {
-        QString replacedTooltip; // set from the replacement until cleared
-        QString tooltip;         // what the edit's tooltip says of it, empty when unmarked
+        std::optional<TWarning> replaced; // set from the replacement until cleared
+        std::string typed;                // what the observer typed since, as the tooltip quotes it
+        std::optional<TWarning> shown;    // what the edit is marked for (its tooltip), none when unmarked
     };
     void UpdateEditMark(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees);
     void EditFinished(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees);
@@ -241,6 +248,8 @@ private:
     TEditMark degreesMark_, minutesMark_;
     bool loading_ = false; // the settings load sets the edits: no observer typed that
     bool longitudeFlagged_ = false;
+    TLongitudeCheck longitudeCheck_;
+    TZoneGuard zoneGuard_;
     std::int32_t zoneGuardMinute_ = -1; // the clock's minute of the last check
     bool zoneGuardOn_ = false;
     QString pendingError_; // reported once the window is on screen

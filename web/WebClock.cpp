@@ -175,12 +175,8 @@ TPageContent TWebClock::Content(std::string& json)
     for (const auto& [value, degrees] : {std::pair{inputs_.degrees, true}, std::pair{inputs_.minutes, false}})
         if (const std::optional<std::string> range = OutOfRangeTooltip(value, degrees))
             content.warnings.push_back(*range);
-    if (!options_.refused.empty()) {
-        std::string keys;
-        for (const std::string& key : options_.refused)
-            keys += (keys.empty() ? "" : ", ") + key;
-        content.warnings.push_back("options du viseur refusées (valeurs par défaut prises) : " + keys);
-    }
+    if (!options_.refused.empty())
+        content.warnings.push_back(RefusedOptionsText(options_));
 
     // The place, by the one rule of its witnesses: the GPS's, a mount's site, the
     // view's options file.
@@ -208,7 +204,7 @@ TPageContent TWebClock::Content(std::string& json)
     }
     const TObserverPlace place = candidates.Place();
     const std::optional<double> latitude = place.latitudeDegrees;
-    content.placeNote = PlaceNote(place);
+    content.placeNote = PlaceNoteText(place);
 
     try {
         json = StateJson(ScriptJson(reading, forms, inputs_, true, latitude), judgement.word, content.warnings);
@@ -258,8 +254,7 @@ TPageContent TWebClock::Content(std::string& json)
         content.details = std::string(poleStar.label) + " · angle horaire " + HourAngleText(pole.hourAngleHours)
                           + " · distance polaire "
                           + PolarDistanceText(pole.polarDistanceArcmin, forms.decimalSeparator);
-        content.legend = "réticule " + ReticleName(reticle) + " · " + OrientationName(options_.view) + " · rotation "
-                         + std::to_string(options_.rotationDegrees) + "°";
+        content.legend = ViewLegend(reticle, options_.view, options_.rotationDegrees);
     } catch (const std::exception& error) {
         content.details = error.what();
         if (json.empty())
