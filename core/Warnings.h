@@ -4,7 +4,7 @@
 // form the polar-scope view repeats it beneath its reading: a few words for the view's
 // line and, for its tooltip, the clock's own tooltip word for word. Each check writes
 // its words where it judges (ZoneGuard.h, LongitudeChecks.h, ClockVerdict.h,
-// ViewOptions.h); the view and the window only carry them.
+// ViewOptions.h, MountCheck.h); the view and the window only carry them.
 
 #include <string>
 
@@ -15,6 +15,7 @@ enum class TWarningKind {
     EastWest,     // without GPS: east and west swapped, by the zone's meridian
     Longitude,    // a longitude edit: a typed text replaced, a value out of range
     Latitude,     // the view's latitude fields: a value out of range
+    Mount,        // a mount's time, offset or site differs from the clock's
 };
 
 struct TWarning {

@@ -329,6 +329,20 @@ std::string MountObserverSourceName(std::optional<TPlaceSource> source)
     return "viseur polaire";
 }
 
+std::optional<TWarning> MountWarning(const TMountJudgement& judgement)
+{
+    if (judgement.verdict != TMountVerdict::Differs)
+        return std::nullopt;
+    std::string what = judgement.siteDiffers && judgement.timeDiffers ? "site et heure"
+                       : judgement.siteDiffers                        ? "site"
+                                                                      : "heure";
+    TWarning warning;
+    warning.kind = TWarningKind::Mount;
+    warning.headline = "monture « " + judgement.device + " » : " + what;
+    warning.reason = judgement.tip;
+    return warning;
+}
+
 std::optional<double> MountWitnessLatitude(const TMountState& mount, double observerEastLongitude)
 {
     if (!mount.siteKnown || !mount.latitude || !mount.eastLongitude)

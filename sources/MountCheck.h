@@ -16,6 +16,7 @@
 #include "ClockVerdict.h"
 #include "ObserverChoices.h"
 #include "ObserverPlace.h"
+#include "Warnings.h"
 
 #include <cstdint>
 #include <optional>
@@ -111,6 +112,12 @@ struct TMountJudgement {
 };
 
 TMountJudgement JudgeMount(const TMountState& mount, const TMountObserver& observer);
+
+// A mount that differs, as the view repeats it beneath its reading: "monture
+// « X » : site" (or "heure", or both) with the tooltip's words as its reason. None for
+// a mount that agrees, or that was not judged (the clock's own warning says why).
+// The view's position does not rest on the mount: its reading stays in ink.
+std::optional<TWarning> MountWarning(const TMountJudgement& judgement);
 
 // A mount's latitude as a witness of the observer's place: only from a site someone
 // set (neither unread nor the drivers' 0/0) and whose longitude agrees with the

@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "Controls.h"
+#include "PolarView.h"
 #include "RealIndi.h"
 #include "Unit1.h"
 #include "WindowSources.h"
@@ -81,6 +82,20 @@ TEST(WindowMount, ASiteTenDegreesOffIsRedUntilCtrlMSetsTheMount)
     EXPECT_GT(RedPixels(form->Label1->grab().toImage()), 0);
     EXPECT_TRUE(form->Label1->toolTip().contains(QStringLiteral("décalage non réglé")))
         << form->Label1->toolTip().toStdString();
+    // The polar-scope view carries it beneath its reading, in the clock's words; its
+    // reading stays in ink: the position drawn does not rest on the mount.
+    ASSERT_TRUE(WaitUntil([&] { return form->Placed(); }));
+    form->OpenPolarView();
+    TPolarView* view = form->PolarView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    view->Refresh();
+    EXPECT_TRUE(view->Warning->text().contains(QStringLiteral("monture « Telescope Simulator » : site et heure")))
+        << view->Warning->text().toStdString();
+    EXPECT_TRUE(
+        view->Warning->toolTip().contains(QStringLiteral("Monture « Telescope Simulator » : longitude 12° 21′")))
+        << view->Warning->toolTip().toStdString();
+    EXPECT_GT(RedPixels(view->Warning->grab().toImage()), 0);
+    EXPECT_EQ(RedPixels(view->Reading->grab().toImage()), 0);
     // A mount set for another place says nothing of this one's latitude.
     EXPECT_FALSE(form->Place().Candidate(TPlaceSource::Mount));
 
@@ -100,6 +115,8 @@ TEST(WindowMount, ASiteTenDegreesOffIsRedUntilCtrlMSetsTheMount)
         << form->RadioGroup1->toolTip().toStdString() << form->Label1->toolTip().toStdString();
     EXPECT_EQ(RedPixels(form->RadioGroup1->grab().toImage()), 0);
     EXPECT_EQ(RedPixels(form->Label1->grab().toImage()), 0);
+    view->Refresh();
+    EXPECT_FALSE(view->Warning->text().contains(QStringLiteral("monture"))) << view->Warning->text().toStdString();
     EXPECT_NEAR(std::stod(server.Value("GEOGRAPHIC_COORD.LONG")), 2.35, 1e-6);
     EXPECT_NEAR(std::stod(server.Value("TIME_UTC.OFFSET")), 1.0, 1e-9);
     // Its site now agrees: its latitude is the place's witness, where no other is.

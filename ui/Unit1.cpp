@@ -381,6 +381,9 @@ std::vector<TWarning> TForm1::Warnings() const
           degreesMark_.shown, minutesMark_.shown})
         if (warning)
             warnings.push_back(*warning);
+    for (const TMountJudgement& judgement : mountJudgements_)
+        if (const std::optional<TWarning> warning = MountWarning(judgement))
+            warnings.push_back(*warning);
     return warnings;
 }
 
