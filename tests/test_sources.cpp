@@ -4,6 +4,7 @@
 #include "ClockVerdict.h"
 #include "Gpsd.h"
 #include "KernelClock.h"
+#include "LoopbackListener.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -689,15 +690,9 @@ TEST_F(GpsdClientTest, ANameThatTakesLongToResolveNeverHoldsTheClock)
 // and the window hears of the fix a few times a second, not once a report.
 TEST_F(GpsdClientTest, AFloodingGpsdLeavesTheEventLoopFree)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const TLoopbackListener loopback = ListenOnLoopback();
+    ASSERT_GE(loopback.fd, 0);
+    const int listener = loopback.fd;
 
     // Reports of a receiver that sees the sky, each a millisecond later than the one
     // before: every one changes the fix.
@@ -715,7 +710,7 @@ TEST_F(GpsdClientTest, AFloodingGpsdLeavesTheEventLoopFree)
 
     TGpsdClient client;
     QSignalSpy told(&client, &TGpsdClient::FixChanged);
-    client.SetAddress(TGpsdAddress{QStringLiteral("127.0.0.1"), ntohs(address.sin_port)});
+    client.SetAddress(TGpsdAddress{QStringLiteral("127.0.0.1"), loopback.port});
     ASSERT_TRUE(WaitUntil([&] { return client.Fix().has_value(); }));
 
     // Two seconds of flood, with a tick every 20 ms of the loop measured.
@@ -773,16 +768,10 @@ TEST_F(GpsdClientTest, RetriesEveryThirtySecondsWhileNoGpsdAnswersAndNeverBlocks
 TEST_F(GpsdClientTest, TheToolWaitsAtMostItsTimeForAFix)
 {
     // The tool's blocking question, against a server in a thread of its own.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    const TGpsdAddress where{QStringLiteral("127.0.0.1"), ntohs(address.sin_port)};
+    const TLoopbackListener loopback = ListenOnLoopback();
+    ASSERT_GE(loopback.fd, 0);
+    const int listener = loopback.fd;
+    const TGpsdAddress where{QStringLiteral("127.0.0.1"), loopback.port};
 
     // First a gpsd that answers with a fix 10 minutes ahead, then one that says
     // nothing: the second question ends after its 300 ms, without a fix.

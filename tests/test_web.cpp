@@ -7,6 +7,7 @@
 #include "HttpServer.h"
 #include "KernelClock.h"
 #include "LocalClock.h"
+#include "LoopbackListener.h"
 #include "ProcessRun.h"
 #include "RealGpsd.h"
 #include "WebPage.h"
@@ -586,15 +587,11 @@ class TFakeIndi {
 public:
     TFakeIndi()
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 4);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const TLoopbackListener loopback = ListenOnLoopback();
+        if (loopback.fd < 0)
+            throw std::runtime_error("cannot listen on loopback");
+        listener_ = loopback.fd;
+        port_ = loopback.port;
         serving_ = std::thread([this] {
             const int client = ::accept(listener_, nullptr, nullptr);
             if (client < 0)

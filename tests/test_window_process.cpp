@@ -3,6 +3,7 @@
 // file, and termination requests. The window opens on Qt's offscreen platform; what
 // only a real X server shows (which window is in front) is checked end to end.
 
+#include "LoopbackListener.h"
 #include "ProcessRun.h"
 #include "QuorvelVersion.h"
 #include "RealGpsd.h"
@@ -545,16 +546,11 @@ class FloodingGpsd {
 public:
     FloodingGpsd()
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(listener_, 4) != 0
-            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        const TLoopbackListener loopback = ListenOnLoopback();
+        if (loopback.fd < 0)
             throw std::runtime_error("cannot listen on loopback");
-        port_ = ntohs(address.sin_port);
+        listener_ = loopback.fd;
+        port_ = loopback.port;
         std::string block;
         for (int i = 0; i < 1000; ++i)
             block += R"({"class":"SKY","satellites":[{"PRN":1,"ss":40,"used":true},{"PRN":2,"ss":40,"used":true},)"
