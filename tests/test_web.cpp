@@ -10,6 +10,7 @@
 #include "LoopbackListener.h"
 #include "ProcessRun.h"
 #include "RealGpsd.h"
+#include "Sanitizers.h"
 #include "WebPage.h"
 
 #include <QColor>
@@ -36,17 +37,6 @@
 #include <thread>
 
 namespace {
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVEL_TEST_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(QUORVEL_TEST_UNDER_ASAN)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 using namespace std::chrono_literals;
 

@@ -7,6 +7,7 @@
 #include "ProcessRun.h"
 #include "QuorvelVersion.h"
 #include "RealGpsd.h"
+#include "Sanitizers.h"
 #include "SignalStorm.h"
 #include "SingleInstance.h"
 #include "WindowTesting.h"
@@ -612,8 +613,8 @@ TEST(WindowStart, AFloodingGpsdNeitherFreezesTheWindowNorHoldsItsEnd)
     const double share = (cpuSeconds() - before) / (static_cast<double>(measured.elapsed()) / 1000.0);
     // Read a slice at a time and told a few times a second, the window spends about
     // 4 % of a core here; reading and recomputing each report took 35 to 95 %. Under
-    // qemu every instruction costs ten.
-    if (!UnderUserModeEmulator()) {
+    // qemu every instruction costs ten, under AddressSanitizer a few.
+    if (!UnderUserModeEmulator() && !kAddressSanitizer) {
         EXPECT_LT(share, 0.2) << "the flood takes the window's core";
     }
 
