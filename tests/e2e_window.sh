@@ -44,6 +44,21 @@ start_clock() {
     fail "the window did not appear"
 }
 
+# The error box of the run (a window titled "quorvel"), in BOX: waited for as long as
+# a window is (PATIENCE; under qemu Qt's start alone takes seconds), then given the
+# 1.5 s it had before the first reading, while its texts are laid out and painted.
+wait_for_box() {
+    for _ in $(seq "$PATIENCE"); do
+        BOX="$(wmctrl -l | awk 'NF == 4 && $4 == "quorvel" {print $1}' | head -n1)"
+        if [ -n "$BOX" ]; then
+            sleep 1.5
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
 # waits up to $1 tenths of a second (default 10 s)
 wait_for_exit() {
     wait_for_end "$APP" "${1:-$PATIENCE}" || { kill -9 "$APP" 2>/dev/null || true; fail "the program did not end"; }
@@ -249,9 +264,8 @@ expect_night() {
 }
 printf '13\r\n1\r\n2\r\n20\r\nabc\r\n' >"$SETTINGS"
 start_clock --nuit
-sleep 1.5 # the first ticks fill the texts; the report of the fifth line opens
-BOX="$(wmctrl -l | awk 'NF == 4 && $4 == "quorvel" {print $1}' | head -n1)"
-[ -n "$BOX" ] || fail "no error box for the bad fifth line"
+# The first ticks fill the texts, then the report of the fifth line opens.
+wait_for_box || fail "no error box for the bad fifth line"
 # The desktop's button icons and the style's stop sign are coloured pictures.
 window_pixels "$BOX" >"$WORK/box.txt"
 [ "$(wc -l <"$WORK/box.txt")" -gt 10000 ] || fail "no picture of the night error box"
@@ -324,9 +338,7 @@ printf '13\r\n1\r\n2\r\n20\r\nabc\r\n' >"$SETTINGS"
 export QT_SCALE_FACTOR=2
 start_clock --nuit
 unset QT_SCALE_FACTOR # for the programs below, and the next start
-sleep 1.5
-BOX="$(wmctrl -l | awk 'NF == 4 && $4 == "quorvel" {print $1}' | head -n1)"
-[ -n "$BOX" ] || fail "no error box at 200 %"
+wait_for_box || fail "no error box at 200 %"
 # The box's window manager frame lies over the clock: the box alone.
 window_pixels "$BOX" >"$WORK/box2.txt"
 expect_night "$WORK/box2.txt" "night error box at 200 %"
