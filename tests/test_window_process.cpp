@@ -713,7 +713,9 @@ TEST(WindowStart, AHugeOptionsFileDoesNotDelayTheWindow)
         EXPECT_LT(timer.elapsed(), 2 * withoutFile + 2000)
             << "the window waited for the options file (" << withoutFile << " ms without it)";
         kill(window.pid(), SIGTERM);
-        ASSERT_TRUE(window.process().WaitForFinished(5000)) << "the end waits for the options file";
+        // 5 s natively; under qemu, where every instruction costs ten, the same work.
+        ASSERT_TRUE(window.process().WaitForFinished(UnderUserModeEmulator() ? 50000 : 5000))
+            << "the end waits for the options file";
         const std::string err = window.process().ErrorOutput();
         const std::string said = "quorvel : options du viseur polaire lues en partie dans " + options;
         EXPECT_NE(err.find(said), std::string::npos) << err;
