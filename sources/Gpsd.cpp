@@ -29,6 +29,20 @@ std::optional<double> Finite(const QJsonValue& value)
     return value.toDouble();
 }
 
+// Starts `timer`, a single-shot timer of `owner`'s calling `slot`, made on its first
+// use: a client that never needs it holds none.
+template <typename Owner>
+void StartSingleShot(QTimer*& timer, Owner* owner, int milliseconds, void (Owner::*slot)())
+{
+    if (timer == nullptr) {
+        timer = new QTimer(owner);
+        timer->setSingleShot(true);
+        timer->setInterval(milliseconds);
+        QObject::connect(timer, &QTimer::timeout, owner, slot);
+    }
+    timer->start();
+}
+
 std::int64_t MonotonicMilliseconds()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -236,13 +250,7 @@ void TGpsdClient::Tell()
         return; // told at the end of the quiet time
     if (!Publish())
         return;
-    if (quiet_ == nullptr) {
-        quiet_ = new QTimer(this);
-        quiet_->setSingleShot(true);
-        quiet_->setInterval(kQuietMilliseconds);
-        connect(quiet_, &QTimer::timeout, this, &TGpsdClient::Tell);
-    }
-    quiet_->start();
+    StartSingleShot(quiet_, this, kQuietMilliseconds, &TGpsdClient::Tell);
 }
 
 bool TGpsdClient::Publish()
@@ -325,13 +333,7 @@ void TGpsdClient::Lost(TGpsdState::TStatus status)
         return;
     }
     Become(status, std::nullopt);
-    if (retry_ == nullptr) {
-        retry_ = new QTimer(this);
-        retry_->setSingleShot(true);
-        retry_->setInterval(kRetryMilliseconds);
-        connect(retry_, &QTimer::timeout, this, &TGpsdClient::Connect);
-    }
-    retry_->start();
+    StartSingleShot(retry_, this, kRetryMilliseconds, &TGpsdClient::Connect);
 }
 
 void TGpsdClient::ReadLines()
@@ -357,13 +359,7 @@ void TGpsdClient::ReadLines()
     // More than a receiver sends: the rest after a pause, in which the event loop
     // does whatever else it has to do.
     if (slice.size() == kSliceBytes || socket_->bytesAvailable() > 0) {
-        if (slicePause_ == nullptr) {
-            slicePause_ = new QTimer(this);
-            slicePause_->setSingleShot(true);
-            slicePause_->setInterval(kSlicePauseMilliseconds);
-            connect(slicePause_, &QTimer::timeout, this, &TGpsdClient::ReadLines);
-        }
-        slicePause_->start();
+        StartSingleShot(slicePause_, this, kSlicePauseMilliseconds, &TGpsdClient::ReadLines);
     }
 }
 
