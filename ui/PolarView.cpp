@@ -34,15 +34,15 @@ constexpr int kRefreshMilliseconds = 250; // finds the clock's new second within
 constexpr int kStillMilliseconds = 1000;  // the choices are saved once still this long
 constexpr int kSide = 360;                // the window's first side, pixels
 constexpr int kSmallestSide = 240;
-constexpr int kLookAgainMs = 50;        // while the view waits for its frame
-constexpr int kLookAgainAttempts = 40;  // two seconds
-constexpr int kDrawingSide = 200;       // the drawing's preferred side
-constexpr int kReadingPixels = 40;      // the reading's font at the first side: its digits stand 28 px
-constexpr double kLargestTexts = 3.0;   // the texts grow up to three times, a full screen's
-constexpr double kNumeralRoom = 5.0;    // beyond a line of the numerals' font, outside the ring
-constexpr double kFaintShare = 0.5;     // of the ink in faint lines
-constexpr double kChosenRadius = 5.0;   // the chosen star's dot, pixels
-constexpr double kChosenRing = 9.0;     // the ring around it
+constexpr int kLookAgainMs = 50;       // while the view waits for its frame
+constexpr int kLookAgainAttempts = 40; // two seconds
+constexpr int kDrawingSide = 200;      // the drawing's preferred side
+constexpr int kReadingPixels = 40;     // the reading's font at the first side: its digits stand 28 px
+constexpr double kLargestTexts = 3.0;  // the texts grow up to three times, a full screen's
+constexpr double kNumeralRoom = 5.0;   // beyond a line of the numerals' font, outside the ring
+constexpr double kFaintShare = 0.5;    // of the ink in faint lines
+constexpr double kChosenRadius = 5.0;  // the chosen star's dot, pixels
+constexpr double kChosenRing = 9.0;    // the ring around it
 constexpr double kCrossArm = 8.0;
 constexpr int kRingSegments = 90; // the ring as the names see it: 4 deg chords
 constexpr int kLargeRotationStep = 10;
@@ -515,8 +515,7 @@ void TPolarView::TakePlace()
     }
     // No side has room for it square (a small screen, 200 %): below the clock, the
     // reticle and the texts side by side, the clock moved up if it must.
-    if (const std::optional<TBelowPlace> below =
-            PlaceBelow(clock, frame, kSmallestSide, kSide, 2 * kSide, available)) {
+    if (const std::optional<TBelowPlace> below = PlaceBelow(clock, frame, kSmallestSide, kSide, 2 * kSide, available)) {
         if (below->clockAt != clock.topLeft())
             placeClock_->move(below->clockAt);
         resize(below->viewFrame.size() - frame);
@@ -537,8 +536,7 @@ void TPolarView::resizeEvent(QResizeEvent* event)
     if (layout != layout_)
         Arrange(layout);
     // Side by side, the reticle keeps a square of the height and the texts the rest.
-    Drawing->setMaximumWidth(layout_.sideBySide ? height() - 8
-                                                : QWIDGETSIZE_MAX);
+    Drawing->setMaximumWidth(layout_.sideBySide ? height() - 8 : QWIDGETSIZE_MAX);
 }
 
 void TPolarView::Arrange(const TViewLayout& layout)

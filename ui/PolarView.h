@@ -8,6 +8,10 @@
 // (core/Warnings.h), red as the clock draws them; the reading itself turns red when
 // the position it gives rests on one of them.
 //
+// Its texts grow with it, up to three times (a full screen read from the mount); at
+// its smallest, 240 px a side, each stays whole. A view wider than it is high by
+// 240 px or more puts the reticle on the left and the texts beside it.
+//
 // It computes only while it is shown: a 250 ms timer runs from its show to its hide and
 // asks the sky again only when the clock's second, the observer's choices or the
 // view's own choices changed. Nothing of it exists before it is first opened.
@@ -120,10 +124,11 @@ public:
     // reticle and the texts side by side: the clock moves up to make that room if it
     // must, so that the view covers none of its warnings. Only on a screen too low
     // even for that does it stand over the clock, and then never over its sidereal
-    // time and hour angle (`displays` gives them, global coordinates). Once the window manager has framed the view (up to two seconds),
-    // it looks again: a clock still on its way to its place when the view opened (a
-    // loaded machine at start) can have given a place over the displays or off the
-    // screen, and the view then takes its place anew.
+    // time and hour angle (`displays` gives them, global coordinates). Once the
+    // window manager has framed the view (up to two seconds), it looks again: a clock
+    // still on its way to its place when the view opened (a loaded machine at start)
+    // can have given a place over the displays, over the clock or off the screen, and
+    // the view then takes its place anew.
     void PlaceBesideClock(QWidget* clock, std::function<QRect()> displays);
 
     // Recomputes at once (the timer otherwise does it when something changed).
@@ -157,8 +162,8 @@ private:
     void ShowLatitudeFields();
     void Tick();
     void Arrange(const TViewLayout& layout); // the rows and the texts' sizes for the size
-    void TakePlace();                 // beside placeClock_, clear of placeDisplays_()
-    void LookAgain(int attemptsLeft); // once framed: placed anew if it must be
+    void TakePlace();                        // beside placeClock_, clear of placeDisplays_()
+    void LookAgain(int attemptsLeft);        // once framed: placed anew if it must be
 
     std::function<TPolarViewInputs()> inputs_;
     std::string optionsPath_;
@@ -175,10 +180,10 @@ private:
     TObserverInputs lastObserver_;
     std::vector<TWarning> lastWarnings_;
     std::optional<TWarning> latitudeWarning_; // the latitude fields hold a value out of range
-    QWidget* header_ = nullptr;      // the reading and its details
-    QWidget* latitudeRow_ = nullptr; // the latitude fields and their captions
-    int captionPixels_ = 0;          // the window's font size, the captions' least
-    TViewLayout layout_;             // as last arranged
+    QWidget* header_ = nullptr;               // the reading and its details
+    QWidget* latitudeRow_ = nullptr;          // the latitude fields and their captions
+    int captionPixels_ = 0;                   // the window's font size, the captions' least
+    TViewLayout layout_;                      // as last arranged
     QWidget* placeClock_ = nullptr;
     std::function<QRect()> placeDisplays_;
     bool clearOfClock_ = true; // placed beside or below the clock, not over it
