@@ -653,6 +653,8 @@ TEST_F(PolarViewTest, TheTextsGrowWithTheViewAndNoneIsCutAtItsSmallest)
     Open("latitude=48.85\n", kWarnedSettings);
     TPolarView* view = OpenView();
     ASSERT_EQ(view->LatitudeDegrees->text(), QStringLiteral("48"));
+    // Sized by hand once it has taken its place for good.
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->PlaceSettled(); }, 10000));
     for (const bool night : {false, true}) {
         form_->SetNightVision(night);
         const auto at = [&](int width, int height) {

@@ -491,6 +491,7 @@ void TPolarView::PlaceBesideClock(QWidget* clock, std::function<QRect()> display
     placeClock_ = clock;
     placeDisplays_ = std::move(displays);
     TakePlace();
+    lookingAgain_ = true;
     QTimer::singleShot(kLookAgainMs, this, [this] { LookAgain(kLookAgainAttempts); });
 }
 
@@ -592,6 +593,7 @@ void TPolarView::LookAgain(int attemptsLeft)
         QTimer::singleShot(kLookAgainMs, this, [this, attemptsLeft] { LookAgain(attemptsLeft - 1); });
         return;
     }
+    lookingAgain_ = false;
     const QScreen* screen = placeClock_->screen();
     if (screen == nullptr || !isVisible())
         return;

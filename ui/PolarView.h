@@ -130,6 +130,8 @@ public:
     // can have given a place over the displays, over the clock or off the screen, and
     // the view then takes its place anew.
     void PlaceBesideClock(QWidget* clock, std::function<QRect()> displays);
+    // Whether the view has looked at its place again once framed (or given up waiting).
+    bool PlaceSettled() const { return !lookingAgain_; }
 
     // Recomputes at once (the timer otherwise does it when something changed).
     void Refresh();
@@ -187,4 +189,5 @@ private:
     QWidget* placeClock_ = nullptr;
     std::function<QRect()> placeDisplays_;
     bool clearOfClock_ = true; // placed beside or below the clock, not over it
+    bool lookingAgain_ = false;
 };
