@@ -515,8 +515,10 @@ TEST(IndiStream, HostileStreamsAreBounded)
          chunks("<defTextVector device='a' name='TIME_UTC'>",
                 QByteArray("<defText name='UTC'>1</defText>\n").repeated(2000), 100 << 20),
          "flux INDI refusé : un élément de plus de 1 Mo"},
+        // Four times the limit on one element, in messages of 38 bytes: only an
+        // element's own size counts.
         {"many small messages are no element too large",
-         chunks("", QByteArray("<message device='x' message='hello'/>\n").repeated(1000), 20 << 20), ""},
+         chunks("", QByteArray("<message device='x' message='hello'/>\n").repeated(1000), 4 << 20), ""},
     };
     for (const Case& c : cases) {
         TIndiStream stream;

@@ -24,8 +24,11 @@ namespace {
 
 // A start that hands over waits this long, in all, for the running window to take
 // the command line and say so. A window that answers does so within milliseconds,
-// even while busy: the event loop takes the connection between two ticks.
-constexpr int kHandOverMilliseconds = 2000;
+// even while busy: the event loop takes the connection between two ticks. But a
+// window listens as soon as it holds the lock, before its first paint, and on a slow
+// board under load (or under an emulator) that start takes seconds: a second start
+// then must not call it frozen.
+constexpr int kHandOverMilliseconds = 5000;
 // A window that has just taken the lock listens a moment later: try again this often.
 constexpr int kConnectRetryMilliseconds = 50;
 
