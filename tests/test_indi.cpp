@@ -5,6 +5,7 @@
 
 #include "Indi.h"
 #include "MountCheck.h"
+#include "TestPace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -525,7 +526,7 @@ TEST(IndiStream, HostileStreamsAreBounded)
         QElapsedTimer timer;
         timer.start();
         const bool accepted = c.feed(stream);
-        EXPECT_LT(timer.elapsed(), 20000) << c.what;
+        EXPECT_LT(timer.elapsed(), 20000 * TimeScale()) << c.what;
         EXPECT_EQ(accepted, std::string(c.problem).empty()) << c.what;
         EXPECT_EQ(stream.Problem().rfind(c.problem, 0), 0u) << c.what << ": " << stream.Problem();
         if (!accepted) {
