@@ -14,7 +14,7 @@
 # make screenshots  builds, remakes the window's pictures in docs/ under Xvfb
 # make test-aarch64  installs the cross compiler and qemu-user, cross-builds for 64-bit
 #            ARM (build-aarch64/, against an arm64 root cached outside the clone), runs
-#            the whole suite under qemu, and compares quorvel-tick's lines with the
+#            the suite under qemu (the window's own test programs natively only), and compares quorvel-tick's lines with the
 #            native build's
 # make test-armhf  the same for 32-bit ARM (build-armhf/, armhf root, qemu-arm)
 # Every build compiles through ccache (scripts/compiler-cache says where its cache is).

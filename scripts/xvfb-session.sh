@@ -53,19 +53,29 @@ start_xvfb_session() {
     start_xvfb "$@" || return 1
     DISPLAY="$XVFB_DISPLAY"
     export DISPLAY
-    openbox --sm-disable >"$1/openbox.log" 2>&1 &
-    OPENBOX_PID=$!
-    # Up to 30 s: with the suite's tests side by side, several sessions start at once
-    # on two processors.
-    for _ in $(seq 300); do
-        wmctrl -m >/dev/null 2>&1 && return 0
-        if ! kill -0 "$OPENBOX_PID" 2>/dev/null; then
-            echo "openbox ended at start: $(cat "$1/openbox.log")" >&2
+    # With several sessions starting at once, openbox now and then "failed to open the
+    # display" that answers every other client (xdpyinfo at the same moment, 180 times
+    # out of 180; openbox 3 times in 180): it is started again, up to three times. The
+    # program under test is not running yet.
+    for _ in 1 2 3; do
+        openbox --sm-disable >"$1/openbox.log" 2>&1 &
+        OPENBOX_PID=$!
+        # Up to 30 s: with the suite's tests side by side, several sessions start at
+        # once on two processors.
+        for _ in $(seq 300); do
+            wmctrl -m >/dev/null 2>&1 && return 0
+            kill -0 "$OPENBOX_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$OPENBOX_PID" 2>/dev/null; then
+            echo "openbox did not start: $(cat "$1/openbox.log")" >&2
             return 1
         fi
-        sleep 0.1
+        wait "$OPENBOX_PID" 2>/dev/null || true
+        grep -q "Failed to open the display" "$1/openbox.log" || break
     done
-    echo "openbox did not start: $(cat "$1/openbox.log")" >&2
+    echo "openbox ended at start: $(cat "$1/openbox.log")" >&2
+    OPENBOX_PID=""
     return 1
 }
 

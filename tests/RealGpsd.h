@@ -4,6 +4,8 @@
 // free loopback port, reading a pseudo-terminal the test writes NMEA into instead of
 // a serial receiver: the whole path from a receiver's sentences to the clock.
 
+#include "TestPace.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -58,16 +60,10 @@ inline QByteArray NmeaFix(double aheadSeconds, TReceiver receiver = TReceiver::S
            + NmeaSentence(QStringLiteral("GPGSV,2,2,08,15,50,120,44,17,33,190,42,22,60,010,47,24,12,270,38"));
 }
 
-// Under qemu-user (a cross build's suite) the pseudo-terminal that feeds gpsd and the
-// kernel's clock state (adjtimex) pass through the emulator, which carries neither as
-// the kernel does: the real gpsd and the kernel's verdict are checked by the native
-// suite, and skipped there. The test runner of a cross build names its emulator
-// (QUORVEL_EMULATOR).
-inline bool UnderUserModeEmulator()
-{
-    const char* emulator = std::getenv("QUORVEL_EMULATOR");
-    return emulator != nullptr && *emulator != '\0';
-}
+// Under qemu-user (a cross build's suite, UnderUserModeEmulator) the pseudo-terminal
+// that feeds gpsd and the kernel's clock state (adjtimex) pass through the emulator,
+// which carries neither as the kernel does: the real gpsd and the kernel's verdict are
+// checked by the native suite, and skipped there.
 
 class RealGpsd {
 public:

@@ -47,6 +47,49 @@ echo "frame from $LEFT,$TOP to $RIGHT,$BOTTOM on 1280 x 800"
 on_screen || fail "the window is not wholly on the screen"
 echo "placement end to end: the window opens whole on a 1280 x 800 screen at scale 2"
 
+# A window manager that frames the window late (a loaded machine): openbox held while
+# the clock maps its window and for 2 s after, longer than the clock waits for its
+# frame at start. Once framed, the clock must still fit its frame to the layout's
+# outer size (486 x 146, 972 x 292 here) wholly on the screen. Natively only: under
+# the emulator the clock's own start takes longer than any hold.
+if [ -z "$EMULATOR" ]; then
+    kill "$APP"
+    wait_for_end "$APP" || fail "the clock did not end"
+    APP=""
+    sleep 2 # openbox stopped while it still starts can lose a map request: let it settle
+    trap 'kill -CONT "$OPENBOX_PID" 2>/dev/null; clean_up_end_to_end' EXIT
+    kill -STOP "$OPENBOX_PID"
+    QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 "$WORK/quorvel" --gpsd=aucun --indi=aucun >"$WORK/quorvel.log" 2>&1 &
+    APP=$!
+    for _ in $(seq 100); do
+        UNFRAMED="$(xwininfo -root -tree | grep -F '"Heure Sidérale / Brannoc"' | awk '{print $1}' | head -n1)"
+        [ -n "$UNFRAMED" ] && break
+        sleep 0.1
+    done
+    [ -n "$UNFRAMED" ] || fail "the clock made no window"
+    # Not yet framed, it already stands on the screen: placed before it was first shown.
+    geometry_of "$UNFRAMED"
+    echo "before its frame: client at $X,$Y, ${W} x $H"
+    [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + W)) -le 1280 ] && [ $((Y + H)) -le 800 ] \
+        || fail "before its frame, the window stands off the screen"
+    sleep 2
+    kill -CONT "$OPENBOX_PID"
+    WID="$(wait_for_window "Heure Sidérale / Brannoc")" || { cat "$WORK/quorvel.log" >&2; fail "no window after a late frame"; }
+    fitted=""
+    for _ in $(seq 50); do
+        frame_of "$WID"
+        if on_screen && [ $((RIGHT - LEFT)) -ge 968 ] && [ $((RIGHT - LEFT)) -le 976 ] \
+            && [ $((BOTTOM - TOP)) -ge 288 ] && [ $((BOTTOM - TOP)) -le 296 ]; then
+            fitted=1
+            break
+        fi
+        sleep 0.1
+    done
+    echo "framed late: frame from $LEFT,$TOP to $RIGHT,$BOTTOM"
+    [ -n "$fitted" ] || fail "framed late, the window is not fitted to 972 x 292 wholly on the screen"
+    echo "placement end to end: framed late, the window is fitted and whole"
+fi
+
 # quorvel --viseur on the same screen: the view (720 x 720 here) cannot stand beside
 # the whole clock; it must still open wholly on the screen and leave the sidereal time
 # (blue) and the hour angle (green) in sight, on the right of the clock's client area.

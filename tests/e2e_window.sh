@@ -44,19 +44,28 @@ start_clock() {
     fail "the window did not appear"
 }
 
-# The error box of the run (a window titled "quorvel"), in BOX: waited for as long as
-# a window is (PATIENCE; under qemu Qt's start alone takes seconds), then given the
-# 1.5 s it had before the first reading, while its texts are laid out and painted.
-wait_for_box() {
+# The night error box of the run (a window titled "quorvel"), in BOX: waited for as
+# long as a window is (PATIENCE; under qemu Qt's start alone takes seconds). From the
+# moment the window manager lists it, none of its pixels may be anything but black or
+# dim red: framed before Qt has painted it (seconds under qemu, or on a slow board),
+# it must not show the frame's title colours (first grab in $1). Then waited for until
+# painted (some bright red), as long again.
+wait_for_night_box() {
     for _ in $(seq "$PATIENCE"); do
         BOX="$(wmctrl -l | awk 'NF == 4 && $4 == "quorvel" {print $1}' | head -n1)"
-        if [ -n "$BOX" ]; then
-            sleep 1.5
-            return 0
-        fi
+        [ -n "$BOX" ] && break
         sleep 0.1
     done
-    return 1
+    [ -n "$BOX" ] || return 1
+    window_pixels "$BOX" >"$1"
+    faults="$(awk '$2 != 0 || $3 != 0 || $1 > 200' "$1" | wc -l)"
+    [ "$faults" -eq 0 ] || fail "night error box as it appears: $faults pixels not dim red, e.g. $(awk '$2 != 0 || $3 != 0 || $1 > 200' "$1" | head -n1)"
+    for _ in $(seq "$PATIENCE"); do
+        window_pixels "$BOX" >"$1"
+        awk '$1 >= 190' "$1" | grep -q . && return 0
+        sleep 0.1
+    done
+    return 0 # expect_night says what is missing
 }
 
 # waits up to $1 tenths of a second (default 10 s)
@@ -265,9 +274,8 @@ expect_night() {
 printf '13\r\n1\r\n2\r\n20\r\nabc\r\n' >"$SETTINGS"
 start_clock --nuit
 # The first ticks fill the texts, then the report of the fifth line opens.
-wait_for_box || fail "no error box for the bad fifth line"
+wait_for_night_box "$WORK/box.txt" || fail "no error box for the bad fifth line"
 # The desktop's button icons and the style's stop sign are coloured pictures.
-window_pixels "$BOX" >"$WORK/box.txt"
 [ "$(wc -l <"$WORK/box.txt")" -gt 10000 ] || fail "no picture of the night error box"
 expect_night "$WORK/box.txt" "night error box"
 xdotool windowactivate --sync "$BOX" 2>/dev/null || xdotool windowfocus --sync "$BOX"
@@ -338,9 +346,8 @@ printf '13\r\n1\r\n2\r\n20\r\nabc\r\n' >"$SETTINGS"
 export QT_SCALE_FACTOR=2
 start_clock --nuit
 unset QT_SCALE_FACTOR # for the programs below, and the next start
-wait_for_box || fail "no error box at 200 %"
 # The box's window manager frame lies over the clock: the box alone.
-window_pixels "$BOX" >"$WORK/box2.txt"
+wait_for_night_box "$WORK/box2.txt" || fail "no error box at 200 %"
 expect_night "$WORK/box2.txt" "night error box at 200 %"
 xdotool windowactivate --sync "$BOX" 2>/dev/null || xdotool windowfocus --sync "$BOX"
 xdotool key --delay 50 Return

@@ -6,6 +6,7 @@
 #include "Indi.h"
 #include "KernelClock.h"
 #include "MountCheck.h"
+#include "TestPace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -756,15 +757,17 @@ TEST(IndiStream, HostileStreamsAreBounded)
          chunks("<setNumberVector device='a' name='EQUATORIAL_EOD_COORD'>",
                 QByteArray("<oneNumber name='RA'>1</oneNumber>\n").repeated(2000), 100 << 20),
          "flux INDI refusé : un élément de plus de 1 Mo"},
+        // Four times the limit on one element, in messages of 38 bytes: only an
+        // element's own size counts.
         {"many small messages are no element too large",
-         chunks("", QByteArray("<message device='x' message='hello'/>\n").repeated(1000), 20 << 20), ""},
+         chunks("", QByteArray("<message device='x' message='hello'/>\n").repeated(1000), 4 << 20), ""},
     };
     for (const Case& c : cases) {
         TIndiStream stream;
         QElapsedTimer timer;
         timer.start();
         const bool accepted = c.feed(stream);
-        EXPECT_LT(timer.elapsed(), 20000) << c.what;
+        EXPECT_LT(timer.elapsed(), 20000 * TimeScale()) << c.what;
         EXPECT_EQ(accepted, std::string(c.problem).empty()) << c.what;
         EXPECT_EQ(stream.Problem().rfind(c.problem, 0), 0u) << c.what << ": " << stream.Problem();
         if (!accepted) {

@@ -5,6 +5,7 @@
 #include "Gpsd.h"
 #include "KernelClock.h"
 #include "LoopbackListener.h"
+#include "TestPace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -733,7 +734,11 @@ TEST_F(GpsdClientTest, AFloodingGpsdLeavesTheEventLoopFree)
     flood.join();
     ::close(listener);
 
-    EXPECT_LT(longestGap, 500) << "the event loop was held";
+    // A slice of the stream is read between two ticks: 25 ms natively, 0.7 s emulated,
+    // where the loop's freedom is not measured.
+    if (!UnderUserModeEmulator()) {
+        EXPECT_LT(longestGap, 500) << "the event loop was held";
+    }
     // Read to the end: the fix still changes in the flood's last half second.
     EXPECT_GT(lastTold, kFloodMilliseconds - 500) << "the reading stopped";
     EXPECT_LE(toldDuring, kFloodMilliseconds / TGpsdClient::kQuietMilliseconds + 2)

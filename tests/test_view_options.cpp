@@ -6,6 +6,7 @@
 
 #include "ObserverPlace.h"
 #include "Settings.h"
+#include "TestPace.h"
 #include "ViewOptions.h"
 
 #include <gtest/gtest.h>
@@ -285,7 +286,8 @@ TEST_F(ViewOptionsFile, AFileBeyondTheBoundsIsReadInBoundedTimeAndSaysSo)
         const auto start = std::chrono::steady_clock::now();
         const TViewOptionsRead read = ReadViewOptions(Path());
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(elapsed, std::chrono::milliseconds(1000)); // 32 s for the first case, when quadratic
+        // 32 s for the first case, when quadratic.
+        EXPECT_LT(elapsed, std::chrono::milliseconds(1000) * TimeScale());
         EXPECT_FALSE(read.failed);
         EXPECT_EQ(read.options.reticle, c.reticle);
         EXPECT_EQ(read.options.view, c.view);

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -402,19 +403,24 @@ TEST(WebServer, HostileRequestsGetTheirStatusAndNothingElse)
 TEST(WebServer, TheStateCarriesTheToolsKeysTheVerdictAndTheWarnings)
 {
     TWebRun web;
+    // The page's instant and the tool's are as far apart as the tool took to start
+    // (seconds under an emulator): the sidereal times may differ by that and one more.
+    QElapsedTimer between;
+    between.start();
     const THttpAnswer answer = web.Get("/etat.json");
     ASSERT_EQ(answer.status, 200) << answer.head;
     EXPECT_NE(answer.head.find("Content-Type: application/json; charset=utf-8"), std::string::npos);
     const QJsonObject state = JsonOf(answer.body);
     const TProcessResult tool = web.Tool({"--json", "--of-date"});
     ASSERT_EQ(tool.exitCode, 0) << tool.err;
+    const int apartAllowed = 1 + static_cast<int>((between.elapsed() + 999) / 1000);
     for (const QString& key : JsonOf(tool.out).keys())
         EXPECT_TRUE(state.contains(key)) << key.toStdString() << " missing from " << answer.body;
     EXPECT_TRUE(state.value("horloge").isString());
     EXPECT_TRUE(state.value("avertissements").isArray());
     EXPECT_LE(ApartSeconds(SecondsOf(state.value("heure_siderale").toString()),
                            SecondsOf(JsonOf(tool.out).value("heure_siderale").toString())),
-              1);
+              apartAllowed);
     // The zone chosen (+1 without summer time) is not this machine's unless it is.
     const bool zoneMatches = LocalZoneOffsetsNow().utcOffsetSeconds == 3600;
     const QJsonArray warnings = state.value("avertissements").toArray();

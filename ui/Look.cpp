@@ -12,8 +12,11 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 namespace {
@@ -282,8 +285,74 @@ bool IsNight(const QWidget* widget)
     return false;
 }
 
+namespace {
+
+// The X server's own background of a window, used where the server clears what it
+// shows before the program has painted: a window being mapped, framed or uncovered.
+// Qt asks for none (the previous pixels stay), and a window manager's frame then lends
+// its title bar's colours to the top of a new window until Qt paints it, which on a
+// slow machine is seen: by night the window is cleared to black instead. libxcb is
+// the one Qt's platform plugin already loaded; the two calls are looked up in it.
+struct TXcbCookie {
+    unsigned int sequence;
+};
+using TChangeWindowAttributes = TXcbCookie (*)(xcb_connection_t*, std::uint32_t, std::uint32_t, const void*);
+using TFlush = int (*)(xcb_connection_t*);
+constexpr std::uint32_t kXcbBackPixmap = 1; // XCB_CW_BACK_PIXMAP
+constexpr std::uint32_t kXcbBackPixel = 2;  // XCB_CW_BACK_PIXEL
+
+void SetNativeBackground(QWidget* window, bool night)
+{
+    if (!window->isWindow() || !window->testAttribute(Qt::WA_WState_Created))
+        return;
+    // Only on the X11 platform: others (offscreen among them) answer the interface
+    // without a connection.
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return;
+    static void* const xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+    static const auto change =
+        xcb ? reinterpret_cast<TChangeWindowAttributes>(dlsym(xcb, "xcb_change_window_attributes")) : nullptr;
+    static const auto flush = xcb ? reinterpret_cast<TFlush>(dlsym(xcb, "xcb_flush")) : nullptr;
+    if (change == nullptr || flush == nullptr)
+        return;
+    // By night the pixel 0, black in the true-colour visuals Qt takes; by day none.
+    const std::uint32_t none = 0;
+    const std::uint32_t black = 0;
+    change(x11->connection(), static_cast<std::uint32_t>(window->winId()), night ? kXcbBackPixel : kXcbBackPixmap,
+           night ? &black : &none);
+    flush(x11->connection());
+}
+
+// Gives every top-level window the server's background of its look as it is shown,
+// before it is mapped: the clock, the view, a box or a dialog that follows them.
+class TNativeBackgrounds : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow())
+                SetNativeBackground(widget, IsNight(widget));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void ApplyLook(QWidget* widget, bool night)
 {
+    static TNativeBackgrounds* const backgrounds = [] {
+        auto* filter = new TNativeBackgrounds;
+        filter->setParent(qApp);
+        qApp->installEventFilter(filter);
+        return filter;
+    }();
+    (void)backgrounds;
+    SetNativeBackground(widget, night);
     widget->setProperty(kNightProperty, night);
     // A default palette resolves nothing of its own: the widget inherits again.
     widget->setPalette(night ? NightPalette() : QPalette());

@@ -22,10 +22,13 @@
 
 namespace {
 
-// A start that hands over waits this long, in all, for the running window to take
-// the command line and say so. A window that answers does so within milliseconds,
-// even while busy: the event loop takes the connection between two ticks.
-constexpr int kHandOverMilliseconds = 2000;
+// A start that hands over waits this long for the running window to take the command
+// line and say so, and Claim tries twice: 5 s in all before calling it frozen. A
+// window that answers does so within milliseconds, even while busy: the event loop
+// takes the connection between two ticks. But a window listens as soon as it holds
+// the lock, before its first paint, and on a slow board under load (or under an
+// emulator) that start takes seconds.
+constexpr int kHandOverMilliseconds = 2500;
 // A window that has just taken the lock listens a moment later: try again this often.
 constexpr int kConnectRetryMilliseconds = 50;
 

@@ -51,6 +51,10 @@ constexpr int kOuterHeight = 146;
 constexpr int kMinimumClientWidth = 481;
 constexpr int kMinimumClientHeight = 109;
 constexpr int kFrameAttempts = 20; // times 50 ms
+// A window manager may frame the window seconds later on a loaded machine: the frame
+// is looked for a minute longer, twice a second, and the window fitted when it comes.
+constexpr int kLateFrameAttempts = 120;
+constexpr int kLateFrameIntervalMs = 500;
 
 QFont WindowFont()
 {
@@ -455,7 +459,10 @@ void TForm1::BuildLayout()
     setBackgroundRole(QPalette::Button); // the system's button-face colour
     setAutoFillBackground(true);
     resize(kMinimumClientWidth, kMinimumClientHeight);
-    move(kOuterLeft, kOuterTop);
+    // Placed inside the screen before it is first shown, with the frame the layout
+    // counts on: on a slow machine the window manager may frame the window seconds
+    // later, and until then it stands where it was mapped.
+    move(OuterCorner(QSize(kOuterWidth, kOuterHeight)));
 
     GroupBox1 = Named(new QGroupBox(QStringLiteral("Heure/Date"), this), "GroupBox1");
     GroupBox1->setGeometry(8, 0, 129, 105);
@@ -911,6 +918,31 @@ void TForm1::showEvent(QShowEvent* event)
     }
 }
 
+QPoint TForm1::OuterCorner(const QSize& outerSize) const
+{
+    const QRect outer(QPoint(kOuterLeft, kOuterTop), outerSize);
+    const QScreen* screen = QGuiApplication::screenAt(outer.topLeft());
+    if (screen == nullptr)
+        screen = this->screen();
+    return screen != nullptr ? PlaceInside(outer, screen->availableGeometry()) : outer.topLeft();
+}
+
+void TForm1::FitInside(int frameWidth, int frameHeight)
+{
+    resize(std::max(kOuterWidth - frameWidth, kMinimumClientWidth),
+           std::max(kOuterHeight - frameHeight, kMinimumClientHeight));
+    move(OuterCorner(QSize(width() + frameWidth, height() + frameHeight)));
+}
+
+void TForm1::FitLateFrame(int attemptsLeft)
+{
+    const int frameHeight = frameGeometry().height() - height();
+    if (frameHeight != 0)
+        FitInside(frameGeometry().width() - width(), frameHeight);
+    else if (attemptsLeft > 0)
+        QTimer::singleShot(kLateFrameIntervalMs, this, [this, attemptsLeft] { FitLateFrame(attemptsLeft - 1); });
+}
+
 void TForm1::FitOuterFrame(int attemptsLeft)
 {
     // The outer frame is 486 x 146 at 643, 229 where the window system's frame leaves
@@ -922,13 +954,9 @@ void TForm1::FitOuterFrame(int attemptsLeft)
         QTimer::singleShot(50, this, [this, attemptsLeft] { FitOuterFrame(attemptsLeft - 1); });
         return;
     }
-    resize(std::max(kOuterWidth - frameWidth, kMinimumClientWidth),
-           std::max(kOuterHeight - frameHeight, kMinimumClientHeight));
-    const QRect outer(QPoint(kOuterLeft, kOuterTop), QSize(width() + frameWidth, height() + frameHeight));
-    const QScreen* screen = QGuiApplication::screenAt(outer.topLeft());
-    if (screen == nullptr)
-        screen = this->screen();
-    move(screen != nullptr ? PlaceInside(outer, screen->availableGeometry()) : outer.topLeft());
+    FitInside(frameWidth, frameHeight);
+    if (frameHeight == 0)
+        QTimer::singleShot(kLateFrameIntervalMs, this, [this] { FitLateFrame(kLateFrameAttempts); });
     placed_ = true;
     if (viewWaitsForPlace_) {
         viewWaitsForPlace_ = false;

@@ -190,6 +190,14 @@ private:
     // Takes the night look again at the brightness step now.
     void FollowNightBrightness();
     void FitOuterFrame(int attemptsLeft);
+    // The client area sized and the window moved so that the outer frame, with a frame
+    // of this extent, has the layout's size and stands inside the screen.
+    void FitInside(int frameWidth, int frameHeight);
+    // The frame looked for again after the clock was placed without one.
+    void FitLateFrame(int attemptsLeft);
+    // Where the outer frame of `outerSize` goes: its layout's corner, moved wholly
+    // inside the available area of the screen there.
+    QPoint OuterCorner(const QSize& outerSize) const;
     void ReadLocaleForms();
     // The observer's choices as a tick reads them from the controls.
     TObserverInputs ObserverInputs() const;
