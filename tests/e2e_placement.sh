@@ -1,8 +1,10 @@
 #!/bin/sh
 # The real window on a small screen: 1280 x 800 at scale 2 (640 x 400 in the window's
 # pixels). At its layout's place, 643, 229, it would open almost wholly off screen;
-# it must open whole, inside the screen. So must the polar-scope view opened with it,
-# clear of the sidereal time and the hour angle.
+# it must open whole, inside the screen. So must the polar-scope view opened with it:
+# no side of the clock has room for it, so it opens below the clock (which moves up to
+# make the room), at least 240 px high, and covers none of the clock's warnings (red)
+# nor its sidereal time and hour angle.
 #
 # usage: e2e_placement.sh <path to quorvel> [emulator and its arguments]
 # In a cross build the clock starts through the emulator (qemu-aarch64 -L <root>),
@@ -16,6 +18,11 @@ begin_end_to_end "$@"
 APP=""
 trap clean_up_end_to_end EXIT
 cp "$QUORVEL" "$WORK/quorvel"
+# The zone -7 with 104 deg 59' east under a Paris clock: the zone guard's captions and
+# the east/west box's caption are red.
+printf '5\r\n0\r\n104\r\n59\r\n0\r\n' >"$WORK/config_quorvel.txt"
+TZ=Europe/Paris
+export TZ
 start_xvfb_session "$WORK" 1280x800x24
 # shellcheck disable=SC2086 # the emulator's words, split
 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=2 $EMULATOR "$WORK/quorvel" --gpsd=aucun >"$WORK/quorvel.log" 2>&1 &
@@ -42,10 +49,21 @@ on_screen() {
     [ "$LEFT" -ge 0 ] && [ "$TOP" -ge 0 ] && [ "$RIGHT" -le 1280 ] && [ "$BOTTOM" -le 800 ]
 }
 
+# How many pixels of the warnings' red (#CC0000) the screenshot $1 holds in window
+# $2's client area.
+warning_red_in() {
+    geometry_of "$2"
+    convert "$1" -crop "${W}x$H+$X+$Y" +repage -format %c histogram:info:- | awk '/#CC0000/ {sub(":", "", $1); n += $1} END {print n + 0}'
+}
+
 frame_of "$WID"
 echo "frame from $LEFT,$TOP to $RIGHT,$BOTTOM on 1280 x 800"
 on_screen || fail "the window is not wholly on the screen"
 echo "placement end to end: the window opens whole on a 1280 x 800 screen at scale 2"
+import -window root "$WORK/clock.png"
+RED_ALONE="$(warning_red_in "$WORK/clock.png" "$WID")"
+echo "the clock alone: $RED_ALONE pixels of its warnings' red"
+[ "$RED_ALONE" -ge 300 ] || fail "the clock shows no warning to keep in sight"
 
 # A window manager that frames the window late (a loaded machine): openbox held while
 # the clock maps its window and for 2 s after, longer than the clock waits for its
@@ -90,9 +108,10 @@ if [ -z "$EMULATOR" ]; then
     echo "placement end to end: framed late, the window is fitted and whole"
 fi
 
-# quorvel --viseur on the same screen: the view (720 x 720 here) cannot stand beside
-# the whole clock; it must still open wholly on the screen and leave the sidereal time
-# (blue) and the hour angle (green) in sight, on the right of the clock's client area.
+# quorvel --viseur on the same screen: the view (at least 480 x 480 here) cannot stand
+# beside the clock; it must still open wholly on the screen, below the clock, and
+# leave in sight the clock's warnings and its sidereal time (blue) and hour angle
+# (green), on the right of the clock's client area.
 kill "$APP"
 wait_for_end "$APP" || fail "the clock did not end"
 APP=""
@@ -105,7 +124,18 @@ sleep "$((SLOWER * 2))"
 frame_of "$VIEW"
 echo "view from $LEFT,$TOP to $RIGHT,$BOTTOM"
 on_screen || fail "the view is not wholly on the screen"
+VIEW_TOP="$TOP"
 import -window root "$WORK/screen.png"
+RED_BESIDE="$(warning_red_in "$WORK/screen.png" "$WID")"
+echo "the clock beside the view: $RED_BESIDE pixels of its warnings' red"
+[ "$((RED_BESIDE * 100))" -ge "$((RED_ALONE * 95))" ] || fail "the view covers the clock's warnings"
+geometry_of "$VIEW"
+echo "view's client area $W x $H"
+[ "$H" -ge 480 ] || fail "the view's client area is $H pixels high, under 240 at scale 2"
+frame_of "$WID"
+echo "clock from $LEFT,$TOP to $RIGHT,$BOTTOM"
+on_screen || fail "the clock is not wholly on the screen"
+[ "$BOTTOM" -le "$VIEW_TOP" ] || fail "the view is not below the clock"
 geometry_of "$WID"
 DISPLAYS_LEFT=$((X + W * 64 / 100))
 convert "$WORK/screen.png" -crop "$((X + W - DISPLAYS_LEFT))x$H+$DISPLAYS_LEFT+$Y" +repage \
@@ -115,4 +145,4 @@ GREEN="$(awk '/#008000/ {sub(":", "", $1); print $1}' "$WORK/colours")"
 echo "right of the clock: ${BLUE:-0} blue and ${GREEN:-0} green pixels"
 [ "${BLUE:-0}" -ge 300 ] || fail "the sidereal time is hidden"
 [ "${GREEN:-0}" -ge 300 ] || fail "the hour angle is hidden"
-echo "placement end to end: the polar-scope view opens whole beside the two displays"
+echo "placement end to end: the polar-scope view opens whole below the clock, its warnings and displays in sight"

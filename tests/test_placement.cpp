@@ -59,6 +59,66 @@ TEST(Placement, TheViewOpensBesideWhatItMustNotCover)
     }
 }
 
+// 1280 x 800 at 200 % (640 x 400): no side of the clock has room for the view square.
+// Below it, as wide as the screen and 240 high at least, the clock moved up as little
+// as makes the room. openbox's frame at scale 2: 1 px each side, 10 above, 3 below.
+TEST(Placement, WithoutRoomBesideTheViewGoesBelowTheClock)
+{
+    const QSize frame(1, 13);
+    struct Case {
+        const char* name;
+        QRect clock, available;
+        std::optional<QPoint> clockAt;
+        QRect view;
+    };
+    const Case cases[] = {
+        {"scale 2: the clock moved to the top", QRect(155, 229, 485, 146), QRect(0, 0, 640, 400), QPoint(155, 1),
+         QRect(0, 147, 640, 253)},
+        {"the clock high enough: stays", QRect(155, 0, 485, 146), QRect(0, 0, 640, 400), QPoint(155, 0),
+         QRect(0, 146, 640, 254)},
+        {"a taller screen: the view 360 high at most, under the clock", QRect(155, 100, 485, 146),
+         QRect(0, 0, 640, 700), QPoint(155, 100), QRect(0, 246, 640, 373)},
+        {"a wide screen: 720 wide at most, level with the clock", QRect(800, 229, 485, 146), QRect(0, 0, 1400, 400),
+         QPoint(800, 1), QRect(679, 147, 721, 253)},
+        {"a panel on top", QRect(155, 229, 485, 146), QRect(0, 20, 640, 380), std::nullopt, QRect()},
+        {"too low for both", QRect(155, 100, 485, 146), QRect(0, 0, 640, 390), std::nullopt, QRect()},
+        {"too narrow", QRect(0, 0, 200, 146), QRect(0, 0, 230, 800), std::nullopt, QRect()},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TBelowPlace> place = PlaceBelow(c.clock, frame, 240, 360, 720, c.available);
+        ASSERT_EQ(place.has_value(), c.clockAt.has_value()) << c.name;
+        if (!place)
+            continue;
+        EXPECT_EQ(place->clockAt, *c.clockAt) << c.name;
+        EXPECT_EQ(place->viewFrame, c.view) << c.name;
+        const QRect clock(place->clockAt, c.clock.size());
+        EXPECT_TRUE(c.available.contains(clock)) << c.name;
+        EXPECT_TRUE(c.available.contains(place->viewFrame)) << c.name;
+        EXPECT_FALSE(place->viewFrame.intersects(clock)) << c.name;
+        EXPECT_GE(place->viewFrame.height() - frame.height(), 240) << c.name;
+    }
+}
+
+// The view's texts grow with the square its reticle has, up to three times; below the
+// first side (360) the captions keep the window's 11 px and the reading shrinks. A
+// column of 240 px beside a square of the height puts the reticle and the texts side
+// by side.
+TEST(Placement, TheViewsTextsGrowWithItsSize)
+{
+    struct Case {
+        QSize size;
+        TViewLayout layout;
+    };
+    const Case cases[] = {
+        {{360, 360}, {false, 40, 11}},  {{240, 240}, {false, 27, 11}},    {{240, 600}, {false, 27, 11}},
+        {{720, 720}, {false, 80, 22}},  {{1080, 1080}, {false, 120, 33}}, {{2000, 2000}, {false, 120, 33}},
+        {{479, 240}, {false, 27, 11}},  {{480, 240}, {true, 27, 11}},     {{640, 253}, {true, 28, 11}},
+        {{1920, 1080}, {true, 93, 26}}, {{1100, 360}, {true, 40, 11}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ViewLayoutFor(c.size, 360, 40, 11, 3.0), c.layout) << c.size.width() << " x " << c.size.height();
+}
+
 } // namespace
 
 TEST(Placement, TipsOpenClearOfTheDisplaysAndThePointer)

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numbers>
 
@@ -52,9 +54,9 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
-    void Open(const std::string& options = {})
+    void Open(const std::string& options = {}, const char* settings = kSettings)
     {
-        std::ofstream(Path("config_quorvel.txt"), std::ios::binary) << kSettings;
+        std::ofstream(Path("config_quorvel.txt"), std::ios::binary) << settings;
         if (!options.empty())
             std::ofstream(Path("options_quorvel.txt"), std::ios::binary) << options;
         form_ = std::make_unique<TForm1>(QString::fromStdString(Path("config_quorvel.txt")));
@@ -542,6 +544,143 @@ TEST_F(PolarViewTest, ByNightNoPixelOfTheViewHasGreenOrBlue)
         }
     EXPECT_EQ(coloured, 0);
     EXPECT_GT(red, 500); // the drawing and its texts are there, in red
+}
+
+// The texts of the view as the observer reads them, from its grab: each whole (as much
+// ink as the text painted alone, unclipped), inside the view, clear of the others and
+// of the reticle, at the smallest view and at a large one, by day and by night, with
+// a warning line of two lines and a typed latitude; larger in the large view; and, in a wide view, the
+// reticle left of the texts. The zone -7 with 104 deg 59' east: "est et ouest
+// inversés ?" beside "heure non vérifiée".
+const char kWarnedSettings[] = "5\r\n0\r\n104\r\n59\r\n0\r\n";
+
+bool IsInkOn(const QColor& c, const QColor& background)
+{
+    return std::abs(c.red() - background.red()) > 60 || std::abs(c.green() - background.green()) > 60
+           || std::abs(c.blue() - background.blue()) > 60;
+}
+
+struct Ink {
+    int pixels = 0;
+    QRect box; // in the image's pixels
+};
+
+Ink InkIn(const QImage& image, const QRect& area, const QColor& background)
+{
+    Ink ink;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (IsInkOn(image.pixelColor(x, y), background)) {
+                ++ink.pixels;
+                ink.box |= QRect(x, y, 1, 1);
+            }
+    return ink;
+}
+
+// The pixels of ink of `text` painted whole in `font`, at the scale `ratio`: wrapped at
+// `wrapWidth` when given, else on one line as long as it takes.
+int WholeTextInk(const QString& text, const QFont& font, std::optional<int> wrapWidth, const QColor& ink,
+                 const QColor& background, double ratio)
+{
+    const int width = wrapWidth ? *wrapWidth : QFontMetrics(font).horizontalAdvance(text) + 20;
+    QImage image(QSize(width, 1000) * ratio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(background);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(ink);
+        painter.drawText(QRect(0, 0, width, 1000), Qt::AlignLeft | Qt::AlignTop | (wrapWidth ? Qt::TextWordWrap : 0),
+                         text);
+    }
+    return InkIn(image, image.rect(), background).pixels;
+}
+
+struct TextsOfView {
+    std::map<std::string, Ink> labels; // by object name, else by text
+    Ink reticle;
+};
+
+// Every shown text of `view` in its grab, checked whole, inside and apart.
+TextsOfView ExpectTextsWhole(TPolarView& view, const std::string& what)
+{
+    const QImage image = view.grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    const QColor background = image.pixelColor(1, 1);
+    const auto inImage = [&](const QWidget* widget) {
+        const QRect area(widget->mapTo(&view, QPoint(0, 0)), widget->size());
+        return QRect((QPointF(area.topLeft()) * ratio).toPoint(), (QSizeF(area.size()) * ratio).toSize());
+    };
+    TextsOfView texts;
+    texts.reticle = InkIn(image, inImage(view.Drawing), background);
+    EXPECT_GT(texts.reticle.pixels, 200) << what;
+    for (const QLabel* label : view.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&view) || label->text().isEmpty())
+            continue;
+        const std::string name =
+            label->objectName().isEmpty() ? label->text().toStdString() : label->objectName().toStdString();
+        const Ink ink = InkIn(image, inImage(label), background);
+        const int whole = WholeTextInk(label->text(), label->font(),
+                                       label->wordWrap() ? std::optional<int>(label->width()) : std::nullopt,
+                                       label->palette().color(QPalette::WindowText), background, ratio);
+        EXPECT_GE(ink.pixels, 0.95 * whole)
+            << what << ": " << name << " cut (" << ink.pixels << " pixels of ink, " << whole << " when whole)";
+        EXPECT_TRUE(QRect(QPoint(0, 0), (QSizeF(view.size()) * ratio).toSize()).contains(ink.box))
+            << what << ": " << name << " outside the view";
+        EXPECT_FALSE(ink.box.intersects(texts.reticle.box)) << what << ": " << name << " over the reticle";
+        for (const auto& [other, otherInk] : texts.labels)
+            EXPECT_FALSE(ink.box.intersects(otherInk.box)) << what << ": " << name << " over " << other;
+        texts.labels[name] = ink;
+    }
+    for (const char* name : {"Reading", "Warning", "Details", "Orientation", "Note"})
+        EXPECT_TRUE(texts.labels.contains(name)) << what << ": no " << name;
+    // The latitude's figures whole in their fields (inside the fields' frames).
+    for (const QLineEdit* edit : {view.LatitudeDegrees, view.LatitudeMinutes}) {
+        const int frame = static_cast<int>(std::ceil(3 * ratio));
+        const QColor base = edit->palette().color(QPalette::Base);
+        const Ink ink = InkIn(image, inImage(edit).adjusted(frame, frame, -frame, -frame), base);
+        const int whole =
+            WholeTextInk(edit->text(), edit->font(), std::nullopt, edit->palette().color(QPalette::Text), base, ratio);
+        EXPECT_GE(ink.pixels, 0.95 * whole) << what << ": " << edit->objectName().toStdString() << " cut ("
+                                            << ink.pixels << " pixels of ink, " << whole << " when whole)";
+    }
+    return texts;
+}
+
+TEST_F(PolarViewTest, TheTextsGrowWithTheViewAndNoneIsCutAtItsSmallest)
+{
+    Open("latitude=48.85\n", kWarnedSettings);
+    TPolarView* view = OpenView();
+    ASSERT_EQ(view->LatitudeDegrees->text(), QStringLiteral("48"));
+    // Sized by hand once it has taken its place for good.
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->PlaceSettled(); }, 10000));
+    for (const bool night : {false, true}) {
+        form_->SetNightVision(night);
+        const auto at = [&](int width, int height) {
+            view->resize(width, height);
+            view->Refresh();
+            QTest::qWait(30);
+            const std::string what =
+                std::to_string(width) + " x " + std::to_string(height) + (night ? ", by night" : ", by day");
+            EXPECT_EQ(view->size(), QSize(width, height)) << what;
+            return ExpectTextsWhole(*view, what);
+        };
+        const TextsOfView first = at(360, 360);
+        const TextsOfView smallest = at(240, 240);
+        EXPECT_GE(smallest.labels.at("Warning").box.height(), 1.5 * smallest.labels.at("Orientation").box.height())
+            << "the warning line in two lines at 240 px";
+        const TextsOfView large = at(800, 780);
+        for (const char* name : {"Reading", "Warning", "Details", "Orientation", "Note"})
+            EXPECT_GE(large.labels.at(name).box.height(), 1.8 * first.labels.at(name).box.height())
+                << name << (night ? ", by night" : ", by day") << ": " << large.labels.at(name).box.height()
+                << " px high in the large view, " << first.labels.at(name).box.height() << " at 360";
+        // Wide: the reticle a square of the height on the left, every text on its right.
+        const TextsOfView wide = at(640, 253);
+        EXPECT_GE(wide.reticle.box.height(), 200 * view->devicePixelRatio());
+        for (const auto& [name, ink] : wide.labels)
+            EXPECT_GT(ink.box.left(), wide.reticle.box.right()) << name << " not right of the reticle";
+    }
 }
 
 } // namespace

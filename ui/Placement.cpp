@@ -47,6 +47,37 @@ std::optional<QPoint> PlaceBeside(const QSize& size, const QRect& avoid, const Q
     return std::nullopt;
 }
 
+std::optional<TBelowPlace> PlaceBelow(const QRect& clock, const QSize& frame, int lowest, int highest, int widest,
+                                      const QRect& available)
+{
+    const int width = std::min(available.width(), widest + frame.width());
+    const int lowestOuter = lowest + frame.height();
+    if (clock.height() + lowestOuter > available.height() || width < lowest + frame.width())
+        return std::nullopt;
+    TBelowPlace place;
+    // The clock wholly inside the area first, then up as far as the lowest view needs.
+    place.clockAt = PlaceInside(clock, available);
+    place.clockAt.setY(std::min(place.clockAt.y(), available.bottom() + 1 - lowestOuter - clock.height()));
+    const int top = place.clockAt.y() + clock.height();
+    const int height = std::min(available.bottom() + 1 - top, highest + frame.height());
+    place.viewFrame = QRect(PlaceInside(QRect(clock.left(), top, width, height), available).x(), top, width, height);
+    return place;
+}
+
+TViewLayout ViewLayoutFor(const QSize& size, int baseSide, int baseReading, int baseCaption, double largest)
+{
+    TViewLayout layout;
+    layout.sideBySide = size.width() - size.height() >= kViewTextsColumn;
+    // The square the reticle has, and as much for the texts beside it when they stand
+    // there: the smaller of the two sets the texts' size.
+    const int square = layout.sideBySide ? std::min(size.height(), size.width() - size.height())
+                                         : std::min(size.width(), size.height());
+    const double scale = std::min(static_cast<double>(square) / baseSide, largest);
+    layout.readingPixels = static_cast<int>(std::lround(baseReading * scale));
+    layout.captionPixels = static_cast<int>(std::lround(baseCaption * std::max(scale, 1.0)));
+    return layout;
+}
+
 namespace {
 
 // How many pixels of `keepClear` a tip at `tip` hides (overlaps counted twice).

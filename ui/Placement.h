@@ -25,6 +25,38 @@ QPoint PlaceInside(const QRect& outer, const QRect& available);
 // none when no side has room.
 std::optional<QPoint> PlaceBeside(const QSize& size, const QRect& avoid, const QRect& available);
 
+// Where the polar-scope view opens when no side of the clock has room for it square:
+// below the clock, as wide as `available` (up to `widest`), its client area as high
+// as the room below the clock gives, within `lowest` and `highest`. The clock moves
+// up, as little as makes that room, when it stands too low for it; the observer at a
+// small screen keeps both windows whole and the clock's warnings in sight. `clock`:
+// the clock's frame; `frame`: the view's frame extent (outer size less client size).
+// None when the area is too low for the clock and the lowest view even so.
+struct TBelowPlace {
+    QPoint clockAt;  // the clock frame's top-left corner
+    QRect viewFrame; // the view's outer rectangle
+};
+std::optional<TBelowPlace> PlaceBelow(const QRect& clock, const QSize& frame, int lowest, int highest, int widest,
+                                      const QRect& available);
+
+// How the polar-scope view lays out its client area of `size`, and the sizes of its
+// texts (pixels). Beside a square of the client's height, a column of `textsColumn`
+// pixels or more holds the texts: the reticle and the texts stand side by side;
+// otherwise the texts stand above and below the reticle. The texts grow with the
+// square the reticle has (its side against `baseSide`, the first window's side,
+// up to `largest` times): the reading from `baseReading` pixels, the captions from
+// `baseCaption`. Below the first side the captions keep `baseCaption` (the window's
+// own size, the smallest that reads well) while the reading shrinks with the side,
+// so that at the smallest view it stands beside its details.
+struct TViewLayout {
+    bool sideBySide = false;
+    int readingPixels = 0;
+    int captionPixels = 0;
+    bool operator==(const TViewLayout&) const = default;
+};
+inline constexpr int kViewTextsColumn = 240;
+TViewLayout ViewLayoutFor(const QSize& size, int baseSide, int baseReading, int baseCaption, double largest);
+
 // Where a tip of `size` opens for the pointer at `pointer` (screen coordinates), inside
 // `available` and clear of every rectangle of `keepClear` (displays it must not hide)
 // and of the pointer itself. Tried in turn, each moved the least into `available`:

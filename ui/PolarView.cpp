@@ -34,14 +34,15 @@ constexpr int kRefreshMilliseconds = 250; // finds the clock's new second within
 constexpr int kStillMilliseconds = 1000;  // the choices are saved once still this long
 constexpr int kSide = 360;                // the window's first side, pixels
 constexpr int kSmallestSide = 240;
-constexpr int kLookAgainMs = 50;        // while the view waits for its frame
-constexpr int kLookAgainAttempts = 40;  // two seconds
-constexpr int kDrawingSide = 200;       // the drawing's preferred side
-constexpr int kReadingPixels = 40;      // the reading's font: its digits stand 28 px and more
-constexpr double kNumeralMargin = 18.0; // room for the numerals outside the ring
-constexpr double kFaintShare = 0.5;     // of the ink in faint lines
-constexpr double kChosenRadius = 5.0;   // the chosen star's dot, pixels
-constexpr double kChosenRing = 9.0;     // the ring around it
+constexpr int kLookAgainMs = 50;       // while the view waits for its frame
+constexpr int kLookAgainAttempts = 40; // two seconds
+constexpr int kDrawingSide = 200;      // the drawing's preferred side
+constexpr int kReadingPixels = 40;     // the reading's font at the first side: its digits stand 28 px
+constexpr double kLargestTexts = 3.0;  // the texts grow up to three times, a full screen's
+constexpr double kNumeralRoom = 5.0;   // beyond a line of the numerals' font, outside the ring
+constexpr double kFaintShare = 0.5;    // of the ink in faint lines
+constexpr double kChosenRadius = 5.0;  // the chosen star's dot, pixels
+constexpr double kChosenRing = 9.0;    // the ring around it
 constexpr double kCrossArm = 8.0;
 constexpr int kRingSegments = 90; // the ring as the names see it: 4 deg chords
 constexpr int kLargeRotationStep = 10;
@@ -119,9 +120,15 @@ QPointF TPolarDrawing::Centre() const
     return {width() / 2.0, height() / 2.0};
 }
 
+double TPolarDrawing::NumeralMargin() const
+{
+    // 18 px at the window's 11 px font; the numerals grow with the view's texts.
+    return QFontMetricsF(font()).height() + kNumeralRoom;
+}
+
 double TPolarDrawing::RingRadius() const
 {
-    return std::max(1.0, std::min(width(), height()) / 2.0 - kNumeralMargin);
+    return std::max(1.0, std::min(width(), height()) / 2.0 - NumeralMargin());
 }
 
 double TPolarDrawing::PixelsPerArcmin() const
@@ -165,7 +172,7 @@ void TPolarDrawing::paintEvent(QPaintEvent*)
     numerals_.clear();
     for (const TDialNumeral& numeral : picture_.numerals) {
         const QString text = QString::fromStdString(numeral.text);
-        const QPointF at = centre + Direction(numeral.angleDegrees) * (ring + kNumeralMargin / 2.0);
+        const QPointF at = centre + Direction(numeral.angleDegrees) * (ring + NumeralMargin() / 2.0);
         const double w = metrics.horizontalAdvance(text);
         numerals_.push_back(QRectF(at.x() - w / 2.0, at.y() - metrics.height() / 2.0, w, metrics.height()));
         painter.drawText(numerals_.back(), Qt::AlignCenter, text);
@@ -258,17 +265,17 @@ TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs,
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMinimumSize(kSmallestSide, kSmallestSide);
     resize(kSide, kSide);
-    // The reading is read from a metre away; the clock's sheet sets every control's
-    // font size, so the large one is a rule of the view's own sheet.
-    setStyleSheet(QStringLiteral("QLabel#Reading { font-size: %1px; font-weight: bold; }").arg(kReadingPixels));
-
-    Reading = new QLabel(this);
+    // The reading and its details share a row; the latitude fields another. Each row is
+    // a widget of its own, so that the view lays the rows out afresh, above and below
+    // the reticle or beside it, as its size asks (Arrange).
+    header_ = new QWidget(this);
+    Reading = new QLabel(header_);
     Reading->setObjectName(QStringLiteral("Reading"));
     Warning = new QLabel(this);
     Warning->setObjectName(QStringLiteral("Warning"));
     Warning->setWordWrap(true);
     Warning->hide();
-    Details = new QLabel(this);
+    Details = new QLabel(header_);
     Details->setObjectName(QStringLiteral("Details"));
     Details->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Drawing = new TPolarDrawing(this);
@@ -278,40 +285,36 @@ TPolarView::TPolarView(QWidget* clock, std::function<TPolarViewInputs()> inputs,
     Note->setObjectName(QStringLiteral("Note"));
     Note->setWordWrap(true);
 
-    auto* latitudeCaption = new QLabel(QStringLiteral("latitude :"), this);
-    LatitudeDegrees = new QLineEdit(this);
-    LatitudeDegrees->setObjectName(QStringLiteral("LatitudeDegrees"));
-    LatitudeDegrees->setMaxLength(2);
-    LatitudeDegrees->setFixedWidth(28);
-    LatitudeMinutes = new QLineEdit(this);
-    LatitudeMinutes->setObjectName(QStringLiteral("LatitudeMinutes"));
-    LatitudeMinutes->setMaxLength(2);
-    LatitudeMinutes->setFixedWidth(28);
-    LatitudeSide = new QComboBox(this);
-    LatitudeSide->setObjectName(QStringLiteral("LatitudeSide"));
-    LatitudeSide->addItems({QStringLiteral("aucune"), QStringLiteral("N"), QStringLiteral("S")});
-
-    auto* header = new QHBoxLayout;
+    auto* header = new QHBoxLayout(header_);
+    header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(Reading);
     header->addStretch(1);
     header->addWidget(Details);
-    auto* latitudeRow = new QHBoxLayout;
+    latitudeRow_ = new QWidget(this);
+    latitudeRow_->setObjectName(QStringLiteral("LatitudeRow"));
+    auto* latitudeCaption = new QLabel(QStringLiteral("latitude :"), latitudeRow_);
+    LatitudeDegrees = new QLineEdit(latitudeRow_);
+    LatitudeDegrees->setObjectName(QStringLiteral("LatitudeDegrees"));
+    LatitudeDegrees->setMaxLength(2);
+    LatitudeMinutes = new QLineEdit(latitudeRow_);
+    LatitudeMinutes->setObjectName(QStringLiteral("LatitudeMinutes"));
+    LatitudeMinutes->setMaxLength(2);
+    LatitudeSide = new QComboBox(latitudeRow_);
+    LatitudeSide->setObjectName(QStringLiteral("LatitudeSide"));
+    LatitudeSide->addItems({QStringLiteral("aucune"), QStringLiteral("N"), QStringLiteral("S")});
+    auto* latitudeRow = new QHBoxLayout(latitudeRow_);
+    latitudeRow->setContentsMargins(0, 0, 0, 0);
     latitudeRow->addWidget(latitudeCaption);
     latitudeRow->addWidget(LatitudeDegrees);
-    latitudeRow->addWidget(new QLabel(QStringLiteral("°"), this));
+    latitudeRow->addWidget(new QLabel(QStringLiteral("°"), latitudeRow_));
     latitudeRow->addWidget(LatitudeMinutes);
-    latitudeRow->addWidget(new QLabel(QStringLiteral("′"), this));
+    latitudeRow->addWidget(new QLabel(QStringLiteral("′"), latitudeRow_));
     latitudeRow->addWidget(LatitudeSide);
     latitudeRow->addStretch(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 4, 6, 4);
-    layout->setSpacing(2);
-    layout->addLayout(header);
-    layout->addWidget(Warning);
-    layout->addWidget(Drawing, 1);
-    layout->addWidget(Orientation);
-    layout->addWidget(Note);
-    layout->addLayout(latitudeRow);
+    // The window's own font size, from the clock's sheet: the captions' least.
+    Note->ensurePolished();
+    captionPixels_ = QFontInfo(Note->font()).pixelSize();
+    Arrange(ViewLayoutFor(size(), kSide, kReadingPixels, captionPixels_, kLargestTexts));
     Drawing->setFocus();
 
     const TViewOptionsRead read = ReadViewOptions(optionsPath_);
@@ -483,11 +486,12 @@ void TPolarView::SaveOptions()
         reportSave_(outcome);
 }
 
-void TPolarView::PlaceBesideClock(const QWidget* clock, std::function<QRect()> displays)
+void TPolarView::PlaceBesideClock(QWidget* clock, std::function<QRect()> displays)
 {
     placeClock_ = clock;
     placeDisplays_ = std::move(displays);
     TakePlace();
+    lookingAgain_ = true;
     QTimer::singleShot(kLookAgainMs, this, [this] { LookAgain(kLookAgainAttempts); });
 }
 
@@ -502,12 +506,84 @@ void TPolarView::TakePlace()
                       placeClock_->frameGeometry().height() - placeClock_->height());
     const int side = std::clamp(std::min(available.height() - frame.height(), available.width() - frame.width()),
                                 kSmallestSide, kSide);
-    resize(side, side);
     const QSize outer(side + frame.width(), side + frame.height());
-    std::optional<QPoint> at = PlaceBeside(outer, placeClock_->frameGeometry(), available);
-    if (!at)
-        at = PlaceBeside(outer, placeDisplays_(), available);
-    move(at ? *at : PlaceInside(QRect(placeClock_->frameGeometry().topLeft(), outer), available));
+    const QRect clock = placeClock_->frameGeometry();
+    clearOfClock_ = true;
+    if (const std::optional<QPoint> at = PlaceBeside(outer, clock, available)) {
+        resize(side, side);
+        move(*at);
+        return;
+    }
+    // No side has room for it square (a small screen, 200 %): below the clock, the
+    // reticle and the texts side by side, the clock moved up if it must.
+    if (const std::optional<TBelowPlace> below = PlaceBelow(clock, frame, kSmallestSide, kSide, 2 * kSide, available)) {
+        if (below->clockAt != clock.topLeft())
+            placeClock_->move(below->clockAt);
+        resize(below->viewFrame.size() - frame);
+        move(below->viewFrame.topLeft());
+        return;
+    }
+    // A screen too low even for that: over the clock, clear of its two displays.
+    clearOfClock_ = false;
+    resize(side, side);
+    std::optional<QPoint> at = PlaceBeside(outer, placeDisplays_(), available);
+    move(at ? *at : PlaceInside(QRect(clock.topLeft(), outer), available));
+}
+
+void TPolarView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const TViewLayout layout = ViewLayoutFor(size(), kSide, kReadingPixels, captionPixels_, kLargestTexts);
+    if (layout != layout_)
+        Arrange(layout);
+    // Side by side, the reticle keeps a square of the height and the texts the rest.
+    Drawing->setMaximumWidth(layout_.sideBySide ? height() - 8 : QWIDGETSIZE_MAX);
+}
+
+void TPolarView::Arrange(const TViewLayout& layout)
+{
+    // The reading is read from a metre away, the rest at arm's length; the clock's
+    // sheet sets every control's font size, so the view's sizes are rules of its own
+    // sheet. The latitude fields keep the window's size: they are typed, not read.
+    if (layout.readingPixels != layout_.readingPixels || layout.captionPixels != layout_.captionPixels)
+        setStyleSheet(QStringLiteral("QLabel#Reading { font-size: %1px; font-weight: bold; }"
+                                     "QLabel#Warning, QLabel#Details, QLabel#Orientation, QLabel#Note,"
+                                     " #LatitudeRow QLabel, #LatitudeRow QLineEdit, #LatitudeRow QComboBox,"
+                                     " TPolarDrawing { font-size: %2px; }")
+                          .arg(layout.readingPixels)
+                          .arg(layout.captionPixels));
+    // Two digits and the frame's room, at the captions' size (28 px at 11).
+    const int fieldWidth = (layout.captionPixels * 5 + 1) / 2;
+    LatitudeDegrees->setFixedWidth(fieldWidth);
+    LatitudeMinutes->setFixedWidth(fieldWidth);
+    if (layout.sideBySide != layout_.sideBySide || layout_.readingPixels == 0) {
+        delete this->layout(); // its rows' widgets stay, to be laid out anew
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(header_);
+        texts->addWidget(Warning);
+        if (layout.sideBySide) {
+            // The reticle a square of the height on the left, the texts down its right,
+            // the latitude fields at the foot.
+            texts->addWidget(Orientation);
+            texts->addWidget(Note);
+            texts->addStretch(1);
+            texts->addWidget(latitudeRow_);
+            auto* whole = new QHBoxLayout(this);
+            whole->setContentsMargins(6, 4, 6, 4);
+            whole->setSpacing(8);
+            whole->addWidget(Drawing, 1);
+            whole->addLayout(texts, 1);
+        } else {
+            texts->setContentsMargins(6, 4, 6, 4);
+            texts->addWidget(Drawing, 1);
+            texts->addWidget(Orientation);
+            texts->addWidget(Note);
+            texts->addWidget(latitudeRow_);
+            setLayout(texts);
+        }
+    }
+    layout_ = layout;
 }
 
 void TPolarView::LookAgain(int attemptsLeft)
@@ -517,10 +593,12 @@ void TPolarView::LookAgain(int attemptsLeft)
         QTimer::singleShot(kLookAgainMs, this, [this, attemptsLeft] { LookAgain(attemptsLeft - 1); });
         return;
     }
+    lookingAgain_ = false;
     const QScreen* screen = placeClock_->screen();
     if (screen == nullptr || !isVisible())
         return;
-    if (!screen->availableGeometry().contains(frameGeometry()) || frameGeometry().intersects(placeDisplays_()))
+    if (!screen->availableGeometry().contains(frameGeometry()) || frameGeometry().intersects(placeDisplays_())
+        || (clearOfClock_ && frameGeometry().intersects(placeClock_->frameGeometry())))
         TakePlace();
 }
 

@@ -8,6 +8,10 @@
 // (core/Warnings.h), red as the clock draws them; the reading itself turns red when
 // the position it gives rests on one of them.
 //
+// Its texts grow with it, up to three times (a full screen read from the mount); at
+// its smallest, 240 px a side, each stays whole. A view wider than it is high by
+// 240 px or more puts the reticle on the left and the texts beside it.
+//
 // It computes only while it is shown: a 250 ms timer runs from its show to its hide and
 // asks the sky again only when the clock's second, the observer's choices or the
 // view's own choices changed. Nothing of it exists before it is first opened.
@@ -22,6 +26,7 @@
 #include "ClockFields.h"
 #include "ObserverPlace.h"
 #include "ObserverSky.h"
+#include "Placement.h"
 #include "ViewOptions.h"
 #include "Warnings.h"
 
@@ -73,6 +78,7 @@ protected:
 
 private:
     double RingRadius() const;
+    double NumeralMargin() const; // room for the numerals outside the ring
     TPolarPicture picture_;
     std::vector<QRectF> numerals_;
     std::vector<QRectF> names_;
@@ -113,13 +119,19 @@ public:
     void SaveOptionsIfPending();
 
     // Opens beside the clock window: square, 360 pixels a side or less where the
-    // screen is smaller, never under 240; never over the clock when a side has room,
-    // never over its sidereal time and hour angle (`displays` gives them, global
-    // coordinates). Once the window manager has framed the view (up to two seconds),
-    // it looks again: a clock still on its way to its place when the view opened (a
-    // loaded machine at start) can have given a place over the displays or off the
-    // screen, and the view then takes its place anew.
-    void PlaceBesideClock(const QWidget* clock, std::function<QRect()> displays);
+    // screen is smaller, never under 240. When no side has room for that (1280 x 800
+    // at 200 %), below the clock, as wide as the screen and at least 240 high, the
+    // reticle and the texts side by side: the clock moves up to make that room if it
+    // must, so that the view covers none of its warnings. Only on a screen too low
+    // even for that does it stand over the clock, and then never over its sidereal
+    // time and hour angle (`displays` gives them, global coordinates). Once the
+    // window manager has framed the view (up to two seconds), it looks again: a clock
+    // still on its way to its place when the view opened (a loaded machine at start)
+    // can have given a place over the displays, over the clock or off the screen, and
+    // the view then takes its place anew.
+    void PlaceBesideClock(QWidget* clock, std::function<QRect()> displays);
+    // Whether the view has looked at its place again once framed (or given up waiting).
+    bool PlaceSettled() const { return !lookingAgain_; }
 
     // Recomputes at once (the timer otherwise does it when something changed).
     void Refresh();
@@ -141,6 +153,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ObserverChanged(); // a choice to save in a second
@@ -150,8 +163,9 @@ private:
     void MarkLatitudeFields(); // a value out of range red, and said beneath the reading
     void ShowLatitudeFields();
     void Tick();
-    void TakePlace();                 // beside placeClock_, clear of placeDisplays_()
-    void LookAgain(int attemptsLeft); // once framed: placed anew if it must be
+    void Arrange(const TViewLayout& layout); // the rows and the texts' sizes for the size
+    void TakePlace();                        // beside placeClock_, clear of placeDisplays_()
+    void LookAgain(int attemptsLeft);        // once framed: placed anew if it must be
 
     std::function<TPolarViewInputs()> inputs_;
     std::string optionsPath_;
@@ -168,6 +182,12 @@ private:
     TObserverInputs lastObserver_;
     std::vector<TWarning> lastWarnings_;
     std::optional<TWarning> latitudeWarning_; // the latitude fields hold a value out of range
-    const QWidget* placeClock_ = nullptr;
+    QWidget* header_ = nullptr;               // the reading and its details
+    QWidget* latitudeRow_ = nullptr;          // the latitude fields and their captions
+    int captionPixels_ = 0;                   // the window's font size, the captions' least
+    TViewLayout layout_;                      // as last arranged
+    QWidget* placeClock_ = nullptr;
     std::function<QRect()> placeDisplays_;
+    bool clearOfClock_ = true; // placed beside or below the clock, not over it
+    bool lookingAgain_ = false;
 };
