@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -32,6 +35,56 @@ bool Followed(const QString& property)
     return property == QStringLiteral("TIME_UTC") || property == QStringLiteral("GEOGRAPHIC_COORD");
 }
 
+bool Blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The element's name and its attribute `name` in a start tag's bytes ("<tag a='v'>",
+// "<tag a=\"v\"/>"), as views into it; false for anything that is not one start tag.
+bool ReadStartTag(std::string_view tag, std::string_view& element, std::string_view& property)
+{
+    std::size_t i = 1;
+    while (i < tag.size() && !Blank(tag[i]) && tag[i] != '/' && tag[i] != '>')
+        ++i;
+    element = tag.substr(1, i - 1);
+    property = {};
+    if (element.empty())
+        return false;
+    for (;;) {
+        while (i < tag.size() && Blank(tag[i]))
+            ++i;
+        if (i >= tag.size())
+            return false;
+        if (tag[i] == '>')
+            return i == tag.size() - 1;
+        if (tag[i] == '/')
+            return i == tag.size() - 2 && tag.back() == '>';
+        const std::size_t nameStart = i;
+        while (i < tag.size() && !Blank(tag[i]) && tag[i] != '=' && tag[i] != '>' && tag[i] != '/')
+            ++i;
+        const std::string_view attribute = tag.substr(nameStart, i - nameStart);
+        while (i < tag.size() && Blank(tag[i]))
+            ++i;
+        if (i >= tag.size() || tag[i] != '=')
+            return false;
+        ++i;
+        while (i < tag.size() && Blank(tag[i]))
+            ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\''))
+            return false;
+        const char quote = tag[i++];
+        const std::size_t valueStart = i;
+        while (i < tag.size() && tag[i] != quote)
+            ++i;
+        if (i >= tag.size())
+            return false;
+        if (attribute == "name")
+            property = tag.substr(valueStart, i - valueStart);
+        ++i;
+    }
+}
+
 } // namespace
 
 std::optional<TIndiAddress> ParseIndiAddress(const std::string& text)
@@ -45,6 +98,120 @@ std::optional<TIndiAddress> ParseIndiAddress(const std::string& text)
 std::string IndiAddressText(const TIndiAddress& address)
 {
     return GpsdAddressText(TGpsdAddress{address.host, address.port});
+}
+
+// ---------------------------------------------------------------- the cut
+
+void TIndiSkimmer::Take(const QByteArray& bytes, QByteArray& kept)
+{
+    const char* const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    // data[keepFrom, i) are kept bytes not yet appended.
+    qsizetype keepFrom = 0;
+    for (qsizetype i = 0; i < size && state_ != TState::Off; ++i) {
+        const char c = data[i];
+        switch (state_) {
+        case TState::Between:
+            if (c == '<') {
+                kept.append(data + keepFrom, i - keepFrom);
+                keepFrom = i + 1;
+                startTag_ = "<";
+                quote_ = 0;
+                state_ = TState::StartTag;
+            } else if (!Blank(c)) {
+                state_ = TState::Off; // text between messages: the reader's to judge
+            }
+            break;
+        case TState::StartTag:
+            keepFrom = i + 1;
+            startTag_ += c;
+            if (quote_ != 0) {
+                if (c == quote_)
+                    quote_ = 0;
+            } else if (c == '"' || c == '\'') {
+                quote_ = c;
+            } else if (c == '>') {
+                StartTagRead(kept);
+                break;
+            } else if (startTag_.size() == 2 && (c == '!' || c == '?' || c == '/')) {
+                // A comment, a declaration, an instruction, an end tag out of place.
+                kept.append(startTag_.data(), static_cast<qsizetype>(startTag_.size()));
+                state_ = TState::Off;
+                break;
+            }
+            if (startTag_.size() > kStartTagLimitBytes) {
+                kept.append(startTag_.data(), static_cast<qsizetype>(startTag_.size()));
+                state_ = TState::Off;
+            }
+            break;
+        case TState::Passing:
+        case TState::Dropping: {
+            // The message ends at its own end tag: "</name", blanks, ">". Inside it
+            // only markup opens with '<' (a value holds "&lt;"): between two, nothing
+            // to look at.
+            qsizetype next = i;
+            if (matched_ == 0) {
+                const void* open = std::memchr(data + i, '<', static_cast<std::size_t>(size - i));
+                next = open == nullptr ? size : static_cast<const char*>(open) - data;
+            }
+            if (state_ == TState::Dropping) {
+                const qsizetype taken = std::min(next + 1, size) - i;
+                dropping_ += taken;
+                dropped_ += taken;
+                keepFrom = i + taken;
+            }
+            if (next == size) {
+                i = size;
+                break;
+            }
+            i = next;
+            const char d = data[i];
+            if (matched_ < endTag_.size()) {
+                matched_ = d == endTag_[matched_] ? matched_ + 1 : d == '<' ? 1 : 0;
+            } else if (d == '>') {
+                state_ = TState::Between;
+                dropping_ = 0;
+            } else if (!Blank(d)) {
+                matched_ = d == '<' ? 1 : 0;
+            }
+            break;
+        }
+        case TState::Off:
+            break;
+        }
+    }
+    kept.append(data + keepFrom, size - keepFrom);
+}
+
+void TIndiSkimmer::StartTagRead(QByteArray& kept)
+{
+    std::string_view element, property;
+    if (!ReadStartTag(startTag_, element, property)) {
+        kept.append(startTag_.data(), static_cast<qsizetype>(startTag_.size()));
+        state_ = TState::Off;
+        return;
+    }
+    // An update of a property no check reads; a name with an entity is left to the
+    // reader, which alone knows what it stands for.
+    const bool drop = element.starts_with("set") && element.ends_with("Vector") && !property.empty()
+                      && property.find('&') == property.npos && property != "TIME_UTC"
+                      && property != "GEOGRAPHIC_COORD";
+    if (drop) {
+        dropping_ = static_cast<qint64>(startTag_.size());
+        dropped_ += static_cast<qint64>(startTag_.size());
+    } else {
+        kept.append(startTag_.data(), static_cast<qsizetype>(startTag_.size()));
+    }
+    if (startTag_.ends_with("/>")) {
+        state_ = TState::Between;
+        dropping_ = 0;
+    } else {
+        endTag_ = "</";
+        endTag_ += element;
+        matched_ = 0;
+        state_ = drop ? TState::Dropping : TState::Passing;
+    }
+    startTag_.clear();
 }
 
 // ---------------------------------------------------------------- the stream
@@ -68,18 +235,27 @@ std::vector<TIndiReport> TIndiStream::TakeReports()
     return taken;
 }
 
+bool TIndiStream::TakeChanged()
+{
+    return std::exchange(changed_, false);
+}
+
 bool TIndiStream::Feed(const QByteArray& bytes, std::int64_t nowUnixMs)
 {
     if (refused_)
         return false;
-    pendingBytes_ += bytes.size();
-    if (pendingBytes_ > kElementLimitBytes) {
+    QByteArray kept;
+    skimmer_.Take(bytes, kept);
+    pendingBytes_ += kept.size();
+    if (pendingBytes_ > kElementLimitBytes || skimmer_.DroppingBytes() > kElementLimitBytes) {
         // An element without end (a stream that never closes its tag, a 100 MB text):
         // the reader would hold all of it.
         Refuse("flux INDI refusé : un élément de plus de 1 Mo, que ni un serveur ni une monture n'envoient");
         return false;
     }
-    reader_.addData(bytes);
+    if (kept.isEmpty())
+        return true;
+    reader_.addData(kept);
     while (!reader_.atEnd()) {
         switch (reader_.readNext()) {
         case QXmlStreamReader::StartElement:
@@ -150,6 +326,7 @@ void TIndiStream::Apply(const TMessage& message, std::int64_t nowUnixMs)
     if (message.tag == QStringLiteral("delProperty")) {
         if (mount == mounts_.end())
             return;
+        const TMountState before = mount->state;
         // A device or one of its properties gone (a mount disconnected deletes them).
         const bool all = message.property.isEmpty();
         if (all || message.property == QStringLiteral("TIME_UTC")) {
@@ -168,8 +345,12 @@ void TIndiStream::Apply(const TMessage& message, std::int64_t nowUnixMs)
             s.elevation.reset();
             s.siteState.clear();
         }
-        if (!mount->state.timeKnown && !mount->state.siteKnown)
+        if (!mount->state.timeKnown && !mount->state.siteKnown) {
             mounts_.erase(mount);
+            changed_ = true;
+        } else if (!SameJudgedMount(before, mount->state)) {
+            changed_ = true;
+        }
         return;
     }
     if (mount == mounts_.end()) {
@@ -184,7 +365,9 @@ void TIndiStream::Apply(const TMessage& message, std::int64_t nowUnixMs)
         added.state.device = PrintableDeviceName(device);
         mounts_.push_back(added);
         mount = mounts_.end() - 1;
+        changed_ = true;
     }
+    const TMountState before = mount->state;
     const bool update = message.tag.startsWith(QStringLiteral("set"));
     const std::string property = message.property.toStdString();
     for (const auto& [element, text] : message.elements)
@@ -197,6 +380,8 @@ void TIndiStream::Apply(const TMessage& message, std::int64_t nowUnixMs)
         mount->state.timeKnown = true;
     else
         mount->state.siteKnown = true;
+    if (!SameJudgedMount(before, mount->state))
+        changed_ = true;
     reports_.push_back(TIndiReport{device, property, state, update});
 }
 
@@ -341,10 +526,11 @@ void TIndiClient::Read()
             definitionsSeen_ = stream_->Definitions();
             quiet_.start();
         }
-        for (const TIndiReport& report : stream_->TakeReports()) {
-            changed = true;
+        for (const TIndiReport& report : stream_->TakeReports())
             emit Reported(report);
-        }
+        // Only news: a report that repeats what a mount holds wakes no check.
+        if (stream_->TakeChanged())
+            changed = true;
     }
     if (stream_ && !stream_->Problem().empty())
         problem_ = stream_->Problem();

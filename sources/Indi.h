@@ -60,6 +60,41 @@ struct TIndiReport {
     bool update = false;  // a set...Vector
 };
 
+// Cuts the server's stream into its top-level messages by their bytes, and drops the
+// updates (set...Vector) of properties the clock does not read before any XML reader
+// sees them: a connected mount reports its coordinates several times a second, and
+// reading each of them as XML was most of what following a mount cost the idle
+// window. Everything else goes through unchanged, for the reader to judge. Anything
+// the cut does not expect (a comment, a declaration, text between messages, a start
+// tag longer than kStartTagLimitBytes, an end tag out of place) stops the cutting for
+// the rest of the connection: from then on every byte goes to the reader, which
+// refuses what is not XML.
+class TIndiSkimmer {
+public:
+    static constexpr std::size_t kStartTagLimitBytes = 4096;
+
+    // Appends to `kept` what the reader must see of `bytes`.
+    void Take(const QByteArray& bytes, QByteArray& kept);
+    // Bytes of the message being dropped so far (bounded by the caller, as a kept
+    // message is).
+    qint64 DroppingBytes() const { return state_ == TState::Dropping ? dropping_ : 0; }
+    // Bytes dropped since the connection began.
+    qint64 DroppedBytes() const { return dropped_; }
+    bool Cutting() const { return state_ != TState::Off; }
+
+private:
+    enum class TState { Between, StartTag, Passing, Dropping, Off };
+    void StartTagRead(QByteArray& kept);
+
+    TState state_ = TState::Between;
+    std::string startTag_;
+    char quote_ = 0;          // inside an attribute's value: its quote
+    std::string endTag_;      // "</setNumberVector", what ends the message
+    std::size_t matched_ = 0; // of endTag_; past its end: waiting for '>'
+    qint64 dropping_ = 0;
+    qint64 dropped_ = 0;
+};
+
 // The server's side of a connection, read as it arrives. Plain: no socket, so that
 // the rules are tested on streams of the tests' own.
 class TIndiStream {
@@ -89,6 +124,12 @@ public:
     // Property definitions seen so far (any device, any property): the first burst
     // after getProperties tells the client what the server has.
     std::int64_t Definitions() const { return definitions_; }
+    // Whether what a judgement of the mounts reads changed since the last call: a
+    // report that repeats what a mount holds (its time a second later, with the same
+    // difference as the clock's words give it: SameJudgedMount) changes nothing.
+    bool TakeChanged();
+    // Bytes of updates no check reads, dropped unread (TIndiSkimmer).
+    qint64 SkippedBytes() const { return skimmer_.DroppedBytes(); }
 
 private:
     struct TMessage {
@@ -98,8 +139,10 @@ private:
     void Refuse(const std::string& problem);
     void Apply(const TMessage& message, std::int64_t nowUnixMs);
 
+    TIndiSkimmer skimmer_;
     QXmlStreamReader reader_;
     int depth_ = 0;
+    bool changed_ = false;
     qint64 pendingBytes_ = 0; // fed since the last complete top-level message
     bool refused_ = false;
     bool relevant_ = false;

@@ -331,16 +331,39 @@ std::string MountObserverSourceName(std::optional<TPlaceSource> source)
 
 std::optional<TWarning> MountWarning(const TMountJudgement& judgement)
 {
-    if (judgement.verdict != TMountVerdict::Differs)
+    const bool differs = judgement.verdict == TMountVerdict::Differs;
+    if (!differs && judgement.alerts.empty())
         return std::nullopt;
-    std::string what = judgement.siteDiffers && judgement.timeDiffers ? "site et heure"
-                       : judgement.siteDiffers                        ? "site"
-                                                                      : "heure";
+    const bool site = differs ? judgement.siteDiffers : judgement.siteAlert;
+    const bool time = differs ? judgement.timeDiffers : judgement.timeAlert;
+    const std::string what = site && time ? "site et heure" : site ? "site" : "heure";
     TWarning warning;
     warning.kind = TWarningKind::Mount;
-    warning.headline = "monture « " + judgement.device + " » : " + what;
+    warning.headline = "monture « " + judgement.device + " » : " + (differs ? what : "alerte (" + what + ")");
     warning.reason = judgement.tip;
+    warning.wrong = differs;
     return warning;
+}
+
+TMountTimeWords MountTimeWords(double ahead)
+{
+    TMountTimeWords words;
+    words.differs = std::fabs(ahead) > kMountTimeToleranceSeconds;
+    words.text = words.differs ? std::string("heure ") + (ahead > 0 ? "en avance" : "en retard") + " de "
+                                     + DurationText(ahead) + " sur l'ordinateur"
+                               : "heure à " + DurationText(ahead) + " près";
+    return words;
+}
+
+bool SameJudgedMount(const TMountState& a, const TMountState& b)
+{
+    if (a.aheadSeconds.has_value() != b.aheadSeconds.has_value()
+        || (a.aheadSeconds && MountTimeWords(*a.aheadSeconds) != MountTimeWords(*b.aheadSeconds)))
+        return false;
+    return a.device == b.device && a.siteKnown == b.siteKnown && a.latitude == b.latitude
+           && a.eastLongitude == b.eastLongitude && a.elevation == b.elevation && a.timeKnown == b.timeKnown
+           && a.offsetHours == b.offsetHours && a.utcMatchesComputer == b.utcMatchesComputer
+           && a.timeState == b.timeState && a.siteState == b.siteState && a.unreadable == b.unreadable;
 }
 
 std::optional<double> MountWitnessLatitude(const TMountState& mount, double observerEastLongitude)
@@ -361,10 +384,20 @@ TMountJudgement JudgeMount(const TMountState& mount, const TMountObserver& obser
     const std::string name = "monture « " + mount.device + " »";
     const std::string unreadable =
         mount.unreadable.empty() ? "" : " (illisible : " + Joined(mount.unreadable, ", ") + ")";
+    // The driver's own word that a property failed, whatever the clock: INDI's Alert.
+    if (mount.timeKnown && mount.timeState == "Alert") {
+        j.timeAlert = true;
+        j.alerts.push_back("le pilote signale une erreur sur l'heure (TIME_UTC : Alert)");
+    }
+    if (mount.siteKnown && mount.siteState == "Alert") {
+        j.siteAlert = true;
+        j.alerts.push_back("le pilote signale une erreur sur le site (GEOGRAPHIC_COORD : Alert)");
+    }
+    const std::string alerts = j.alerts.empty() ? "" : " ; " + Joined(j.alerts, " ; ");
     if (observer.verdict == TClockVerdict::Wrong) {
         // A computer known to be wrong is no reference: the mount may be the right one.
-        j.line = name + " non jugée : horloge fausse — " + observer.clockReason;
-        j.tip = "Monture « " + mount.device + " » non jugée : horloge fausse";
+        j.line = name + " non jugée : horloge fausse — " + observer.clockReason + alerts;
+        j.tip = "Monture « " + mount.device + " » non jugée : horloge fausse" + alerts;
         return j;
     }
     std::vector<std::string> agreed;
@@ -423,26 +456,25 @@ TMountJudgement JudgeMount(const TMountState& mount, const TMountObserver& obser
         }
     }
     if (mount.aheadSeconds) {
-        const double ahead = *mount.aheadSeconds;
-        if (std::fabs(ahead) > kMountTimeToleranceSeconds) {
-            j.differences.push_back(std::string("heure ") + (ahead > 0 ? "en avance" : "en retard") + " de "
-                                    + DurationText(ahead) + " sur l'ordinateur");
+        const TMountTimeWords words = MountTimeWords(*mount.aheadSeconds);
+        if (words.differs) {
+            j.differences.push_back(words.text);
             j.timeDiffers = true;
         } else {
-            agreed.push_back("heure à " + DurationText(ahead) + " près");
+            agreed.push_back(words.text);
         }
     }
     if (!j.differences.empty()) {
         j.verdict = TMountVerdict::Differs;
-        j.line = name + " : en désaccord — " + Joined(j.differences, " ; ") + unreadable;
-        j.tip = "Monture « " + mount.device + " » : " + Joined(j.differences, " ; ");
+        j.line = name + " : en désaccord — " + Joined(j.differences, " ; ") + alerts + unreadable;
+        j.tip = "Monture « " + mount.device + " » : " + Joined(j.differences, " ; ") + alerts;
     } else if (!agreed.empty()) {
         j.verdict = TMountVerdict::Agrees;
-        j.line = name + " : d'accord — " + Joined(agreed, ", ") + unreadable;
-        j.tip = "Monture « " + mount.device + " » : d'accord (" + Joined(agreed, ", ") + ")";
+        j.line = name + " : d'accord — " + Joined(agreed, ", ") + alerts + unreadable;
+        j.tip = "Monture « " + mount.device + " » : d'accord (" + Joined(agreed, ", ") + ")" + alerts;
     } else {
-        j.line = name + " non jugée : rien de lisible à comparer" + unreadable;
-        j.tip = "Monture « " + mount.device + " » non jugée";
+        j.line = name + " non jugée : rien de lisible à comparer" + alerts + unreadable;
+        j.tip = "Monture « " + mount.device + " » non jugée" + alerts;
     }
     return j;
 }

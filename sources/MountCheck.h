@@ -99,23 +99,50 @@ std::string MountObserverSourceName(std::optional<TPlaceSource> source);
 // zone item's hours plus the summer item's (-1 h when none is selected).
 double ObserverOffsetHours(const TObserverInputs& inputs);
 
+// What a judgement says of the mount's time measured `aheadSeconds` ahead of the
+// computer's (aheadSeconds in TMountState): beyond kMountTimeToleranceSeconds it
+// differs, "heure en avance de 2 min 5 s sur l'ordinateur"; within, "heure à 1 s
+// près". Whole seconds: the mount's UTC has no finer ones.
+struct TMountTimeWords {
+    bool differs = false;
+    std::string text;
+
+    bool operator==(const TMountTimeWords&) const = default;
+};
+TMountTimeWords MountTimeWords(double aheadSeconds);
+
+// Whether every judgement says the same of the two states, whoever the observer:
+// they hold the same values and states, and a time difference measured again counts
+// only when its words change (MountTimeWords). A mount that repeats its UTC every
+// second, measured every second, is no news.
+bool SameJudgedMount(const TMountState& a, const TMountState& b);
+
 enum class TMountVerdict { Agrees, Differs, NotJudged };
 
 struct TMountJudgement {
     std::string device;
     TMountVerdict verdict = TMountVerdict::NotJudged;
-    bool siteDiffers = false;             // longitude, latitude or an unset site: the longitude's caption
-    bool timeDiffers = false;             // UTC or offset: the local time
+    bool siteDiffers = false; // longitude, latitude or an unset site: the longitude's caption
+    bool timeDiffers = false; // UTC or offset: the local time
+    // The driver holds the property in INDI's state Alert: its last reading or
+    // setting failed, and what it shows may not be what the mount holds. Said in
+    // the tips (`alerts`, French), never drawn red on its own: no value is known wrong.
+    bool siteAlert = false, timeAlert = false;
     std::vector<std::string> differences; // French, one fact each
+    std::vector<std::string> alerts;      // French: "le pilote signale une erreur sur l'heure (TIME_UTC : Alert)"
     std::string line;                     // the tool's line
     std::string tip;                      // the window's tooltip: « Monture « X » : ... »
+
+    bool operator==(const TMountJudgement&) const = default;
 };
 
 TMountJudgement JudgeMount(const TMountState& mount, const TMountObserver& observer);
 
 // A mount that differs, as the view repeats it beneath its reading: "monture
-// « X » : site" (or "heure", or both) with the tooltip's words as its reason. None for
-// a mount that agrees, or that was not judged (the clock's own warning says why).
+// « X » : site" (or "heure", or both) with the tooltip's words as its reason. A mount
+// whose driver is in alert, and that does not differ, is said in the ordinary ink:
+// "monture « X » : alerte (heure)". None for a mount that agrees, or that was not
+// judged (the clock's own warning says why), without an alert.
 // The view's position does not rest on the mount: its reading stays in ink.
 std::optional<TWarning> MountWarning(const TMountJudgement& judgement);
 

@@ -4,6 +4,7 @@
 // telescope simulator is in test_cli_mount.cpp.
 
 #include "Indi.h"
+#include "KernelClock.h"
 #include "MountCheck.h"
 #include "TestPace.h"
 
@@ -328,6 +329,132 @@ TEST(MountJudgement, NeverAgainstAClockKnownToBeWrong)
               TMountVerdict::Differs);
 }
 
+// INDI's state Alert on a property: the driver's own word that its last reading or
+// setting failed. Said in the tips and the tool's line whatever the verdict, drawn
+// red only with a difference (the view's line in ink otherwise).
+TEST(MountJudgement, ADriverInAlertIsSaidNeverDrawnRedOnItsOwn)
+{
+    TMountObserver observer;
+    observer.eastLongitude = 2 + 20 / 60.0;
+    observer.offsetHours = 1;
+    observer.verdict = TClockVerdict::Reliable;
+    const std::string timeWords = "le pilote signale une erreur sur l'heure (TIME_UTC : Alert)";
+    const std::string siteWords = "le pilote signale une erreur sur le site (GEOGRAPHIC_COORD : Alert)";
+    struct Case {
+        const char* what;
+        const char* timeState;
+        const char* siteState;
+        const char* longitude; // the mount's
+        TMountVerdict verdict;
+        std::string tip;
+        const char* headline; // the view's line; empty: none
+        bool red;
+    };
+    const Case cases[] = {
+        {"all Ok", "Ok", "Ok", "2.3333", TMountVerdict::Agrees,
+         "Monture « M » : d'accord (longitude 2° 20′ est, décalage UTC+1 h)", "", false},
+        {"busy and idle are no alert", "Busy", "Idle", "2.3333", TMountVerdict::Agrees,
+         "Monture « M » : d'accord (longitude 2° 20′ est, décalage UTC+1 h)", "", false},
+        {"time in alert, agreeing", "Alert", "Ok", "2.3333", TMountVerdict::Agrees,
+         "Monture « M » : d'accord (longitude 2° 20′ est, décalage UTC+1 h) ; " + timeWords,
+         "monture « M » : alerte (heure)", false},
+        {"site in alert, agreeing", "Ok", "Alert", "2.3333", TMountVerdict::Agrees,
+         "Monture « M » : d'accord (longitude 2° 20′ est, décalage UTC+1 h) ; " + siteWords,
+         "monture « M » : alerte (site)", false},
+        {"both in alert", "Alert", "Alert", "2.3333", TMountVerdict::Agrees,
+         "Monture « M » : d'accord (longitude 2° 20′ est, décalage UTC+1 h) ; " + timeWords + " ; " + siteWords,
+         "monture « M » : alerte (site et heure)", false},
+        {"site in alert and 10° off", "Ok", "Alert", "12.3333", TMountVerdict::Differs,
+         "Monture « M » : longitude 12° 20′ est, la vôtre 2° 20′ est ; " + siteWords, "monture « M » : site", true},
+    };
+    for (const Case& c : cases) {
+        TMountState mount =
+            MountOf({{"GEOGRAPHIC_COORD", "LONG", c.longitude, true}, {"TIME_UTC", "OFFSET", "1", true}});
+        mount.device = "M";
+        mount.timeState = c.timeState;
+        mount.siteState = c.siteState;
+        const TMountJudgement j = JudgeMount(mount, observer);
+        EXPECT_EQ(j.verdict, c.verdict) << c.what;
+        EXPECT_EQ(j.tip, c.tip) << c.what;
+        EXPECT_EQ(j.timeAlert, std::string(c.timeState) == "Alert") << c.what;
+        EXPECT_EQ(j.siteAlert, std::string(c.siteState) == "Alert") << c.what;
+        EXPECT_FALSE(j.siteDiffers && !c.red) << c.what << ": an alert alone is no difference";
+        for (const std::string& alert : j.alerts)
+            EXPECT_NE(j.line.find(alert), std::string::npos) << c.what << ": the tool's line says it too";
+        const std::optional<TWarning> warning = MountWarning(j);
+        EXPECT_EQ(warning.has_value(), *c.headline != 0) << c.what;
+        if (warning) {
+            EXPECT_EQ(warning->headline, c.headline) << c.what;
+            EXPECT_EQ(warning->reason, c.tip) << c.what;
+            EXPECT_EQ(warning->wrong, c.red) << c.what;
+            EXPECT_FALSE(warning->positionAtStake) << c.what;
+        }
+    }
+    // Against a clock known to be wrong the mount is not judged, and its alert is said.
+    observer.verdict = TClockVerdict::Wrong;
+    TMountState mount = MountOf({{"TIME_UTC", "OFFSET", "1", true}});
+    mount.device = "M";
+    mount.timeState = "Alert";
+    const TMountJudgement j = JudgeMount(mount, observer);
+    EXPECT_EQ(j.tip, "Monture « M » non jugée : horloge fausse ; " + timeWords);
+    ASSERT_TRUE(MountWarning(j));
+    EXPECT_FALSE(MountWarning(j)->wrong);
+}
+
+// What the judgement says of a measured time difference, and when a state measured
+// again is news: only when what a judgement says of it changes.
+TEST(MountJudgement, ATimeMeasuredAgainIsNewsOnlyWhenItsWordsChange)
+{
+    struct Words {
+        double ahead;
+        bool differs;
+        const char* text;
+    };
+    const Words words[] = {
+        {0.0, false, "heure à moins d'une seconde près"},
+        {-0.49, false, "heure à moins d'une seconde près"},
+        {-0.51, false, "heure à 1 s près"},
+        {59.6, false, "heure à 1 min près"},
+        {60.4, true, "heure en avance de 1 min sur l'ordinateur"},
+        {-127, true, "heure en retard de 2 min 7 s sur l'ordinateur"},
+    };
+    for (const Words& w : words)
+        EXPECT_EQ(MountTimeWords(w.ahead), (TMountTimeWords{w.differs, w.text})) << w.ahead;
+
+    const TMountState base = MountOf({{"GEOGRAPHIC_COORD", "LAT", "48.85", false},
+                                      {"GEOGRAPHIC_COORD", "LONG", "2.35", false},
+                                      {"TIME_UTC", "UTC", "2026-12-17T16:37:37", true},
+                                      {"TIME_UTC", "OFFSET", "1", true}});
+    struct Change {
+        const char* what;
+        std::function<void(TMountState&)> change;
+        bool same;
+    };
+    const Change changes[] = {
+        {"nothing", [](TMountState&) {}, true},
+        {"the same difference, a few tenths apart", [](TMountState& s) { s.aheadSeconds = 0.3; }, true},
+        {"a second apart", [](TMountState& s) { s.aheadSeconds = -1.0; }, false},
+        {"beyond the tolerance", [](TMountState& s) { s.aheadSeconds = 61.0; }, false},
+        {"no difference measured", [](TMountState& s) { s.aheadSeconds.reset(); }, false},
+        {"the offset", [](TMountState& s) { s.offsetHours = 2.0; }, false},
+        {"the longitude, slightly", [](TMountState& s) { s.eastLongitude = 2.3500001; }, false},
+        {"the latitude", [](TMountState& s) { s.latitude.reset(); }, false},
+        {"the elevation", [](TMountState& s) { s.elevation = 35.0; }, false},
+        {"the time's state", [](TMountState& s) { s.timeState = "Alert"; }, false},
+        {"the site's state", [](TMountState& s) { s.siteState = "Busy"; }, false},
+        {"the UTC's agreement", [](TMountState& s) { s.utcMatchesComputer = !s.utcMatchesComputer; }, false},
+        {"an unreadable value", [](TMountState& s) { s.unreadable.push_back("altitude « x »"); }, false},
+        {"the site gone", [](TMountState& s) { s.siteKnown = false; }, false},
+        {"the time gone", [](TMountState& s) { s.timeKnown = false; }, false},
+    };
+    for (const Change& c : changes) {
+        TMountState changed = base;
+        c.change(changed);
+        EXPECT_EQ(SameJudgedMount(base, changed), c.same) << c.what;
+        EXPECT_EQ(SameJudgedMount(changed, base), c.same) << c.what;
+    }
+}
+
 // ---------------------------------------------------------------- setting a mount
 
 TEST(MountSetting, WhatIsSentAndWhatIsRefused)
@@ -481,6 +608,116 @@ TEST(IndiStream, FollowsTheMountsThatHaveATimeOrASite)
     EXPECT_EQ(stream.Problem(), "");
 }
 
+// What a connected mount sends several times a second: its coordinates, which no
+// check reads.
+const char* const kCoordinates =
+    R"xml(<setNumberVector device="Telescope Simulator" name="EQUATORIAL_EOD_COORD" state="Ok" timeout="60" timestamp="2026-12-17T16:37:38">
+    <oneNumber name="RA">
+      6.3952868734951559478
+    </oneNumber>
+    <oneNumber name="DEC">
+      90
+    </oneNumber>
+</setNumberVector>
+)xml";
+
+// The updates of properties no check reads are dropped before the XML reader, in
+// whatever pieces they come; everything else reaches it.
+TEST(IndiStream, UpdatesNoCheckReadsAreDroppedUnread)
+{
+    const QByteArray time = R"(<setTextVector device="Telescope Simulator" name="TIME_UTC" state="Ok">
+    <oneText name="UTC">2026-12-17T17:37:37</oneText><oneText name="OFFSET">1</oneText></setTextVector>)";
+    struct Case {
+        const char* what;
+        QByteArray dropped; // fed between the definitions and the time's update
+    };
+    const Case cases[] = {
+        {"the coordinates", QByteArray(kCoordinates).repeated(5)},
+        {"a state alone", "<setNumberVector device='Telescope Simulator' name='EQUATORIAL_EOD_COORD' state='Busy'/>\n"},
+        {"blanks in the end tag", "<setSwitchVector name='TELESCOPE_TRACK_STATE'><oneSwitch name='TRACK_ON'>On"
+                                  "</oneSwitch></setSwitchVector \n >"},
+        {"a '>' and a name in another attribute's value",
+         "<setLightVector device='a name=\"TIME_UTC\" > b' name='STATUS'><oneLight name='x'>Ok</oneLight>"
+         "</setLightVector>"},
+        {"another end tag inside",
+         "<setNumberVector name='X'><setNumberVectorX>1</setNumberVectorX></setNumberVector>"},
+    };
+    for (const Case& c : cases) {
+        for (const bool drip : {false, true}) {
+            TIndiStream stream;
+            ASSERT_TRUE(stream.Feed(kDefinitions, kNow)) << c.what;
+            stream.TakeReports();
+            EXPECT_TRUE(stream.TakeChanged()) << c.what;
+            const QByteArray all = c.dropped + time;
+            if (drip) {
+                for (const char b : all)
+                    ASSERT_TRUE(stream.Feed(QByteArray(1, b), kNow)) << c.what << ": " << stream.Problem();
+            } else {
+                ASSERT_TRUE(stream.Feed(all, kNow)) << c.what << ": " << stream.Problem();
+            }
+            // Every byte of the unread updates dropped, and the next update read.
+            // (The blanks between two messages go to the reader.)
+            const qsizetype messages = c.dropped.count("\n<set") + 1;
+            EXPECT_EQ(stream.SkippedBytes(), c.dropped.trimmed().size() - (messages - 1))
+                << c.what << (drip ? ", dripped" : "");
+            EXPECT_EQ(stream.Mounts()[0].state.aheadSeconds, 3600.0) << c.what;
+            EXPECT_EQ(stream.TakeReports().size(), 1u) << c.what;
+        }
+    }
+    // Anything the cut does not expect goes to the reader, and the cut stops there.
+    TIndiStream stream;
+    ASSERT_TRUE(stream.Feed(QByteArray(kDefinitions) + "<!-- a comment -->" + kCoordinates + time, kNow));
+    EXPECT_EQ(stream.SkippedBytes(), 0);
+    EXPECT_EQ(stream.Mounts()[0].state.aheadSeconds, 3600.0);
+}
+
+// A report that repeats what a mount holds is no news: a mount's UTC a second later,
+// measured a second later, changes nothing a judgement says.
+TEST(IndiStream, ARepeatedReportIsNoNews)
+{
+    const auto utc = [](int second, const char* state = "Ok") {
+        return QStringLiteral("<setTextVector device='Telescope Simulator' name='TIME_UTC' state='%1'>"
+                              "<oneText name='UTC'>2026-12-17T16:37:%2</oneText><oneText name='OFFSET'>0.00</oneText>"
+                              "</setTextVector>")
+            .arg(QLatin1String(state))
+            .arg(second, 2, 10, QLatin1Char('0'))
+            .toUtf8();
+    };
+    struct Step {
+        const char* what;
+        QByteArray bytes;
+        std::int64_t atMs; // the computer's clock at its arrival, after kNow
+        bool news;
+    };
+    const Step steps[] = {
+        {"the definitions", kDefinitions, 0, true},
+        {"the definitions again", kDefinitions, 0, false},
+        {"the coordinates", kCoordinates, 100, false},
+        {"the first update: a difference measured", utc(37), 200, true},
+        {"a second later", utc(38), 1200, false},
+        {"two seconds later, a little later in the second", utc(39), 2450, false},
+        {"the difference now rounds to a second", utc(40), 3600, true},
+        {"the same", utc(41), 4600, false},
+        {"in alert", utc(42, "Alert"), 5600, true},
+        {"the site again, as it was",
+         R"(<setNumberVector device="Telescope Simulator" name="GEOGRAPHIC_COORD" state="Idle">
+            <oneNumber name="LAT">48.5</oneNumber><oneNumber name="LONG">12</oneNumber><oneNumber name="ELEV">35</oneNumber>
+            </setNumberVector>)",
+         5700, false},
+        {"the site moved", R"(<setNumberVector device="Telescope Simulator" name="GEOGRAPHIC_COORD" state="Idle">
+            <oneNumber name="LONG">12.5</oneNumber></setNumberVector>)",
+         5800, true},
+        {"a property no check reads deleted", "<delProperty device='Telescope Simulator' name='EQUATORIAL_EOD_COORD'/>",
+         5900, false},
+        {"the time deleted", "<delProperty device='Telescope Simulator' name='TIME_UTC'/>", 6000, true},
+    };
+    TIndiStream stream;
+    for (const Step& s : steps) {
+        ASSERT_TRUE(stream.Feed(s.bytes, kNow + s.atMs)) << s.what;
+        EXPECT_EQ(stream.TakeChanged(), s.news) << s.what;
+    }
+}
+
 TEST(IndiStream, HostileStreamsAreBounded)
 {
     struct Case {
@@ -515,6 +752,10 @@ TEST(IndiStream, HostileStreamsAreBounded)
         {"an endless stream without end tag",
          chunks("<defTextVector device='a' name='TIME_UTC'>",
                 QByteArray("<defText name='UTC'>1</defText>\n").repeated(2000), 100 << 20),
+         "flux INDI refusé : un élément de plus de 1 Mo"},
+        {"an endless update of a property no check reads",
+         chunks("<setNumberVector device='a' name='EQUATORIAL_EOD_COORD'>",
+                QByteArray("<oneNumber name='RA'>1</oneNumber>\n").repeated(2000), 100 << 20),
          "flux INDI refusé : un élément de plus de 1 Mo"},
         // Four times the limit on one element, in messages of 38 bytes: only an
         // element's own size counts.
@@ -622,6 +863,43 @@ TEST_F(IndiClientTest, AsksForThePropertiesFollowsTheMountAndSendsOnlyWhenAsked)
     client.SetAddress(std::nullopt);
     EXPECT_FALSE(retry->isActive());
     EXPECT_EQ(client.Link(), TIndiClient::TLink::Off);
+}
+
+// Only news is signalled: a mount that reports its coordinates several times a second
+// and repeats its time every second wakes nothing. Its reports are still told (a
+// setting's read-back waits for them).
+TEST_F(IndiClientTest, OnlyNewsIsSignalled)
+{
+    TIndiClient client;
+    int changes = 0, reports = 0;
+    QObject::connect(&client, &TIndiClient::MountsChanged, [&] { ++changes; });
+    QObject::connect(&client, &TIndiClient::Reported, [&](const TIndiReport&) { ++reports; });
+    client.SetAddress(Address());
+    ASSERT_TRUE(WaitUntil([&] { return peer_ != nullptr && client.Link() == TIndiClient::TLink::Connected; }));
+    peer_->write(kDefinitions);
+    ASSERT_TRUE(WaitUntil([&] { return client.Mounts().size() == 1; }));
+    // 2 h 10 min 30 s ahead: "2 h 10 min" whatever the milliseconds of its arrival.
+    const auto ahead = [] {
+        return QByteArray("<setTextVector device='Telescope Simulator' name='TIME_UTC' state='Ok'><oneText name='UTC'>")
+               + QByteArray::fromStdString(IndiUtcText(SystemClockMilliseconds() + 7830000))
+               + "</oneText><oneText name='OFFSET'>0.00</oneText></setTextVector>\n";
+    };
+    peer_->write(ahead());
+    ASSERT_TRUE(WaitUntil([&] { return client.Mounts()[0].state.aheadSeconds.has_value(); }));
+    const int settled = changes;
+    reports = 0;
+    for (int k = 0; k < 10; ++k) {
+        peer_->write(kCoordinates);
+        peer_->write(ahead());
+        WaitUntil([] { return false; }, 30);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return reports == 10; })) << reports;
+    EXPECT_EQ(changes, settled) << "a repeated report was signalled";
+    // News is.
+    peer_->write(R"(<setNumberVector device="Telescope Simulator" name="GEOGRAPHIC_COORD" state="Ok">
+        <oneNumber name="LONG">13</oneNumber></setNumberVector>)");
+    ASSERT_TRUE(WaitUntil([&] { return changes == settled + 1; }));
+    EXPECT_EQ(client.Mounts()[0].state.eastLongitude, 13.0);
 }
 
 TEST_F(IndiClientTest, NeverBlocksAndRetriesWhileNoServerAnswers)

@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -211,13 +212,8 @@ TForm1::TForm1(const QString& settingsPath, QWidget* parent)
             OfferLatitude(TPlaceSource::Gps, GpsLatitude());
         });
     });
-    // A mount's report checks again what it may contradict.
-    connect(indi_, &TIndiClient::MountsChanged, this, [this] {
-        RunReportingErrors(this, [this] {
-            CheckClock();
-            CheckLongitudeChoice();
-        });
-    });
+    // A mount's news marks again what it may contradict, once its judgement changed.
+    ConnectHandler(indi_, &TIndiClient::MountsChanged, &TForm1::MountsReported);
     CheckClock();
     CheckLongitudeChoice();
     // Without blocking: the answer, or none, comes through the event loop.
@@ -241,29 +237,47 @@ TMountObserver TForm1::MountObserver() const
     return observer;
 }
 
-void TForm1::JudgeMounts()
+bool TForm1::JudgeMounts()
 {
-    mountJudgements_.clear();
+    std::vector<TMountJudgement> judgements;
     std::optional<double> mountLatitude;
     if (!indi_->Mounts().empty()) {
         const TMountObserver observer = MountObserver();
         for (const TIndiMount& mount : indi_->Mounts()) {
-            mountJudgements_.push_back(JudgeMount(mount.state, observer));
+            judgements.push_back(JudgeMount(mount.state, observer));
             // The first mount set for this place is a witness of its latitude.
             if (!mountLatitude)
                 mountLatitude = MountWitnessLatitude(mount.state, observer.eastLongitude);
         }
     }
+    const bool changed = judgements != mountJudgements_;
+    mountJudgements_ = std::move(judgements);
+    const bool placeChanged = place_.Candidate(TPlaceSource::Mount) != mountLatitude;
     OfferLatitude(TPlaceSource::Mount, mountLatitude);
+    return changed || placeChanged;
+}
+
+void TForm1::MountsReported()
+{
+    if (!JudgeMounts())
+        return;
+    ShowClockMarks();
+    ShowLongitudeMarks();
 }
 
 QString TForm1::MountTips(bool site) const
 {
     QString tips;
     for (const TMountJudgement& j : mountJudgements_)
-        if (site ? j.siteDiffers : j.timeDiffers)
+        if (site ? j.siteDiffers || j.siteAlert : j.timeDiffers || j.timeAlert)
             tips += (tips.isEmpty() ? QString() : QStringLiteral("\n")) + FromUtf8(j.tip);
     return tips;
+}
+
+bool TForm1::MountDiffers(bool site) const
+{
+    return std::any_of(mountJudgements_.begin(), mountJudgements_.end(),
+                       [site](const TMountJudgement& j) { return site ? j.siteDiffers : j.timeDiffers; });
 }
 
 void TForm1::SetIndiAddress(std::optional<TIndiAddress> address)
@@ -340,8 +354,14 @@ void TForm1::CheckClock()
 {
     clockJudgement_ = clockEvidence_.Judge(gpsd_->State());
     JudgeMounts();
+    ShowClockMarks();
+}
+
+void TForm1::ShowClockMarks()
+{
+    // A mount in alert is said in the tooltip; only a difference turns the time red.
     const QString mountTips = MountTips(false);
-    const bool wrong = clockJudgement_.verdict == TClockVerdict::Wrong || !mountTips.isEmpty();
+    const bool wrong = clockJudgement_.verdict == TClockVerdict::Wrong || MountDiffers(false);
     QString tooltip = FromUtf8(ClockTooltip(clockJudgement_));
     if (!mountTips.isEmpty())
         tooltip += QStringLiteral("\n") + mountTips;
@@ -359,8 +379,13 @@ void TForm1::CheckLongitudeChoice()
     const double chosen = (inputs.degrees + inputs.minutes / 60.0) * (inputs.eastWestIndex == 0 ? 1.0 : -1.0);
     longitudeCheck_ = CheckLongitude(chosen, gpsLongitude, ZoneOffsetOfItem(inputs.zoneIndex));
     JudgeMounts();
+    ShowLongitudeMarks();
+}
+
+void TForm1::ShowLongitudeMarks()
+{
     const QString mountTips = MountTips(true);
-    longitudeFlagged_ = longitudeCheck_.on || !mountTips.isEmpty();
+    longitudeFlagged_ = longitudeCheck_.on || MountDiffers(true);
     QString tooltip = FromUtf8(longitudeCheck_.tooltip);
     if (!mountTips.isEmpty())
         tooltip += (tooltip.isEmpty() ? QString() : QStringLiteral("\n")) + mountTips;

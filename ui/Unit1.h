@@ -212,9 +212,20 @@ private:
     std::optional<double> GpsLatitude() const;
     // What the mounts are held against, and their judgements from it.
     TMountObserver MountObserver() const;
-    void JudgeMounts();
-    // The tooltips of the mounts whose site (or time) differs, one a line.
+    // Judges the mounts again; true when a judgement, or the latitude they witness,
+    // changed.
+    bool JudgeMounts();
+    // A mount's news (TIndiClient::MountsChanged): the marks again, only when a
+    // judgement changed.
+    void MountsReported();
+    // The clock's verdict and the mounts' time on the local time; the longitude's
+    // checks and the mounts' site on the "est/ouest" caption and the edits.
+    void ShowClockMarks();
+    void ShowLongitudeMarks();
+    // The tooltips of the mounts whose site (or time) differs or is in alert, one a line.
     QString MountTips(bool site) const;
+    // Whether a mount's site (or time) differs: the red marks.
+    bool MountDiffers(bool site) const;
     // The mark of a typed text the rule replaced, or of a value out of range: the
     // edit's border and text red, the tooltip quoting it.
     struct TEditMark {
