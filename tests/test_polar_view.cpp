@@ -664,7 +664,19 @@ TEST_F(PolarViewTest, TheTextsGrowWithTheViewAndNoneIsCutAtItsSmallest)
             const std::string what =
                 std::to_string(width) + " x " + std::to_string(height) + (night ? ", by night" : ", by day");
             EXPECT_EQ(view->size(), QSize(width, height)) << what;
-            return ExpectTextsWhole(*view, what);
+            const TextsOfView texts = ExpectTextsWhole(*view, what); // the grab paints the drawing anew
+            // The dial's numerals, grown with the texts, outside the ring and inside the
+            // drawing, where the grab's paint wrote them.
+            const TPolarDrawing& drawing = *view->Drawing;
+            const double ring = drawing.Picture().ringArcmin * drawing.PixelsPerArcmin();
+            for (const QRectF& numeral : drawing.Numerals()) {
+                const QPointF nearest(std::clamp(drawing.Centre().x(), numeral.left(), numeral.right()),
+                                      std::clamp(drawing.Centre().y(), numeral.top(), numeral.bottom()));
+                EXPECT_GE(std::hypot(nearest.x() - drawing.Centre().x(), nearest.y() - drawing.Centre().y()), ring)
+                    << what << ": a numeral over the ring";
+                EXPECT_TRUE(QRectF(drawing.rect()).contains(numeral)) << what << ": a numeral cut";
+            }
+            return texts;
         };
         const TextsOfView first = at(360, 360);
         const TextsOfView smallest = at(240, 240);
