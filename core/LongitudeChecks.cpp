@@ -2,11 +2,17 @@
 
 #include "ObserverChoices.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace {
 
 constexpr double kDegreesPerZoneHour = 15.0;
+// A typed number longer than this gets no worked example: nobody means it, and its
+// value would not fit the arithmetic.
+constexpr std::size_t kLongestHintDigits = 6;
 
 // Into -180..+180.
 double Wrapped(double degrees)
@@ -70,11 +76,71 @@ std::string LongitudeText(double eastDegrees)
            + "′ " + (choice.eastWestIndex == 0 ? "est" : "ouest");
 }
 
-std::string ReplacedTextTooltip(std::string_view replaced)
+namespace {
+
+// How a text the rule refused should have been typed, when that can be told: a
+// decimal number of degrees is degrees and minutes (2.35 -> 2° 21′), a decimal number
+// of minutes is whole minutes, a sign is the east/west choice beside the boxes.
+std::string TypingHint(std::string_view typed, bool degrees)
 {
-    return "« " + std::string(replaced)
-           + " » n'est pas un nombre entier : la case a été remise à 0 ; les degrés et les minutes se tapent chacun "
-             "dans sa case.";
+    std::string_view rest = typed;
+    const bool minus = !rest.empty() && rest.front() == '-';
+    if (!rest.empty() && (rest.front() == '-' || rest.front() == '+'))
+        rest.remove_prefix(1);
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t wholeDigits = 0;
+    while (wholeDigits < rest.size() && isDigit(rest[wholeDigits]))
+        ++wholeDigits;
+    const std::string_view whole = rest.substr(0, wholeDigits);
+    std::string_view fraction;
+    bool plain = wholeDigits > 0 && wholeDigits <= kLongestHintDigits;
+    if (plain && wholeDigits < rest.size()) {
+        fraction = rest.substr(wholeDigits + 1);
+        plain = (rest[wholeDigits] == '.' || rest[wholeDigits] == ',') && !fraction.empty()
+                && fraction.size() <= kLongestHintDigits
+                && std::all_of(fraction.begin(), fraction.end(), isDigit);
+    }
+    const std::string generic = degrees ? "tapez un nombre entier de degrés, de 0 à 180"
+                                        : "tapez un nombre entier de minutes, de 0 à 59";
+    if (!plain)
+        return generic;
+    if (fraction.empty())
+        return "tapez " + std::string(whole) + " et choisissez " + (minus ? "ouest" : "est") + " à côté";
+    // Whole numbers from the digits, in no locale; the fraction rounded to the nearest
+    // minute, a half upwards.
+    long long wholeValue = 0;
+    long long fractionValue = 0;
+    std::from_chars(whole.data(), whole.data() + whole.size(), wholeValue);
+    std::from_chars(fraction.data(), fraction.data() + fraction.size(), fractionValue);
+    long long scale = 1;
+    for (std::size_t i = 0; i < fraction.size(); ++i)
+        scale *= 10;
+    const std::string side = minus ? " ouest" : "";
+    // The decimal number as a French reader writes it, with the sign typed.
+    const std::string decimal = (minus ? "-" : "") + std::string(whole) + "," + std::string(fraction);
+    if (!degrees)
+        return "tapez des minutes entières : " + std::to_string(wholeValue + (2 * fractionValue >= scale ? 1 : 0))
+               + "′" + side + " pour " + decimal + "′";
+    const long long totalMinutes = wholeValue * 60 + (fractionValue * 120 + scale) / (2 * scale);
+    return "tapez degrés et minutes séparément : " + std::to_string(totalMinutes / 60) + "° "
+           + std::to_string(totalMinutes % 60) + "′" + side + " pour " + decimal + "°";
+}
+
+} // namespace
+
+std::string ReplacedTextTooltip(std::string_view typed, std::int32_t read, bool degrees)
+{
+    std::string tooltip = "« " + std::string(typed) + " » lu " + std::to_string(read) + " ; " + TypingHint(typed, degrees);
+    if (const std::optional<std::string> outOfRange = OutOfRangeTooltip(read, degrees))
+        tooltip += "\n" + *outOfRange;
+    return tooltip;
+}
+
+bool ContinuesReplacement(std::string_view text)
+{
+    constexpr std::string_view kZero = kEditReplacementText;
+    return text.size() >= kZero.size()
+           && (text.substr(0, kZero.size()) == kZero || text.substr(text.size() - kZero.size()) == kZero);
 }
 
 std::string TypedSinceReplacement(std::string_view quoted, std::string_view text)
@@ -105,9 +171,10 @@ std::optional<TWarning> LongitudeWarning(const TLongitudeCheck& check)
     return TWarning{TWarningKind::EastWest, "est et ouest inversés ?", check.tooltip, true, false};
 }
 
-TWarning ReplacedTextWarning(std::string_view replaced)
+TWarning ReplacedTextWarning(std::string_view typed, std::int32_t read, bool degrees)
 {
-    return TWarning{TWarningKind::Longitude, "longitude : case remise à 0", ReplacedTextTooltip(replaced), true, false};
+    return TWarning{TWarningKind::Longitude, "longitude : case remise à 0", ReplacedTextTooltip(typed, read, degrees),
+                    true, false};
 }
 
 std::optional<TWarning> OutOfRangeWarning(std::int32_t value, bool degrees)

@@ -42,7 +42,7 @@ std::optional<TWarning> LongitudeWarning(const TLongitudeCheck& check);
 // The marks of the longitude edits as the view repeats them: a typed text the edit
 // rule replaced (ReplacedTextTooltip), a value out of the edit's range
 // (OutOfRangeTooltip).
-TWarning ReplacedTextWarning(std::string_view replaced);
+TWarning ReplacedTextWarning(std::string_view typed, std::int32_t read, bool degrees);
 std::optional<TWarning> OutOfRangeWarning(std::int32_t value, bool degrees);
 
 // A longitude in degrees, east positive, as the window's three controls take it:
@@ -57,9 +57,15 @@ TLongitudeChoice LongitudeChoiceOf(double eastDegrees);
 // "2° 20′ est", "73° 59′ ouest".
 std::string LongitudeText(double eastDegrees);
 
-// The tooltip of an edit whose typed text the edit rule replaced by "0":
-// « 2. » n'est pas un nombre entier : la case a été remise à 0 ; ...
-std::string ReplacedTextTooltip(std::string_view replaced);
+// The tooltip of an edit (degrees or minutes) whose typed text the edit rule replaced
+// by "0": what the observer typed since, what the edit now reads, and how to type it,
+// « 2.35 » lu 35 ; tapez degrés et minutes séparément : 2° 21′ pour 2,35°
+// with the range's own tooltip beneath when what is read lies outside it.
+std::string ReplacedTextTooltip(std::string_view typed, std::int32_t read, bool degrees);
+
+// Whether an edit's text still carries the "0" the rule put there (the observer typed
+// on before or after it), rather than a text typed afresh.
+bool ContinuesReplacement(std::string_view text);
 
 // What the observer has typed into an edit since the rule replaced their text by
 // "0", for the tooltip to quote it: `quoted`, what the tooltip quotes so far, with

@@ -93,8 +93,37 @@ TEST(LongitudeChecks, TheTooltipQuotesWhatWasTyped)
 
 TEST(LongitudeChecks, EditTooltips)
 {
-    EXPECT_EQ(ReplacedTextTooltip("2."), "« 2. » n'est pas un nombre entier : la case a été remise à 0 ; les degrés "
-                                         "et les minutes se tapent chacun dans sa case.");
+    // A refused text: what was typed, what the edit now reads, how to type it.
+    struct Replaced {
+        const char* typed;
+        std::int32_t read;
+        bool degrees;
+        const char* tooltip;
+    };
+    const Replaced replaced[] = {
+        {"2.35", 35, true, "« 2.35 » lu 35 ; tapez degrés et minutes séparément : 2° 21′ pour 2,35°"},
+        {"2,35", 35, true, "« 2,35 » lu 35 ; tapez degrés et minutes séparément : 2° 21′ pour 2,35°"},
+        // A half minute upwards, and carried into the degrees.
+        {"2.9999", 9999, true,
+         "« 2.9999 » lu 9999 ; tapez degrés et minutes séparément : 3° 0′ pour 2,9999°\n"
+         "« 9999 » est hors de la plage : les degrés vont de 0 à 180."},
+        {"-73.99", 99, true, "« -73.99 » lu 99 ; tapez degrés et minutes séparément : 73° 59′ ouest pour -73,99°"},
+        {"-2", 2, true, "« -2 » lu 2 ; tapez 2 et choisissez ouest à côté"},
+        {"abc", 0, true, "« abc » lu 0 ; tapez un nombre entier de degrés, de 0 à 180"},
+        {"2.", 0, true, "« 2. » lu 0 ; tapez un nombre entier de degrés, de 0 à 180"},
+        {"20.5", 205, false,
+         "« 20.5 » lu 205 ; tapez des minutes entières : 21′ pour 20,5′\n"
+         "« 205 » est hors de la plage : les minutes vont de 0 à 59."},
+        {"x", 0, false, "« x » lu 0 ; tapez un nombre entier de minutes, de 0 à 59"},
+    };
+    for (const Replaced& c : replaced)
+        EXPECT_EQ(ReplacedTextTooltip(c.typed, c.read, c.degrees), c.tooltip) << c.typed;
+    // What is still the refused text, and what was typed afresh.
+    for (const char* text : {"0", "035", "x0"})
+        EXPECT_TRUE(ContinuesReplacement(text)) << text;
+    for (const char* text : {"35", "3", "305", ""})
+        EXPECT_FALSE(ContinuesReplacement(text)) << text;
+
     struct Case {
         std::int32_t value;
         bool degrees;

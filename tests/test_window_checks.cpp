@@ -347,6 +347,29 @@ TEST_F(WindowChecksTest, TheLongitudeIsHeldAgainstTheGpsAndCtrlGTakesIt)
     EXPECT_TRUE(WaitUntil([&] { return ReadSettings() == "13\r\n0\r\n2\r\n21\r\n0\r\n"; }, 3000)) << ReadSettings();
 }
 
+// The GPS's longitude taken is no refused typing: the mark goes, also from an edit
+// whose text Ctrl+G leaves as it was (2° 00′: the minutes' "0").
+TEST_F(WindowChecksTest, CtrlGClearsTheMarkOfARefusedText)
+{
+    FakeGpsd gpsd(0, 48.85, 2.0);
+    WriteSettings("13\r\n0\r\n35\r\n0\r\n0\r\n");
+    auto form = MakeForm(Sources(Synchronised(), gpsd.Address()));
+    ASSERT_TRUE(WaitUntil([&] { return form->Gpsd()->Fix().has_value(); }));
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TLabeledEdit* minutes = form->LabeledEdit2;
+    minutes->setFocus();
+    minutes->selectAll();
+    QTest::keyClicks(minutes, QStringLiteral("x"));
+    EXPECT_EQ(minutes->text(), QStringLiteral("0"));
+    EXPECT_GT(RedPixels(minutes->grab().toImage()), 20);
+    QTest::keyClick(minutes, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("2"));
+    EXPECT_EQ(minutes->text(), QStringLiteral("0"));
+    EXPECT_EQ(RedPixels(minutes->grab().toImage()), 0);
+    EXPECT_FALSE(minutes->toolTip().contains(QStringLiteral("« x »"))) << minutes->toolTip().toStdString();
+}
+
 TEST_F(WindowChecksTest, WithoutGpsEastAndWestSwappedAgainstTheZoneAreFlagged)
 {
     struct Case {
@@ -372,51 +395,6 @@ TEST_F(WindowChecksTest, WithoutGpsEastAndWestSwappedAgainstTheZoneAreFlagged)
 }
 
 // ---------------------------------------------------------------- a replaced text
-
-TEST_F(WindowChecksTest, ATypedTextTheRuleReplacedStaysVisibleUntilTheObserverLeavesTheEdit)
-{
-    auto form = MakeForm(QuietWindowSources());
-    QApplication::setActiveWindow(form.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    TLabeledEdit* degrees = form->LabeledEdit1;
-    degrees->setFocus();
-    EXPECT_EQ(RedPixels(degrees->grab().toImage()), 0);
-    QTest::keyClicks(degrees, QStringLiteral("2.35"));
-    // The rule itself is unchanged: "2." became "0", the next digits followed it.
-    EXPECT_EQ(degrees->text(), QStringLiteral("035"));
-    EXPECT_EQ(form->Degrees(), 35);
-    EXPECT_GT(RedPixels(degrees->grab().toImage()), 20);
-    EXPECT_TRUE(degrees->toolTip().startsWith(
-        QStringLiteral("« 2. » n'est pas un nombre entier : la case a été remise à 0 ; les degrés et les minutes se "
-                       "tapent chacun dans sa case.")))
-        << degrees->toolTip().toStdString();
-
-    // Leaving the edit with a text that parses clears the mark.
-    form->LabeledEdit2->setFocus();
-    EXPECT_EQ(RedPixels(degrees->grab().toImage()), 0);
-    EXPECT_FALSE(degrees->toolTip().contains(QStringLiteral("remise à 0")));
-
-    // Out of range: shown the same way, nothing changed.
-    QTest::keyClicks(form->LabeledEdit2, QStringLiteral("75"));
-    EXPECT_EQ(form->Minutes(), 75);
-    EXPECT_GT(RedPixels(form->LabeledEdit2->grab().toImage()), 20);
-    EXPECT_TRUE(form->LabeledEdit2->toolTip().startsWith(
-        QStringLiteral("« 75 » est hors de la plage : les minutes vont de 0 à 59.")));
-    QTest::keyClick(form->LabeledEdit2, Qt::Key_Backspace);
-    EXPECT_EQ(RedPixels(form->LabeledEdit2->grab().toImage()), 0);
-
-    // Typing on after the replacement: the tooltip quotes what was typed, not "0c".
-    degrees->setFocus();
-    degrees->selectAll();
-    QTest::keyClicks(degrees, QStringLiteral("abc"));
-    EXPECT_EQ(degrees->text(), QStringLiteral("0"));
-    EXPECT_TRUE(degrees->toolTip().startsWith(QStringLiteral("« abc » n'est pas un nombre entier")))
-        << degrees->toolTip().toStdString();
-    EXPECT_GT(RedPixels(degrees->grab().toImage()), 20);
-    degrees->selectAll();
-    QTest::keyClick(degrees, Qt::Key_Delete);
-    EXPECT_EQ(RedPixels(degrees->grab().toImage()), 0);
-}
 
 TEST_F(WindowChecksTest, ATextTheSettingsFileGaveIsNoTypingAndIsNotMarked)
 {
@@ -459,6 +437,87 @@ ViewWarningSeen SeeWarnings(TPolarView* view)
     seen.underReading = view->Warning->geometry().top() >= view->Reading->geometry().bottom()
                         && view->Warning->geometry().bottom() < view->Drawing->geometry().top();
     return seen;
+}
+
+// A refused typing, marked in the clock and repeated in the view.
+TEST_F(WindowChecksTest, ATypedTextTheRuleReplacedStaysMarkedUntilATextParsesAsTyped)
+{
+    auto form = MakeForm(QuietWindowSources());
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TLabeledEdit* degrees = form->LabeledEdit1;
+    TLabeledEdit* minutes = form->LabeledEdit2;
+    const auto red = [](QWidget* edit) { return RedPixels(edit->grab().toImage()); };
+    degrees->setFocus();
+    EXPECT_EQ(red(degrees), 0);
+    QTest::keyClicks(degrees, QStringLiteral("2.35"));
+    // The rule itself is unchanged: "2." became "0", the next digits followed it.
+    EXPECT_EQ(degrees->text(), QStringLiteral("035"));
+    EXPECT_EQ(form->Degrees(), 35);
+    const QString said = QStringLiteral("« 2.35 » lu 35 ; tapez degrés et minutes séparément : 2° 21′ pour 2,35°");
+    EXPECT_GT(red(degrees), 20);
+    EXPECT_TRUE(degrees->toolTip().startsWith(said)) << degrees->toolTip().toStdString();
+
+    // Leaving the edit, by Tab as the observer does, leaves the mark.
+    QTest::keyClick(degrees, Qt::Key_Tab);
+    ASSERT_TRUE(minutes->hasFocus());
+    EXPECT_GT(red(degrees), 20);
+    EXPECT_TRUE(degrees->toolTip().startsWith(said)) << degrees->toolTip().toStdString();
+    // The view repeats it in the same words.
+    TPolarView* view = OpenView(*form);
+    view->Refresh();
+    EXPECT_TRUE(view->Warning->toolTip().contains(said)) << view->Warning->toolTip().toStdString();
+    EXPECT_GT(SeeWarnings(view).lineRed, 20);
+    view->close();
+
+    // A text typed afresh that parses as typed clears it.
+    QApplication::setActiveWindow(form.get());
+    degrees->setFocus();
+    degrees->selectAll();
+    QTest::keyClicks(degrees, QStringLiteral("2"));
+    EXPECT_EQ(red(degrees), 0);
+    EXPECT_FALSE(degrees->toolTip().contains(QStringLiteral("lu ")));
+
+    // Out of range: marked the same way, and kept when the edit is left.
+    minutes->setFocus();
+    minutes->selectAll();
+    QTest::keyClicks(minutes, QStringLiteral("75"));
+    EXPECT_EQ(form->Minutes(), 75);
+    QTest::keyClick(minutes, Qt::Key_Tab);
+    EXPECT_FALSE(minutes->hasFocus());
+    EXPECT_GT(red(minutes), 20);
+    EXPECT_TRUE(minutes->toolTip().startsWith(QStringLiteral("« 75 » est hors de la plage : les minutes vont de 0 à 59.")));
+    minutes->setFocus();
+    minutes->selectAll();
+    QTest::keyClicks(minutes, QStringLiteral("7"));
+    EXPECT_EQ(red(minutes), 0);
+
+    // Typing on after the replacement: the tooltip quotes what was typed, not "0c".
+    struct Typed {
+        const char* keys;
+        const char* text; // what the edit shows
+        const char* tooltip;
+    };
+    const Typed rows[] = {
+        {"abc", "0", "« abc » lu 0 ; tapez un nombre entier de degrés, de 0 à 180"},
+        {"2,35", "035", "« 2,35 » lu 35 ; tapez degrés et minutes séparément : 2° 21′ pour 2,35°"},
+        {"-2", "02", "« -2 » lu 2 ; tapez 2 et choisissez ouest à côté"},
+    };
+    for (const Typed& row : rows) {
+        degrees->setFocus();
+        degrees->selectAll();
+        QTest::keyClicks(degrees, QString::fromUtf8(row.keys));
+        QTest::keyClick(degrees, Qt::Key_Tab);
+        EXPECT_EQ(degrees->text(), QString::fromUtf8(row.text)) << row.keys;
+        EXPECT_TRUE(degrees->toolTip().startsWith(QString::fromUtf8(row.tooltip)))
+            << row.keys << ": " << degrees->toolTip().toStdString();
+        EXPECT_GT(red(degrees), 20) << row.keys;
+    }
+    // Emptied, the edit is unmarked.
+    degrees->setFocus();
+    degrees->selectAll();
+    QTest::keyClick(degrees, Qt::Key_Delete);
+    EXPECT_EQ(red(degrees), 0);
 }
 
 // Every warning the clock shows, the view shows beneath its reading in the same words
@@ -585,8 +644,10 @@ TEST_F(WindowChecksTest, ThePolarViewShowsAReplacedTextAndAnOutOfRangeLongitude)
     form->LabeledEdit2->selectAll();
     QTest::keyClicks(form->LabeledEdit2, QStringLiteral("75"));
     view->Refresh();
-    EXPECT_EQ(view->Warning->text(), QStringLiteral("longitude hors plage"));
-    EXPECT_TRUE(view->Warning->toolTip().startsWith(QStringLiteral("« 75 » est hors de la plage")));
+    // The degrees' mark stays beside it: no text typed since parses as typed.
+    EXPECT_EQ(view->Warning->text(), QStringLiteral("longitude : case remise à 0 · longitude hors plage"));
+    EXPECT_TRUE(view->Warning->toolTip().contains(QStringLiteral("\n« 75 » est hors de la plage")))
+        << view->Warning->toolTip().toStdString();
     EXPECT_GT(SeeWarnings(view).lineRed, 20);
 }
 

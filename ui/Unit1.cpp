@@ -421,8 +421,14 @@ void TForm1::TakeGpsLongitude()
     if (!gpsd_->Fix() || !gpsd_->Fix()->longitudeDegrees)
         return;
     const TLongitudeChoice choice = LongitudeChoiceOf(*gpsd_->Fix()->longitudeDegrees);
+    // The GPS's longitude is no refused typing: the marks go with it, also where the
+    // edit already held the same text (no change to run the rule again).
+    for (TEditMark* mark : {&degreesMark_, &minutesMark_})
+        mark->replaced = false;
     LabeledEdit1->setText(QString::number(choice.degrees));
     LabeledEdit2->setText(QString::number(choice.minutes));
+    UpdateEditMark(LabeledEdit1, degreesMark_, degrees_, true);
+    UpdateEditMark(LabeledEdit2, minutesMark_, minutes_, false);
     RadioGroup1->SetItemIndex(choice.eastWestIndex);
     CheckLongitudeChoice();
     Timer2->start(); // the observer's choice, saved as any other
@@ -500,12 +506,6 @@ void TForm1::BuildLayout()
     }
     ConnectHandler(LabeledEdit1, &QLineEdit::textChanged, &TForm1::LabeledEdit1Change);
     ConnectHandler(LabeledEdit2, &QLineEdit::textChanged, &TForm1::LabeledEdit2Change);
-    // Leaving an edit with a text that parses clears the mark of a replaced text.
-    connect(LabeledEdit1, &QLineEdit::editingFinished, this,
-            [this] { RunReportingErrors(this, [this] { EditFinished(LabeledEdit1, degreesMark_, degrees_, true); }); });
-    connect(LabeledEdit2, &QLineEdit::editingFinished, this, [this] {
-        RunReportingErrors(this, [this] { EditFinished(LabeledEdit2, minutesMark_, minutes_, false); });
-    });
 
     RadioGroup1 = Named(new TRadioGroup(QStringLiteral("est/ouest"), kEastWestItems, GroupBox2), "RadioGroup1");
     RadioGroup1->setGeometry(88, 56, 65, 45);
@@ -758,38 +758,38 @@ void TForm1::LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value)
     const std::string typed = edit->text().toStdString();
     const TEditRule rule = ApplyEditRule(typed);
     value = rule.value;
+    TEditMark& mark = edit == LabeledEdit1 ? degreesMark_ : minutesMark_;
     if (rule.replaceByZero) {
-        // What the observer typed stays visible until they leave the edit with a
-        // text that parses, or empty it; the file's own texts are no typing.
-        TEditMark& mark = edit == LabeledEdit1 ? degreesMark_ : minutesMark_;
+        // What the observer typed stays marked until they type a text that parses as
+        // typed, or empty the edit; the file's own texts are no typing.
         if (typed.empty()) {
-            mark.replaced.reset();
+            mark.replaced = false;
             mark.typed.clear();
         } else if (!loading_) {
             // Typing on after a replacement: the tooltip quotes all the observer typed.
             mark.typed = mark.replaced ? TypedSinceReplacement(mark.typed, typed) : typed;
-            mark.replaced = ReplacedTextWarning(mark.typed);
+            mark.typedBeforeZero = mark.typed;
+            mark.replaced = true;
         }
         edit->setText(QString::fromUtf8(kEditReplacementText.data(), kEditReplacementText.size()));
+    } else if (mark.replaced) {
+        // Digits typed on around the "0" ("2." then "35" reads "035") are still the
+        // refused text; a text typed afresh that parses clears the mark.
+        if (ContinuesReplacement(typed)) {
+            mark.typed = TypedSinceReplacement(mark.typedBeforeZero, typed);
+        } else {
+            mark.replaced = false;
+            mark.typed.clear();
+        }
     }
 }
 
 void TForm1::UpdateEditMark(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees)
 {
     const bool wasOn = mark.shown.has_value();
-    mark.shown = mark.replaced ? mark.replaced : OutOfRangeWarning(value, degrees);
+    mark.shown = mark.replaced ? ReplacedTextWarning(mark.typed, value, degrees) : OutOfRangeWarning(value, degrees);
     if (wasOn != mark.shown.has_value())
         MarkEdit(edit, mark.shown.has_value());
-}
-
-void TForm1::EditFinished(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees)
-{
-    if (!mark.replaced || ApplyEditRule(edit->text().toStdString()).replaceByZero)
-        return;
-    mark.replaced.reset();
-    mark.typed.clear();
-    UpdateEditMark(edit, mark, value, degrees);
-    CheckLongitudeChoice();
 }
 
 void TForm1::FormCreate()

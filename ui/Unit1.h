@@ -229,12 +229,12 @@ private:
     // The mark of a typed text the rule replaced, or of a value out of range: the
     // edit's border and text red, the tooltip quoting it.
     struct TEditMark {
-        std::optional<TWarning> replaced; // set from the replacement until cleared
-        std::string typed;                // what the observer typed since, as the tooltip quotes it
+        bool replaced = false;         // set from the replacement until cleared
+        std::string typed;             // what the observer typed since, as the tooltip quotes it
+        std::string typedBeforeZero;   // what it quoted when the edit last became "0"
         std::optional<TWarning> shown;    // what the edit is marked for (its tooltip), none when unmarked
     };
     void UpdateEditMark(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees);
-    void EditFinished(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees);
     // The choices as the controls hold them, in the settings file's terms.
     TSettingsValues CurrentValues() const;
     // An observer's choice: kept aside for a save on the way out, and the file of a
