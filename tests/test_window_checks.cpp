@@ -22,7 +22,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -33,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -518,6 +522,104 @@ TEST_F(WindowChecksTest, ATypedTextTheRuleReplacedStaysMarkedUntilATextParsesAsT
     degrees->selectAll();
     QTest::keyClick(degrees, Qt::Key_Delete);
     EXPECT_EQ(red(degrees), 0);
+}
+
+// One set of keys for both windows: the observer at the polar scope has the view's
+// focus by night, and must not need the bright clock. Each key is pressed in an edit
+// of each window, as typed, and seen where the observer looks.
+TEST_F(WindowChecksTest, EveryKeyActsFromEitherWindow)
+{
+    FakeGpsd gpsd(0, 48.85, 2.35);
+    WriteSettings("13\r\n0\r\n35\r\n0\r\n0\r\n");
+    auto form = MakeForm(Sources(Synchronised(), gpsd.Address()));
+    ASSERT_TRUE(WaitUntil([&] { return form->Gpsd()->Fix().has_value(); }));
+    TPolarView* view = OpenView(*form);
+    // Pixels of any colour but red: many by day, none by night.
+    const auto unred = [view] {
+        const QImage image = Grab(view);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qGreen(image.pixel(x, y)) > 40 || qBlue(image.pixel(x, y)) > 40;
+        return count;
+    };
+    const auto brightestRed = [view] {
+        const QImage image = Grab(view);
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red = std::max(red, qRed(image.pixel(x, y)));
+        return red;
+    };
+    struct Focus {
+        const char* name;
+        QWidget* window;
+        QWidget* widget; // an edit: the keys must pass the typing
+    };
+    const Focus focuses[] = {{"view", view, view->LatitudeDegrees}, {"clock", form.get(), form->LabeledEdit2}};
+    for (const Focus& f : focuses) {
+        SCOPED_TRACE(f.name);
+        form->LabeledEdit1->setText(QStringLiteral("35"));
+        form->LabeledEdit2->setText(QStringLiteral("0"));
+        if (!view->isVisible())
+            OpenView(*form);
+        const auto press = [&f](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            f.window->activateWindow();
+            QApplication::setActiveWindow(f.window);
+            EXPECT_TRUE(WaitUntil([&f] { return QApplication::activeWindow() == f.window; }));
+            f.widget->setFocus();
+            QTest::keyClick(f.widget, key, modifiers);
+        };
+
+        // Ctrl+N: the view by night; Ctrl+moins dims it, Ctrl+plus brings it back.
+        EXPECT_GT(unred(), 1000);
+        press(Qt::Key_N, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return unred() == 0; })) << unred();
+        const int full = brightestRed();
+        EXPECT_GT(full, 150);
+        press(Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return brightestRed() < full - 30; })) << brightestRed();
+        press(Qt::Key_Plus, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return brightestRed() == full; })) << brightestRed();
+        press(Qt::Key_N, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return unred() > 1000; }));
+        // Nothing was typed into the edit.
+        EXPECT_TRUE(static_cast<QLineEdit*>(f.widget)->text().indexOf(QRegularExpression(QStringLiteral("[-+=nN]"))) < 0);
+
+        // Ctrl+G: the GPS's longitude in the clock's edits.
+        press(Qt::Key_G, Qt::ControlModifier);
+        EXPECT_EQ(form->LabeledEdit1->text(), QStringLiteral("2"));
+        EXPECT_EQ(form->LabeledEdit2->text(), QStringLiteral("21"));
+
+        // Ctrl+M: the mounts' box (no INDI server is asked here).
+        press(Qt::Key_M, Qt::ControlModifier);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            box = form->findChild<QMessageBox*>(QStringLiteral("MountBox"));
+            return box != nullptr && box->isVisible();
+        }));
+        EXPECT_TRUE(box->text().contains(QStringLiteral("INDI"))) << box->text().toStdString();
+        box->close();
+        ASSERT_TRUE(WaitUntil([&] { return form->findChild<QMessageBox*>(QStringLiteral("MountBox")) == nullptr; }));
+
+        // F11: the view fills its screen; Échap takes it back to its place.
+        const QRect placed = view->geometry();
+        press(Qt::Key_F11, Qt::NoModifier);
+        EXPECT_TRUE(WaitUntil([&] { return view->isFullScreen() && view->geometry() == view->screen()->geometry(); }))
+            << view->geometry().width() << " x " << view->geometry().height();
+        press(Qt::Key_Escape, Qt::NoModifier);
+        EXPECT_TRUE(WaitUntil([&] { return !view->isFullScreen() && view->geometry() == placed; }))
+            << view->geometry().x() << ", " << view->geometry().y();
+
+        // Ctrl+R closes the view, and from the clock opens it again.
+        press(Qt::Key_R, Qt::ControlModifier);
+        EXPECT_TRUE(WaitUntil([&] { return !view->isVisible(); }));
+        EXPECT_TRUE(form->isVisible());
+        if (f.window == form.get()) {
+            press(Qt::Key_R, Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        }
+    }
 }
 
 // Every warning the clock shows, the view shows beneath its reading in the same words

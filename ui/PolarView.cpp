@@ -497,6 +497,9 @@ void TPolarView::PlaceBesideClock(QWidget* clock, std::function<QRect()> display
 
 void TPolarView::TakePlace()
 {
+    // Full screen (F11) is the observer's own place for it, until Échap.
+    if (isFullScreen())
+        return;
     const QScreen* screen = placeClock_->screen();
     if (screen == nullptr)
         return;
@@ -595,7 +598,7 @@ void TPolarView::LookAgain(int attemptsLeft)
     }
     lookingAgain_ = false;
     const QScreen* screen = placeClock_->screen();
-    if (screen == nullptr || !isVisible())
+    if (screen == nullptr || !isVisible() || isFullScreen())
         return;
     if (!screen->availableGeometry().contains(frameGeometry()) || frameGeometry().intersects(placeDisplays_())
         || (clearOfClock_ && frameGeometry().intersects(placeClock_->frameGeometry())))

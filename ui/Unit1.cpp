@@ -524,50 +524,69 @@ void TForm1::BuildLayout()
     setTabOrder(LabeledEdit1, LabeledEdit2);
     setTabOrder(LabeledEdit2, RadioGroup1);
 
-    // Anywhere in the window, also while typing in an edit or a selector.
-    auto* nightSwitch = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
-    nightSwitch->setObjectName(QStringLiteral("NightVisionShortcut"));
-    connect(nightSwitch, &QShortcut::activated, this, [this] { SetNightVision(!NightVision()); });
-
-    // The polar-scope view: Ctrl+R anywhere in the window, or a double click on the
-    // hour angle it enlarges.
-    auto* viewOpener = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
-    viewOpener->setObjectName(QStringLiteral("PolarViewShortcut"));
-    connect(viewOpener, &QShortcut::activated, this, [this] { OpenPolarView(); });
+    // The polar-scope view also opens with a double click on the hour angle it enlarges.
     Label8->installEventFilter(this);
     GroupBox4->installEventFilter(this);
-    auto* setMounts = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
-    setMounts->setObjectName(QStringLiteral("SetMountsShortcut"));
-    connect(setMounts, &QShortcut::activated, this, [this] { RunReportingErrors(this, [this] { AskToSetMounts(); }); });
-    auto* takeGps = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this);
-    takeGps->setObjectName(QStringLiteral("TakeGpsLongitudeShortcut"));
-    connect(takeGps, &QShortcut::activated, this, [this] { RunReportingErrors(this, [this] { TakeGpsLongitude(); }); });
-    WireNightBrightness();
+    WireKeys(this);
+    connect(NightLook(), &TNightLook::BrightnessChanged, this, &TForm1::FollowNightBrightness);
 }
 
-void TForm1::WireNightBrightness()
+void TForm1::WireKeys(QWidget* window)
 {
+    // One set of keys for the clock and the view: the observer at the polar scope has
+    // the view's focus and must not click the bright clock. Each works anywhere in
+    // its window, also while typing in an edit or a selector.
+    const auto key = [this, window](QKeyCombination keys, const char* name, auto action) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), window);
+        shortcut->setObjectName(QString::fromLatin1(name));
+        connect(shortcut, &QShortcut::activated, this, [this, action] { RunReportingErrors(this, action); });
+        return shortcut;
+    };
+    key(Qt::CTRL | Qt::Key_N, "NightVisionShortcut", [this] { SetNightVision(!NightVision()); });
+    key(Qt::CTRL | Qt::Key_R, "PolarViewShortcut", [this] { TogglePolarView(); });
+    key(Qt::CTRL | Qt::Key_M, "SetMountsShortcut", [this] { AskToSetMounts(); });
+    key(Qt::CTRL | Qt::Key_G, "TakeGpsLongitudeShortcut", [this] { TakeGpsLongitude(); });
+    key(Qt::Key_F11, "FullScreenShortcut", [this] { ToggleViewFullScreen(); });
+    // Échap only while the view fills the screen: otherwise the key stays the
+    // controls' and the boxes'.
+    QShortcut* leave = key(Qt::Key_Escape, "LeaveFullScreenShortcut", [this] {
+        if (polarView_ && polarView_->isFullScreen())
+            polarView_->showNormal();
+    });
+    leave->setEnabled(polarView_ && polarView_->isFullScreen());
+    escapeKeys_ << leave;
     // Ctrl+moins dims, Ctrl+plus brightens; Ctrl+= too, the plus key's own place on
     // keyboards where plus needs Shift. Enabled only by night: by day the keys reach
     // the controls as before.
-    struct Key {
-        QKeyCombination keys;
-        const char* name;
-        void (*step)();
-    };
-    const Key keys[] = {
-        {Qt::CTRL | Qt::Key_Minus, "NightDimmerShortcut", DimNight},
-        {Qt::CTRL | Qt::Key_Plus, "NightBrighterShortcut", BrightenNight},
-        {Qt::CTRL | Qt::Key_Equal, "NightBrighterEqualShortcut", BrightenNight},
-    };
-    for (const Key& key : keys) {
-        auto* shortcut = new QShortcut(QKeySequence(key.keys), this);
-        shortcut->setObjectName(QString::fromLatin1(key.name));
-        shortcut->setEnabled(false);
-        connect(shortcut, &QShortcut::activated, this, key.step);
-        nightKeys_ << shortcut;
+    for (QShortcut* step : {key(Qt::CTRL | Qt::Key_Minus, "NightDimmerShortcut", DimNight),
+                            key(Qt::CTRL | Qt::Key_Plus, "NightBrighterShortcut", BrightenNight),
+                            key(Qt::CTRL | Qt::Key_Equal, "NightBrighterEqualShortcut", BrightenNight)}) {
+        step->setEnabled(NightVision());
+        nightKeys_ << step;
     }
-    connect(NightLook(), &TNightLook::BrightnessChanged, this, &TForm1::FollowNightBrightness);
+}
+
+void TForm1::TogglePolarView()
+{
+    if (polarView_ && polarView_->isVisible()) {
+        polarView_->close();
+        activateWindow();
+    } else {
+        OpenPolarView();
+    }
+}
+
+void TForm1::ToggleViewFullScreen()
+{
+    if (polarView_ && polarView_->isVisible() && polarView_->isFullScreen()) {
+        polarView_->showNormal();
+        return;
+    }
+    OpenPolarView();
+    if (polarView_) {
+        polarView_->showFullScreen();
+        polarView_->activateWindow();
+    }
 }
 
 void TForm1::FollowNightBrightness()
@@ -601,6 +620,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         OpenPolarView();
         return true;
     }
+    if (event->type() == QEvent::WindowStateChange && watched == polarView_) {
+        for (QShortcut* leave : escapeKeys_)
+            leave->setEnabled(polarView_->isFullScreen());
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -619,11 +642,8 @@ void TForm1::OpenPolarView()
             place_, ViewOptionsPath(settingsPath_), viewChanges_,
             [this](const TSaveOutcome& outcome) { ReportSaveOutcome(outcome, viewSaveFailureTold_); });
         FollowLook(polarView_, this);
-        // Ctrl+M sets the mounts from the view too: the observer is at the telescope.
-        auto* setMounts = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), polarView_);
-        setMounts->setObjectName(QStringLiteral("SetMountsShortcut"));
-        connect(setMounts, &QShortcut::activated, this,
-                [this] { RunReportingErrors(this, [this] { AskToSetMounts(); }); });
+        WireKeys(polarView_);
+        polarView_->installEventFilter(this); // its full screen enables Échap
         polarView_->PlaceBesideClock(this, [this] {
             return QRect(GroupBox3->mapToGlobal(QPoint(0, 0)),
                          GroupBox4->mapToGlobal(QPoint(GroupBox4->width(), GroupBox4->height())));

@@ -186,7 +186,12 @@ protected:
 
 private:
     void BuildLayout();
-    void WireNightBrightness();
+    // The keys of both windows, made on `window` (the clock, the view).
+    void WireKeys(QWidget* window);
+    // Ctrl+R: opens the view, or closes it when open; F11: the view full screen, or
+    // back to its place.
+    void TogglePolarView();
+    void ToggleViewFullScreen();
     // Takes the night look again at the brightness step now.
     void FollowNightBrightness();
     void FitOuterFrame(int attemptsLeft);
@@ -282,6 +287,7 @@ private:
     bool placed_ = false;             // FitOuterFrame has moved the window to its place
     bool viewWaitsForPlace_ = false;  // OpenPolarView was asked before that
     QList<QShortcut*> nightKeys_;     // the brightness steps' keys, enabled by night
+    QList<QShortcut*> escapeKeys_;    // Échap, enabled while the view fills the screen
     TPolarView* polarView_ = nullptr; // none until first opened
     TPlaceCandidates place_;
     // The sheet's fonts: the window's, and the pixel size of the two large displays.
