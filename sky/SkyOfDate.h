@@ -18,13 +18,16 @@
 //   after the library was built would put TT off by that second, which moves the
 //   stars' places of date by a few micro-arcseconds: nothing that shows.
 //   UT1 is taken equal to UTC. The two never differ by more than 0.9 s, so the
-//   sidereal times and the hour angles below may be off by as much as 0.9 s of time
-//   (the dial by 0.45 s of its own hour, far below its minute). Everything else is
+//   sidereal times below may be off by as much as 0.9 s of time. The hour angles
+//   also leave polar motion out (below): about 3 s of time in all for Polaris (the
+//   dial by 1.5 s of its own hour, far below its minute). Everything else is
 //   far more precise than that. UT1 = UTC means the clock's reading taken on a plain
 //   86,400-s day: ERFA's UTC quasi Julian date stretches a day that ends with a leap
 //   second to 86,401 s, and read as UT1 it would put the sidereal times 1 s behind
 //   by the end of such a day (2016-12-31 and the 27 others back to 1959-12-31).
-//   Polar motion (a few tenths of an arc second) is left out.
+//   Polar motion (a few tenths of an arc second, some 0.3") is left out: it moves
+//   the true pole, and a star 40' from it turns about it by 0.3"/40' of a radian,
+//   some 2 s of hour angle.
 
 #include <cstdint>
 #include <optional>
@@ -129,10 +132,11 @@ struct TPoleStarPlace {
 // cos(delta)); the hour angle is the Earth rotation angle (eraEra00, UT1 = UTC) plus
 // the longitude minus the CIRS right ascension, brought into 0..24 h.
 // Reference: Kaplan 2005, USNO Circular 179; ERFA's eraAtci13, eraEra00.
-// Precision: the place of date to a few milli-arcseconds; the hour angle is limited
-// by UT1 = UTC (at most 0.9 s of time). The star is 40' from the pole, where a
-// second of hour angle moves it by 0.17", so the dial is good to far better than its
-// minute. Raises TSkyDateError when ERFA refuses the date.
+// Precision: the place of date to a few milli-arcseconds; the hour angle to about
+// 3 s of time, from UT1 = UTC (at most 0.9 s) and polar motion left out (some 2 s
+// at 40' from the pole). There a second of hour angle moves the star by 0.17",
+// so the dial is good to far better than its minute. Raises TSkyDateError when ERFA
+// refuses the date.
 TPoleStarPlace PoleStarOfDate(const TUtcInstant& instant, double eastLongitudeDegrees);
 
 // The pole star of the observer's hemisphere (Polaris at latitude 0 and north,

@@ -84,9 +84,11 @@ check_entry "Desktop Entry" Name "Heure sidérale"
 check_entry "Desktop Entry" Exec "$PREFIX/bin/quorvel"
 check_entry "Desktop Entry" Icon quorvel
 check_entry "Desktop Entry" Categories "Education;Science;Astronomy;"
-check_entry "Desktop Entry" Actions "nuit;"
+check_entry "Desktop Entry" Actions "nuit;viseur;"
 check_entry "Desktop Action nuit" Name "Vision de nuit"
 check_entry "Desktop Action nuit" Exec "$PREFIX/bin/quorvel --nuit"
+check_entry "Desktop Action viseur" Name "Viseur polaire"
+check_entry "Desktop Action viseur" Exec "$PREFIX/bin/quorvel --viseur"
 [ -n "$(entry_value "Desktop Entry" Comment)" ] || fail "menu entry has no comment"
 [ -x "$(entry_value "Desktop Entry" Exec)" ] || fail "menu entry's Exec is not the installed program"
 
@@ -109,6 +111,21 @@ for page in quorvel quorvel-tick quorvel-web; do
     [ -s "$WORK/$page.err" ] && { cat "$WORK/$page.err" >&2; fail "man $page: formatting warnings"; }
     grep -q "^NOM" "$WORK/$page.txt" && grep -q "^ *$page - " "$WORK/$page.txt" ||
         fail "man $page: no French NOM section naming $page"
+done
+
+# The window's page names every option its --help names, every key of its two
+# windows (which --help names too), and each exit status.
+$EMULATOR "$PREFIX/bin/quorvel" --help >"$WORK/help.txt" || fail "quorvel --help"
+for option in $(grep -o -- '--[a-z][a-z-]*' "$WORK/help.txt" | sort -u); do
+    grep -q -- "$option" "$WORK/quorvel.txt" || fail "man quorvel does not name $option"
+done
+for key in Ctrl+N Ctrl+moins Ctrl+plus Ctrl+R Ctrl+G Ctrl+M F11 Échap; do
+    grep -q -- "$key" "$WORK/quorvel.txt" || fail "man quorvel does not name the key $key"
+    grep -q -- "$key" "$WORK/help.txt" || fail "quorvel --help does not name the key $key"
+done
+sed -n '/^ÉTAT DE SORTIE/,/^[A-Z]/p' "$WORK/quorvel.txt" >"$WORK/statuses.txt"
+for status in 0 1 2 3; do
+    grep -qE "^ +$status +[A-Z]" "$WORK/statuses.txt" || fail "man quorvel does not give exit status $status"
 done
 
 # ------------------------------------------------------------ the page's service

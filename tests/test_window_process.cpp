@@ -249,6 +249,9 @@ TEST(WindowCommandLine, HelpNamesEveryOptionAndHelpAllQtsToo)
         EXPECT_EQ(help.out.find(qtOption), std::string::npos) << qtOption;
         EXPECT_NE(all.out.find(qtOption), std::string::npos) << qtOption;
     }
+    // The keys of both windows, for the observer who reads --help before the night.
+    for (const char* key : {"Ctrl+N", "Ctrl+moins", "Ctrl+plus", "Ctrl+R", "Ctrl+G", "Ctrl+M", "F11", "Échap"})
+        EXPECT_NE(help.out.find(key), std::string::npos) << key;
     EXPECT_EQ(help.out.find("Usage"), std::string::npos);
     // Every line fits a terminal of 80 columns.
     for (const QString& line : QString::fromStdString(all.out).split(u'\n'))

@@ -107,6 +107,17 @@ const THelpPage kHelpPage = {
     .passThroughHeading = "Options de Qt, la bibliothèque de la fenêtre (un tiret ou deux) :",
     .passThroughColumn = 30,
     .closing = "\n"
+               "Touches, dans l'horloge comme dans le viseur polaire :\n"
+               "  Ctrl+N              vision de nuit ou de jour\n"
+               "  Ctrl+moins          de nuit, assombrit les rouges\n"
+               "  Ctrl+plus, Ctrl+=   de nuit, les ravive\n"
+               "  Ctrl+R              ouvre ou ferme le viseur polaire\n"
+               "  Ctrl+G              prend la longitude du GPS\n"
+               "  Ctrl+M              envoie l'heure et le site aux montures (INDI)\n"
+               "  F11, Échap          viseur en plein écran, et retour\n"
+               "Dans le viseur : 1, 2, 3 le réticule, V la vue, flèches (Maj : dix degrés)\n"
+               "et Ctrl+molette la rotation.\n"
+               "\n"
                "Dans un terminal, quorvel-tick donne les mêmes textes pour un instant choisi.\n",
 };
 
