@@ -97,11 +97,10 @@ std::string TypingHint(std::string_view typed, bool degrees)
     if (plain && wholeDigits < rest.size()) {
         fraction = rest.substr(wholeDigits + 1);
         plain = (rest[wholeDigits] == '.' || rest[wholeDigits] == ',') && !fraction.empty()
-                && fraction.size() <= kLongestHintDigits
-                && std::all_of(fraction.begin(), fraction.end(), isDigit);
+                && fraction.size() <= kLongestHintDigits && std::all_of(fraction.begin(), fraction.end(), isDigit);
     }
-    const std::string generic = degrees ? "tapez un nombre entier de degrés, de 0 à 180"
-                                        : "tapez un nombre entier de minutes, de 0 à 59";
+    const std::string generic =
+        degrees ? "tapez un nombre entier de degrés, de 0 à 180" : "tapez un nombre entier de minutes, de 0 à 59";
     if (!plain)
         return generic;
     if (fraction.empty())
@@ -119,8 +118,8 @@ std::string TypingHint(std::string_view typed, bool degrees)
     // The decimal number as a French reader writes it, with the sign typed.
     const std::string decimal = (minus ? "-" : "") + std::string(whole) + "," + std::string(fraction);
     if (!degrees)
-        return "tapez des minutes entières : " + std::to_string(wholeValue + (2 * fractionValue >= scale ? 1 : 0))
-               + "′" + side + " pour " + decimal + "′";
+        return "tapez des minutes entières : " + std::to_string(wholeValue + (2 * fractionValue >= scale ? 1 : 0)) + "′"
+               + side + " pour " + decimal + "′";
     const long long totalMinutes = wholeValue * 60 + (fractionValue * 120 + scale) / (2 * scale);
     return "tapez degrés et minutes séparément : " + std::to_string(totalMinutes / 60) + "° "
            + std::to_string(totalMinutes % 60) + "′" + side + " pour " + decimal + "°";
@@ -130,7 +129,8 @@ std::string TypingHint(std::string_view typed, bool degrees)
 
 std::string ReplacedTextTooltip(std::string_view typed, std::int32_t read, bool degrees)
 {
-    std::string tooltip = "« " + std::string(typed) + " » lu " + std::to_string(read) + " ; " + TypingHint(typed, degrees);
+    std::string tooltip =
+        "« " + std::string(typed) + " » lu " + std::to_string(read) + " ; " + TypingHint(typed, degrees);
     if (const std::optional<std::string> outOfRange = OutOfRangeTooltip(read, degrees))
         tooltip += "\n" + *outOfRange;
     return tooltip;

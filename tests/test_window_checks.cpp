@@ -490,7 +490,8 @@ TEST_F(WindowChecksTest, ATypedTextTheRuleReplacedStaysMarkedUntilATextParsesAsT
     QTest::keyClick(minutes, Qt::Key_Tab);
     EXPECT_FALSE(minutes->hasFocus());
     EXPECT_GT(red(minutes), 20);
-    EXPECT_TRUE(minutes->toolTip().startsWith(QStringLiteral("« 75 » est hors de la plage : les minutes vont de 0 à 59.")));
+    EXPECT_TRUE(
+        minutes->toolTip().startsWith(QStringLiteral("« 75 » est hors de la plage : les minutes vont de 0 à 59.")));
     minutes->setFocus();
     minutes->selectAll();
     QTest::keyClicks(minutes, QStringLiteral("7"));
@@ -584,7 +585,8 @@ TEST_F(WindowChecksTest, EveryKeyActsFromEitherWindow)
         press(Qt::Key_N, Qt::ControlModifier);
         EXPECT_TRUE(WaitUntil([&] { return unred() > 1000; }));
         // Nothing was typed into the edit.
-        EXPECT_TRUE(static_cast<QLineEdit*>(f.widget)->text().indexOf(QRegularExpression(QStringLiteral("[-+=nN]"))) < 0);
+        EXPECT_TRUE(static_cast<QLineEdit*>(f.widget)->text().indexOf(QRegularExpression(QStringLiteral("[-+=nN]")))
+                    < 0);
 
         // Ctrl+G: the GPS's longitude in the clock's edits.
         press(Qt::Key_G, Qt::ControlModifier);

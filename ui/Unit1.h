@@ -237,7 +237,7 @@ private:
         bool replaced = false;         // set from the replacement until cleared
         std::string typed;             // what the observer typed since, as the tooltip quotes it
         std::string typedBeforeZero;   // what it quoted when the edit last became "0"
-        std::optional<TWarning> shown;    // what the edit is marked for (its tooltip), none when unmarked
+        std::optional<TWarning> shown; // what the edit is marked for (its tooltip), none when unmarked
     };
     void UpdateEditMark(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees);
     // The choices as the controls hold them, in the settings file's terms.
