@@ -45,6 +45,25 @@ int RedPixels(const QImage& image)
     return count;
 }
 
+// The clock of an observer at 2° 21′ east, zone +1 without summer time on a computer
+// at +1, reading the mounts of the namespace's real server; its settings file in `dir`.
+std::unique_ptr<TForm1> ParisObserverWindow(const QTemporaryDir& dir)
+{
+    const QString settings = dir.filePath(QStringLiteral("config_quorvel.txt"));
+    QFile file(settings);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("13\n0\n2\n21\n0\n");
+    file.close();
+    TWindowSources sources = QuietWindowSources();
+    sources.zoneOffsets = [] { return TZoneOffsets{3600, 0}; };
+    sources.indi = TIndiAddress{QStringLiteral("127.0.0.1"), RealIndiServer::kPort};
+    TForm1::SetSourcesOfNextForms(sources);
+    auto form = std::make_unique<TForm1>(settings);
+    form->show();
+    form->Timer1Timer();
+    return form;
+}
+
 TEST(WindowMount, ASiteTenDegreesOffIsRedUntilCtrlMSetsTheMount)
 {
     if (!EmulatorWords().empty())
@@ -59,22 +78,9 @@ TEST(WindowMount, ASiteTenDegreesOffIsRedUntilCtrlMSetsTheMount)
     ASSERT_EQ(server.Set("CONNECTION.CONNECT=On"), 0);
     ASSERT_EQ(server.Set("GEOGRAPHIC_COORD.LAT;LONG;ELEV=48.85;12.35;35"), 0);
 
-    // The observer: zone +1 without summer time on a computer at +1, 2° 21′ east.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString settings = dir.filePath(QStringLiteral("config_quorvel.txt"));
-    {
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("13\n0\n2\n21\n0\n");
-    }
-    TWindowSources sources = QuietWindowSources();
-    sources.zoneOffsets = [] { return TZoneOffsets{3600, 0}; };
-    sources.indi = TIndiAddress{QStringLiteral("127.0.0.1"), RealIndiServer::kPort};
-    TForm1::SetSourcesOfNextForms(sources);
-    auto form = std::make_unique<TForm1>(settings);
-    form->show();
-    form->Timer1Timer();
+    const std::unique_ptr<TForm1> form = ParisObserverWindow(dir);
 
     const auto judged = [&](TMountVerdict verdict) {
         return form->MountJudgements().size() == 1 && form->MountJudgements()[0].verdict == verdict;
@@ -253,19 +259,7 @@ TEST(WindowMount, AMountsTimeInAlertIsSaidInTheTips)
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString settings = dir.filePath(QStringLiteral("config_quorvel.txt"));
-    {
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("13\n0\n2\n21\n0\n");
-    }
-    TWindowSources sources = QuietWindowSources();
-    sources.zoneOffsets = [] { return TZoneOffsets{3600, 0}; };
-    sources.indi = TIndiAddress{QStringLiteral("127.0.0.1"), RealIndiServer::kPort};
-    TForm1::SetSourcesOfNextForms(sources);
-    auto form = std::make_unique<TForm1>(settings);
-    form->show();
-    form->Timer1Timer();
+    const std::unique_ptr<TForm1> form = ParisObserverWindow(dir);
     ASSERT_TRUE(WaitUntil(
         [&] {
             return form->MountJudgements().size() == 1 && form->MountJudgements()[0].verdict == TMountVerdict::Agrees;
