@@ -345,14 +345,17 @@ protected:
 
 void ApplyLook(QWidget* widget, bool night)
 {
-    static TNativeBackgrounds* const backgrounds = [] {
+    // Only from the first night on: by day Qt's own "none" is what every window has,
+    // and the application's events need not pass through one more filter.
+    static bool backgroundsFollowed = false;
+    if (night && !backgroundsFollowed) {
+        backgroundsFollowed = true;
         auto* filter = new TNativeBackgrounds;
         filter->setParent(qApp);
         qApp->installEventFilter(filter);
-        return filter;
-    }();
-    (void)backgrounds;
-    SetNativeBackground(widget, night);
+    }
+    if (night || widget->property(kNightProperty).toBool())
+        SetNativeBackground(widget, night);
     widget->setProperty(kNightProperty, night);
     // A default palette resolves nothing of its own: the widget inherits again.
     widget->setPalette(night ? NightPalette() : QPalette());
