@@ -374,10 +374,8 @@ void TPolarView::MarkLatitudeFields()
     latitudeWarning_ = typed ? LatitudePartsWarning(degrees, minutes) : std::nullopt;
     const bool degreesOut = typed && LatitudePartsWarning(degrees, "0").has_value();
     const bool minutesOut = typed && LatitudePartsWarning("0", minutes).has_value();
-    if (LatitudeDegrees->property("editMark").toBool() != degreesOut)
-        MarkEdit(LatitudeDegrees, degreesOut);
-    if (LatitudeMinutes->property("editMark").toBool() != minutesOut)
-        MarkEdit(LatitudeMinutes, minutesOut);
+    MarkWrong(LatitudeDegrees, degreesOut);
+    MarkWrong(LatitudeMinutes, minutesOut);
     const QString reason = latitudeWarning_ ? QString::fromStdString(latitudeWarning_->reason) : QString();
     LatitudeDegrees->setToolTip(degreesOut ? reason : QString());
     LatitudeMinutes->setToolTip(minutesOut ? reason : QString());
@@ -723,16 +721,14 @@ void TPolarView::Refresh()
         picture = PictureWithoutSky(*request.polarPicture, place, error.what(), request.warnings);
     }
     Reading->setText(QString::fromStdString(picture.reading));
-    // The warnings in the clock's own red (MarkZoneGuard: by night red 200, underlined).
+    // The warnings in the clock's own red (MarkWrong: by night red 200, underlined).
     const QString reasons = QString::fromStdString(picture.warningReasons);
     Warning->setText(QString::fromStdString(picture.warningLine));
     Warning->setToolTip(reasons);
     Warning->setVisible(!picture.warningLine.empty());
     Reading->setToolTip(reasons);
-    if (Warning->property("zoneGuard").toBool() != picture.warningRed)
-        MarkZoneGuard(Warning, picture.warningRed);
-    if (Reading->property("zoneGuard").toBool() != picture.readingUntrusted)
-        MarkZoneGuard(Reading, picture.readingUntrusted);
+    MarkWrong(Warning, picture.warningRed);
+    MarkWrong(Reading, picture.readingUntrusted);
     Details->setText(QString::fromStdString(picture.details));
     Orientation->setText(QString::fromStdString(picture.legend));
     QString note = QString::fromStdString(picture.placeNote);

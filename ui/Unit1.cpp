@@ -366,8 +366,7 @@ void TForm1::ShowClockMarks()
     if (!mountTips.isEmpty())
         tooltip += QStringLiteral("\n") + mountTips;
     Label1->setToolTip(tooltip);
-    if (Label1->property("zoneGuard").toBool() != wrong)
-        MarkZoneGuard(Label1, wrong);
+    MarkWrong(Label1, wrong);
 }
 
 void TForm1::CheckLongitudeChoice()
@@ -398,8 +397,7 @@ void TForm1::ShowLongitudeMarks()
     };
     LabeledEdit1->setToolTip(joined(degreesMark_));
     LabeledEdit2->setToolTip(joined(minutesMark_));
-    if (RadioGroup1->property("zoneGuard").toBool() != longitudeFlagged_)
-        MarkZoneGuard(RadioGroup1, longitudeFlagged_);
+    MarkWrong(RadioGroup1, longitudeFlagged_);
 }
 
 std::vector<TWarning> TForm1::Warnings() const
@@ -699,9 +697,7 @@ void TForm1::CheckZoneGuard()
     const QString tooltip = QString::fromStdString(guard.tooltip);
     for (QLabel* caption : {Label4, Label5}) {
         caption->setToolTip(tooltip);
-        // Polishing again costs a little: only when the guard turns on or off.
-        if (caption->property("zoneGuard").toBool() != guard.on)
-            MarkZoneGuard(caption, guard.on);
+        MarkWrong(caption, guard.on);
     }
     zoneGuardOn_ = guard.on;
     // The zone's meridian is what a longitude without GPS is held against.
@@ -806,10 +802,8 @@ void TForm1::LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value)
 
 void TForm1::UpdateEditMark(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees)
 {
-    const bool wasOn = mark.shown.has_value();
     mark.shown = mark.replaced ? ReplacedTextWarning(mark.typed, value, degrees) : OutOfRangeWarning(value, degrees);
-    if (wasOn != mark.shown.has_value())
-        MarkEdit(edit, mark.shown.has_value());
+    MarkWrong(edit, mark.shown.has_value());
 }
 
 void TForm1::FormCreate()
