@@ -4,8 +4,6 @@
 #include "Settings.h"
 #include "VisibleText.h"
 
-#include "VisibleText.h"
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -38,7 +36,6 @@ constexpr std::array<std::pair<std::string_view, TViewOrientation>, 4> kViewWord
     {"renversée", TViewOrientation::Inverted},
 }};
 
-constexpr std::array<int, 5> kNightSteps = {100, 70, 50, 35, 25};
 constexpr int kDegreesPerTurn = 360;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
@@ -148,7 +145,9 @@ bool Apply(TViewOptions& options, std::string_view key, std::string_view value)
     }
     // nuit-eclat
     const auto percent = WholeNumber(value);
-    const bool good = percent && std::find(kNightSteps.begin(), kNightSteps.end(), *percent) != kNightSteps.end();
+    const bool good = percent
+                      && std::find(kNightBrightnessSteps.begin(), kNightBrightnessSteps.end(), *percent)
+                             != kNightBrightnessSteps.end();
     options.nightBrightnessPercent = good ? *percent : defaults.nightBrightnessPercent;
     return good;
 }
@@ -371,11 +370,6 @@ std::string ViewOptionsReadNote(const TViewOptionsRead& read)
     if (read.options.cut)
         return "options_quorvel.txt trop long : ce qui dépasse est laissé de côté";
     return {};
-}
-
-std::vector<int> NightBrightnessSteps()
-{
-    return {kNightSteps.begin(), kNightSteps.end()};
 }
 
 std::optional<double> LatitudeOfText(std::string_view text)

@@ -34,7 +34,7 @@ QColor NightRed(int red)
     return QColor(NightShade(red), 0, 0);
 }
 
-int nightBrightness = kNightBrightnessSteps[0];
+int nightBrightness = kNightBrightnessSteps.front();
 
 // Qt asks an edit for its caret width whenever the edit's style changes, which a new
 // sheet on its window does: the look is recorded before the sheet is set.
@@ -418,8 +418,7 @@ int NightBrightness()
 
 bool SetNightBrightness(int percent)
 {
-    if (std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), percent)
-        == std::end(kNightBrightnessSteps))
+    if (std::find(kNightBrightnessSteps.begin(), kNightBrightnessSteps.end(), percent) == kNightBrightnessSteps.end())
         return false;
     if (percent != nightBrightness) {
         nightBrightness = percent;
@@ -430,15 +429,15 @@ bool SetNightBrightness(int percent)
 
 void DimNight()
 {
-    const auto* step = std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), nightBrightness);
-    if (step + 1 < std::end(kNightBrightnessSteps))
+    const auto step = std::find(kNightBrightnessSteps.begin(), kNightBrightnessSteps.end(), nightBrightness);
+    if (step + 1 < kNightBrightnessSteps.end())
         SetNightBrightness(step[1]);
 }
 
 void BrightenNight()
 {
-    const auto* step = std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), nightBrightness);
-    if (step != std::begin(kNightBrightnessSteps))
+    const auto step = std::find(kNightBrightnessSteps.begin(), kNightBrightnessSteps.end(), nightBrightness);
+    if (step != kNightBrightnessSteps.begin())
         SetNightBrightness(step[-1]);
 }
 

@@ -3,6 +3,8 @@
 // The window's look, as one style sheet for the whole window: every look the window
 // takes extends this sheet rather than replacing it.
 
+#include "ViewOptions.h"
+
 #include <QCursor>
 #include <QObject>
 #include <QPalette>
@@ -113,11 +115,10 @@ void MarkWrong(QWidget* control, bool on);
 // ---------------------------------------------------------------- night brightness
 //
 // Dimmer than the screen goes: by night every red of the look (the sheet's, the
-// palette's, the caret's, the stop sign's) is a share of its full shade, one of
-// these steps in per cent, brightest first. The step holds for every window of the
-// application; it starts at 100 and is not kept by this module (the options file
-// keeps it as `nuit-eclat`).
-inline constexpr int kNightBrightnessSteps[] = {100, 70, 50, 35, 25};
+// palette's, the caret's, the stop sign's) is a share of its full shade, one of the
+// steps kNightBrightnessSteps (settings/ViewOptions.h). The step holds for every
+// window of the application; it starts at the brightest and is not kept by this
+// module (the options file keeps it as `nuit-eclat`).
 
 // The step now, in per cent.
 int NightBrightness();
