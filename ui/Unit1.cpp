@@ -50,7 +50,8 @@ constexpr int kOuterHeight = 146;
 // The controls end at x 473 and y 105: the client area never gets smaller than this.
 constexpr int kMinimumClientWidth = 481;
 constexpr int kMinimumClientHeight = 109;
-constexpr int kFrameAttempts = 20; // times 50 ms
+// How long the clock waits for its frame before it takes its place without one.
+constexpr int kFrameWaitMs = 1000;
 // A window manager may frame the window seconds later on a loaded machine: the frame
 // is looked for a minute longer, twice a second, and the window fitted when it comes.
 constexpr int kLateFrameAttempts = 120;
@@ -923,7 +924,11 @@ void TForm1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!frameFitted_) {
         frameFitted_ = true;
-        QTimer::singleShot(0, this, [this] { FitOuterFrame(kFrameAttempts); });
+        QTimer::singleShot(0, this, [this] {
+            WaitForFrame(
+                this, kFrameWaitMs, [this] { return frameGeometry().height() != height(); },
+                [this] { FitOuterFrame(); });
+        });
     }
     if (!pendingError_.isEmpty()) {
         const QString message = pendingError_;
@@ -957,17 +962,14 @@ void TForm1::FitLateFrame(int attemptsLeft)
         QTimer::singleShot(kLateFrameIntervalMs, this, [this, attemptsLeft] { FitLateFrame(attemptsLeft - 1); });
 }
 
-void TForm1::FitOuterFrame(int attemptsLeft)
+void TForm1::FitOuterFrame()
 {
     // The outer frame is 486 x 146 at 643, 229 where the window system's frame leaves
     // room for the controls. Qt sizes the client area and learns the frame's extent
-    // only once the window manager has framed the window, so wait for that briefly.
+    // only once the window manager has framed the window: this runs once it has, or
+    // after kFrameWaitMs without a frame.
     const int frameWidth = frameGeometry().width() - width();
     const int frameHeight = frameGeometry().height() - height();
-    if (frameHeight == 0 && attemptsLeft > 0) {
-        QTimer::singleShot(50, this, [this, attemptsLeft] { FitOuterFrame(attemptsLeft - 1); });
-        return;
-    }
     FitInside(frameWidth, frameHeight);
     if (frameHeight == 0)
         QTimer::singleShot(kLateFrameIntervalMs, this, [this] { FitLateFrame(kLateFrameAttempts); });
