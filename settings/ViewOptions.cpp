@@ -1,5 +1,6 @@
 #include "ViewOptions.h"
 
+#include "Angles.h"
 #include "ObserverPlace.h"
 #include "Settings.h"
 #include "VisibleText.h"
@@ -131,7 +132,7 @@ bool Apply(TViewOptions& options, std::string_view key, std::string_view value)
         const auto degrees = WholeNumber(back ? value.substr(1) : value);
         const bool good =
             degrees && (back ? *degrees > 0 && *degrees < kDegreesPerTurn / 2 : *degrees < kDegreesPerTurn);
-        options.rotationDegrees = good ? (back ? kDegreesPerTurn - *degrees : *degrees) : defaults.rotationDegrees;
+        options.rotationDegrees = good ? WrapDegrees(back ? -*degrees : *degrees) : defaults.rotationDegrees;
         return good;
     }
     if (key == "latitude") {
@@ -405,6 +406,5 @@ std::optional<TWarning> LatitudePartsWarning(std::string_view degreesText, std::
 
 int TurnedRotation(int rotationDegrees, int stepDegrees)
 {
-    const int turned = (rotationDegrees + stepDegrees) % kDegreesPerTurn;
-    return turned < 0 ? turned + kDegreesPerTurn : turned;
+    return WrapDegrees(rotationDegrees + stepDegrees);
 }
