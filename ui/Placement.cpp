@@ -165,6 +165,9 @@ QRectF PlaceLabel(const QSizeF& size, const QPointF& dot, double clearance, cons
                   const QList<QLineF>& lines, const QRectF& bounds)
 {
     constexpr double kLineWeight = 4.0;
+    // Less than this is rounding, not a covered pixel: a box that only meets the
+    // bounds' edge measures a millionth of a pixel or a negative nothing.
+    constexpr double kNegligible = 1e-6;
     const double w = size.width();
     const double h = size.height();
     const double c = clearance;
@@ -183,7 +186,7 @@ QRectF PlaceLabel(const QSizeF& size, const QPointF& dot, double clearance, cons
             covered += Area(box & obstacle);
         for (const QLineF& line : lines)
             covered += kLineWeight * LengthInside(line, box);
-        if (covered == 0.0)
+        if (covered < kNegligible)
             return box;
         if (covered < leastCovered) {
             leastCovered = covered;
