@@ -1,5 +1,6 @@
 #include "PolarSvg.h"
 
+#include "DialSizes.h"
 #include "WebPage.h"
 
 #include <algorithm>
@@ -9,14 +10,9 @@
 
 namespace {
 
-constexpr double kMargin = 22.0; // room for the numerals outside the ring, units
-constexpr double kNumeralRadius = 111.0;
-constexpr double kLongTick = 9.0; // at 12, 3, 6 and 9
-constexpr double kShortTick = 4.5;
-constexpr double kCrossArm = 7.0;
-constexpr double kChosenRadius = 4.5;
-constexpr double kChosenRing = 8.0;
-constexpr int kDialHours = 12;
+constexpr double kMargin = 22.0;      // room for the numerals outside the ring, units
+constexpr double kNumeralRoom = 11.0; // from the ring to a numeral's centre, units
+constexpr double kLabelRoom = 5.0;    // from a circle or a dot's ring to its text, units
 
 // Two decimals are a hundredth of a percent of the ring: enough for any screen.
 std::string Units(double value)
@@ -32,7 +28,7 @@ struct TPoint {
     double y = 0;
 };
 
-// A point at `distance` units from the centre, `degrees` clockwise from the top.
+// A point at `distance` units from the pole, `degrees` clockwise from the top.
 TPoint At(double degrees, double distance)
 {
     const double radians = degrees * std::numbers::pi / 180.0;
@@ -57,63 +53,61 @@ std::string Text(TPoint at, const std::string& text, const char* type)
            + HtmlText(text) + "</text>";
 }
 
-// A dot's radius from the star's magnitude, as the view sizes them.
-double DotRadius(double magnitude)
-{
-    return std::clamp(6.0 - magnitude, 1.8, 4.0);
-}
-
 } // namespace
 
-std::string PolarSvg(const TSvgPicture& picture)
+std::string PolarSvg(const TPolarPicture& picture)
 {
     const double extent = kRingUnits + kMargin;
     const std::string box = Units(-extent) + ' ' + Units(-extent) + ' ' + Units(2 * extent) + ' ' + Units(2 * extent);
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + box
                       + "\" role=\"img\" aria-label=\"réticule du viseur polaire\">";
-    const double scale = kRingUnits / std::max(picture.ringArcmin, 1.0);
-    const double top = picture.rotationDegrees;
+    const double perArcmin = kRingUnits / std::max(picture.ringArcmin, 1.0);
+    const auto place = [&](const TStarDot& star) { return At(star.angleDegrees, star.distanceArcmin * perArcmin); };
 
-    svg += Circle({}, kRingUnits, "trait");
-    for (int hour = 0; hour < kDialHours; ++hour) {
-        const bool quarter = hour % 3 == 0;
-        if (picture.starPattern && !quarter)
-            continue;
-        const double angle = top + hour * 30.0;
-        svg += Line(At(angle, kRingUnits), At(angle, kRingUnits - (quarter ? kLongTick : kShortTick)));
-    }
-    for (int hour = 0; hour < kDialHours; hour += 3)
-        svg += Text(At(top + hour * 30.0, kNumeralRadius), std::to_string(hour == 0 ? kDialHours : hour), "chiffre");
-    svg += "<g id=\"pole\">" + Line(At(top, kCrossArm), At(top + 180.0, kCrossArm), "croix")
-           + Line(At(top + 90.0, kCrossArm), At(top + 270.0, kCrossArm), "croix") + "</g>";
+    // The engraved reticle, turned: ring, ticks, quarter numerals, the pole's cross.
+    svg += Circle({}, kRingUnits, picture.starPattern ? "pale" : "trait");
+    for (const TDialTick& tick : picture.ticks)
+        svg += Line(At(tick.angleDegrees, kRingUnits),
+                    At(tick.angleDegrees, kRingUnits * (1.0 - (tick.quarter ? kDialLongTick : kDialShortTick))));
+    for (const TDialNumeral& numeral : picture.numerals)
+        svg += Text(At(numeral.angleDegrees, kRingUnits + kNumeralRoom), numeral.text, "chiffre");
+    const double arm = kDialCrossArm * kRingUnits;
+    const double cross = picture.crossAngleDegrees;
+    svg += "<g id=\"pole\">" + Line(At(cross, arm), At(cross + 180.0, arm), "croix")
+           + Line(At(cross + 90.0, arm), At(cross + 270.0, arm), "croix") + "</g>";
 
-    for (std::size_t i = 0; i < picture.yearCircles.size(); ++i) {
-        const auto& [year, arcmin] = picture.yearCircles[i];
-        svg += Circle({}, arcmin * scale, "pointille");
-        svg += Text(At(top + 35.0 + 22.0 * static_cast<double>(i), arcmin * scale + 5.0), std::to_string(year), "nom");
+    for (const TYearCircle& circle : picture.yearCircles) {
+        const double radius = circle.distanceArcmin * perArcmin;
+        svg += Circle({}, radius, "pale");
+        svg += Text(At(circle.labelAngleDegrees, radius + kLabelRoom), std::to_string(circle.year), "nom");
     }
     if (picture.dottedCircleArcmin)
-        svg += Circle({}, *picture.dottedCircleArcmin * scale, "pointille");
+        svg += Circle({}, *picture.dottedCircleArcmin * perArcmin, "pointille");
 
-    const auto place = [&](const TSvgStar& star) { return At(star.angleDegrees, star.distanceArcmin * scale); };
-    if (picture.octant && picture.stars.size() == 4) {
-        const TPoint corners[] = {place(picture.stars[0]), place(picture.stars[1]), place(picture.stars[3]),
-                                  place(picture.stars[2])};
+    if (!picture.outline.empty()) {
         std::string points;
-        for (const TPoint& corner : corners)
+        for (const std::size_t index : picture.outline) {
+            const TPoint corner = place(picture.stars.at(index));
             points += (points.empty() ? "" : " ") + Units(corner.x) + ',' + Units(corner.y);
-        svg += "<polygon class=\"pointille\" points=\"" + points + "\"/>";
-    }
-    for (const TSvgStar& star : picture.stars) {
-        const TPoint at = place(star);
-        if (star.chosen) {
-            svg += Circle(at, kChosenRadius, "etoile", "etoile-polaire");
-            svg += Circle(at, kChosenRing, "anneau");
-        } else {
-            svg += Circle(at, DotRadius(star.magnitude), "etoile");
         }
-        if (picture.starPattern)
-            svg += Text({at.x, at.y + kChosenRing + 5.0}, star.name, "nom");
+        svg += "<polygon class=\"pale\" points=\"" + points + "\"/>";
+    }
+
+    // The stars, faint ones first; the chosen one ringed, with the page's fixed id.
+    const bool ringed = DialRingsChosenStar(picture);
+    for (const TStarDot& star : picture.stars) {
+        const TPoint at = place(star);
+        const bool chosen = star.role == TStarRole::Chosen;
+        const double radius = DialDotRadius(star) * kRingUnits;
+        svg += Circle(at, radius, star.role == TStarRole::Displayed ? "etoile pale" : "etoile",
+                      chosen ? "etoile-polaire" : nullptr);
+        double reach = radius;
+        if (chosen && ringed) {
+            reach = kDialChosenRing * kRingUnits;
+            svg += Circle(at, reach, "anneau");
+        }
+        if (star.named)
+            svg += Text({at.x, at.y + reach + kLabelRoom}, star.name, "nom");
     }
     return svg + "</svg>";
 }
