@@ -1,6 +1,7 @@
 #include "PolarSvg.h"
 
 #include "DialSizes.h"
+#include "LabelPlace.h"
 #include "WebPage.h"
 
 #include <algorithm>
@@ -13,6 +14,11 @@ namespace {
 constexpr double kMargin = 22.0;      // room for the numerals outside the ring, units
 constexpr double kNumeralRoom = 11.0; // from the ring to a numeral's centre, units
 constexpr double kLabelRoom = 5.0;    // from a circle or a dot's ring to its text, units
+// The page's texts on the picture are 9 units high (its style): a name's box, as the
+// browser sets it in DejaVu Sans, about 0.62 of that a character.
+constexpr double kTextHeight = 10.8;
+constexpr double kCharacterWidth = 5.6;
+constexpr int kRingSegments = 90; // the ring as the names see it: 4 deg chords
 
 // Two decimals are a hundredth of a percent of the ring: enough for any screen.
 std::string Units(double value)
@@ -53,6 +59,23 @@ std::string Text(TPoint at, const std::string& text, const char* type)
            + HtmlText(text) + "</text>";
 }
 
+// Characters of UTF-8 text (each byte that does not continue one).
+std::size_t Characters(const std::string& text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+TLabelBox BoxAbout(TPoint centre, double width, double height)
+{
+    return {centre.x - width / 2.0, centre.y - height / 2.0, width, height};
+}
+
+TLabelLine Segment(TPoint a, TPoint b)
+{
+    return {a.x, a.y, b.x, b.y};
+}
+
 } // namespace
 
 std::string PolarSvg(const TPolarPicture& picture)
@@ -65,16 +88,31 @@ std::string PolarSvg(const TPolarPicture& picture)
     const auto place = [&](const TStarDot& star) { return At(star.angleDegrees, star.distanceArcmin * perArcmin); };
 
     // The engraved reticle, turned: ring, ticks, quarter numerals, the pole's cross.
+    // What is drawn, for the stars' names to keep clear of (LabelPlace.h).
+    std::vector<TLabelLine> drawn;
+    std::vector<TLabelBox> taken;
     svg += Circle({}, kRingUnits, picture.starPattern ? "pale" : "trait");
-    for (const TDialTick& tick : picture.ticks)
-        svg += Line(At(tick.angleDegrees, kRingUnits),
-                    At(tick.angleDegrees, kRingUnits * (1.0 - (tick.quarter ? kDialLongTick : kDialShortTick))));
-    for (const TDialNumeral& numeral : picture.numerals)
-        svg += Text(At(numeral.angleDegrees, kRingUnits + kNumeralRoom), numeral.text, "chiffre");
+    for (int step = 0; step < kRingSegments; ++step)
+        drawn.push_back(
+            Segment(At(step * 360.0 / kRingSegments, kRingUnits), At((step + 1) * 360.0 / kRingSegments, kRingUnits)));
+    for (const TDialTick& tick : picture.ticks) {
+        const TPoint outer = At(tick.angleDegrees, kRingUnits);
+        const TPoint inner =
+            At(tick.angleDegrees, kRingUnits * (1.0 - (tick.quarter ? kDialLongTick : kDialShortTick)));
+        svg += Line(outer, inner);
+        drawn.push_back(Segment(outer, inner));
+    }
+    for (const TDialNumeral& numeral : picture.numerals) {
+        const TPoint at = At(numeral.angleDegrees, kRingUnits + kNumeralRoom);
+        svg += Text(at, numeral.text, "chiffre");
+        taken.push_back(BoxAbout(at, kCharacterWidth * static_cast<double>(Characters(numeral.text)), kTextHeight));
+    }
     const double arm = kDialCrossArm * kRingUnits;
     const double cross = picture.crossAngleDegrees;
     svg += "<g id=\"pole\">" + Line(At(cross, arm), At(cross + 180.0, arm), "croix")
            + Line(At(cross + 90.0, arm), At(cross + 270.0, arm), "croix") + "</g>";
+    drawn.push_back(Segment(At(cross, arm), At(cross + 180.0, arm)));
+    drawn.push_back(Segment(At(cross + 90.0, arm), At(cross + 270.0, arm)));
 
     for (const TYearCircle& circle : picture.yearCircles) {
         const double radius = circle.distanceArcmin * perArcmin;
@@ -86,15 +124,19 @@ std::string PolarSvg(const TPolarPicture& picture)
 
     if (!picture.outline.empty()) {
         std::string points;
+        std::vector<TPoint> corners;
         for (const std::size_t index : picture.outline) {
-            const TPoint corner = place(picture.stars.at(index));
-            points += (points.empty() ? "" : " ") + Units(corner.x) + ',' + Units(corner.y);
+            corners.push_back(place(picture.stars.at(index)));
+            points += (points.empty() ? "" : " ") + Units(corners.back().x) + ',' + Units(corners.back().y);
         }
+        for (std::size_t i = 0; i < corners.size(); ++i)
+            drawn.push_back(Segment(corners[i], corners[(i + 1) % corners.size()]));
         svg += "<polygon class=\"pale\" points=\"" + points + "\"/>";
     }
 
     // The stars, faint ones first; the chosen one ringed, with the page's fixed id.
     const bool ringed = DialRingsChosenStar(picture);
+    double clearance = 0;
     for (const TStarDot& star : picture.stars) {
         const TPoint at = place(star);
         const bool chosen = star.role == TStarRole::Chosen;
@@ -106,8 +148,19 @@ std::string PolarSvg(const TPolarPicture& picture)
             reach = kDialChosenRing * kRingUnits;
             svg += Circle(at, reach, "anneau");
         }
-        if (star.named)
-            svg += Text({at.x, at.y + reach + kLabelRoom}, star.name, "nom");
+        clearance = std::max(clearance, reach);
+        taken.push_back(BoxAbout(at, 2.0 * reach, 2.0 * reach));
+    }
+    // Their names, each where it covers nothing, as the view places them.
+    const TLabelBox bounds{-extent, -extent, 2.0 * extent, 2.0 * extent};
+    for (const TStarDot& star : picture.stars) {
+        if (!star.named)
+            continue;
+        const TPoint at = place(star);
+        const TLabelBox box = PlaceLabelBox(kCharacterWidth * static_cast<double>(Characters(star.name)), kTextHeight,
+                                            at.x, at.y, clearance + kLabelRoom / 2.0, taken, drawn, bounds);
+        svg += Text({box.left + box.width / 2.0, box.top + box.height / 2.0}, star.name, "nom");
+        taken.push_back(box);
     }
     return svg + "</svg>";
 }
