@@ -132,6 +132,29 @@ TEST(WebTexts, ThePageIsRedOnBlackFromItsFirstBytesAtEveryStep)
     }
 }
 
+// A star's name on the page goes where it covers nothing, as on the view: a star just
+// above the pole has its name beside it, not down across the pole's cross.
+TEST(WebTexts, AStarsNameKeepsClearOfThePolesCross)
+{
+    TPolarPicture picture;
+    picture.starPattern = true;
+    picture.ringArcmin = 100;
+    picture.stars.push_back({TStarRole::Chosen, 0.0, 10.0, 5.4, "σ Oct", true});
+    const std::string svg = PolarSvg(picture);
+    QXmlStreamReader xml(QByteArray::fromStdString(svg));
+    bool found = false;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("text")) {
+            const double x = xml.attributes().value("x").toDouble();
+            const double y = xml.attributes().value("y").toDouble();
+            found = xml.readElementText() == QStringLiteral("σ Oct");
+            // The name's box (five characters of 9-unit text) against the cross's arms.
+            const bool acrossTheCross = std::abs(x) < 14.0 + 8.0 && std::abs(y) < 5.4 + 8.0;
+            EXPECT_FALSE(acrossTheCross) << "name at " << x << ", " << y << " in " << svg;
+        }
+    EXPECT_TRUE(found) << svg;
+}
+
 TEST(WebTexts, TheStateAddsTheVerdictAndTheWarningsToTheToolsObject)
 {
     const std::string json = StateJson("{\"heure_siderale\":\"06:23:49\"}\n", "fausse", SampleContent().warnings);
