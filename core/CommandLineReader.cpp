@@ -191,8 +191,6 @@ std::string Read(std::span<const TOptionRow> rows, const std::vector<std::string
     return {};
 }
 
-// `text` followed by spaces up to `width` columns (two spaces at least, when it is
-// that long already), counting each UTF-8 character as one column.
 // The columns a UTF-8 text takes: a character is one leading byte and continuation
 // bytes 10xxxxxx.
 std::size_t Columns(std::string_view text)
@@ -201,6 +199,8 @@ std::size_t Columns(std::string_view text)
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// `text` followed by spaces up to `width` columns (two spaces at least, when it is
+// that long already), counting each UTF-8 character as one column.
 std::string PadToColumn(std::string text, std::size_t width)
 {
     const std::size_t columns = Columns(text);

@@ -1,5 +1,6 @@
 #include "LongitudeChecks.h"
 
+#include "Angles.h"
 #include "ObserverChoices.h"
 
 #include <algorithm>
@@ -13,12 +14,6 @@ constexpr double kDegreesPerZoneHour = 15.0;
 // A typed number longer than this gets no worked example: nobody means it, and its
 // value would not fit the arithmetic.
 constexpr std::size_t kLongestHintDigits = 6;
-
-// Into -180..+180.
-double Wrapped(double degrees)
-{
-    return std::remainder(degrees, 360.0);
-}
 
 // A zone as the observer reads it: "+1", "−7" (a true minus), "0".
 std::string ZoneText(std::int32_t zoneHours)
@@ -41,9 +36,9 @@ std::string MeridianText(double eastDegrees)
 TLongitudeCheck CheckLongitude(double chosenEastDegrees, std::optional<double> gpsEastDegrees, std::int32_t zoneHours)
 {
     TLongitudeCheck check;
-    const double chosen = Wrapped(chosenEastDegrees);
+    const double chosen = WrapSignedDegrees(chosenEastDegrees);
     if (gpsEastDegrees) {
-        if (std::fabs(Wrapped(chosen - *gpsEastDegrees)) > kGpsLongitudeToleranceDegrees) {
+        if (std::fabs(WrapSignedDegrees(chosen - *gpsEastDegrees)) > kGpsLongitudeToleranceDegrees) {
             check.on = true;
             check.againstGps = true;
             check.tooltip = "longitude choisie : " + LongitudeText(chosen) + "\nlongitude du GPS : "
@@ -51,9 +46,9 @@ TLongitudeCheck CheckLongitude(double chosenEastDegrees, std::optional<double> g
         }
         return check;
     }
-    const double meridian = Wrapped(kDegreesPerZoneHour * zoneHours);
-    const bool far = std::fabs(Wrapped(chosen - meridian)) > kZoneMeridianReachDegrees;
-    const bool mirroredNear = std::fabs(Wrapped(-chosen - meridian)) <= kZoneMeridianReachDegrees;
+    const double meridian = WrapSignedDegrees(kDegreesPerZoneHour * zoneHours);
+    const bool far = std::fabs(WrapSignedDegrees(chosen - meridian)) > kZoneMeridianReachDegrees;
+    const bool mirroredNear = std::fabs(WrapSignedDegrees(-chosen - meridian)) <= kZoneMeridianReachDegrees;
     if (far && mirroredNear) {
         check.on = true;
         check.tooltip = LongitudeText(chosen) + ", loin du fuseau " + ZoneText(zoneHours) + " ("
@@ -64,7 +59,7 @@ TLongitudeCheck CheckLongitude(double chosenEastDegrees, std::optional<double> g
 
 TLongitudeChoice LongitudeChoiceOf(double eastDegrees)
 {
-    const double wrapped = Wrapped(eastDegrees);
+    const double wrapped = WrapSignedDegrees(eastDegrees);
     const auto totalMinutes = static_cast<std::int32_t>(std::lround(std::fabs(wrapped) * 60.0));
     return TLongitudeChoice{totalMinutes / 60, totalMinutes % 60, wrapped < 0 && totalMinutes != 0 ? 1 : 0};
 }

@@ -4,6 +4,8 @@
 // the options file (settings/ViewOptions.h), drawn by the sky's picture
 // (sky/ObserverSky.h).
 
+#include "Angles.h"
+
 // The reticle engraved in the observer's polar scope: a 12-hour clock dial; the same
 // with the circles of the pole star's distance in 2015 ... 2040; the northern pattern
 // of Polaris, delta UMi and 51 Cep; the southern trapezoid of the Octant.
@@ -52,10 +54,6 @@ constexpr TViewOrientation NextOrientation(TViewOrientation orientation)
 // -90 rather than 270.
 constexpr int SignedRotation(int degrees)
 {
-    int rotation = degrees % 360;
-    if (rotation > 180)
-        rotation -= 360;
-    if (rotation <= -180)
-        rotation += 360;
-    return rotation;
+    const int rotation = WrapDegrees(degrees);
+    return rotation > 180 ? rotation - 360 : rotation;
 }

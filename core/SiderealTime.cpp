@@ -1,5 +1,6 @@
 #include "SiderealTime.h"
 
+#include "Angles.h"
 #include "Extended.h"
 #include "IntegerText.h"
 #include "Wrap32.h"
@@ -31,14 +32,6 @@ constexpr std::int32_t kLastMinute = 59;               // of an hour
 constexpr std::int32_t kPoleStarRightAscension = 9108; // 2 h 31 min 48 s, seconds of time
 constexpr std::int32_t kSecondsPerDay = 86400;
 
-// Hour brought into 0..23 by whole days; the same as adding or removing 24 until it
-// fits, done in one step.
-std::int32_t WrapIntoDay(std::int32_t hour)
-{
-    const std::int32_t r = hour % kWholeHoursPerDay;
-    return r < 0 ? r + kWholeHoursPerDay : r;
-}
-
 } // namespace
 
 THourMinuteSecond ComputeSiderealTime(Extended julianDay, const TObserverInputs& inputs, const TClockFields& fields,
@@ -54,7 +47,9 @@ THourMinuteSecond ComputeSiderealTime(Extended julianDay, const TObserverInputs&
     const Extended g = ((kGmstPerCentury * t + kGmstAtJ2000) + (t * t) * kGmstQuadratic) - ((t * t) * t) * kGmstCubic;
     Extended s = kSolarHoursPerSiderealDay * turnFraction + g / kSecondsPerHour;
 
-    // Reduce to one day. K * 24 is formed in 64-bit integers before it is subtracted.
+    // Reduce to one day, in extended and in these steps (the displayed seconds depend
+    // on them), not through the angle normalisers. K * 24 is formed in 64-bit integers
+    // before it is subtracted.
     const auto wholeDays = static_cast<std::int64_t>(s / kHoursPerDay);
     s = s - static_cast<Extended>(wholeDays * kWholeHoursPerDay);
     // Truncation leaves a negative remainder for a negative S (dates before late
@@ -80,7 +75,7 @@ THourMinuteSecond ComputeSiderealTime(Extended julianDay, const TObserverInputs&
         st.minute = WrapSub(st.minute, kWholeMinutesPerHour);
         st.hour = WrapAdd(st.hour, 1);
     }
-    st.hour = WrapIntoDay(WrapAdd(st.hour, universalHour));
+    st.hour = WrapHours(WrapAdd(st.hour, universalHour));
     return st;
 }
 

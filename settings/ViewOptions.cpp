@@ -1,9 +1,8 @@
 #include "ViewOptions.h"
 
+#include "Angles.h"
 #include "ObserverPlace.h"
 #include "Settings.h"
-#include "VisibleText.h"
-
 #include "VisibleText.h"
 
 #include <algorithm>
@@ -38,7 +37,6 @@ constexpr std::array<std::pair<std::string_view, TViewOrientation>, 4> kViewWord
     {"renversée", TViewOrientation::Inverted},
 }};
 
-constexpr std::array<int, 5> kNightSteps = {100, 70, 50, 35, 25};
 constexpr int kDegreesPerTurn = 360;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
@@ -134,7 +132,7 @@ bool Apply(TViewOptions& options, std::string_view key, std::string_view value)
         const auto degrees = WholeNumber(back ? value.substr(1) : value);
         const bool good =
             degrees && (back ? *degrees > 0 && *degrees < kDegreesPerTurn / 2 : *degrees < kDegreesPerTurn);
-        options.rotationDegrees = good ? (back ? kDegreesPerTurn - *degrees : *degrees) : defaults.rotationDegrees;
+        options.rotationDegrees = good ? WrapDegrees(back ? -*degrees : *degrees) : defaults.rotationDegrees;
         return good;
     }
     if (key == "latitude") {
@@ -148,7 +146,9 @@ bool Apply(TViewOptions& options, std::string_view key, std::string_view value)
     }
     // nuit-eclat
     const auto percent = WholeNumber(value);
-    const bool good = percent && std::find(kNightSteps.begin(), kNightSteps.end(), *percent) != kNightSteps.end();
+    const bool good = percent
+                      && std::find(kNightBrightnessSteps.begin(), kNightBrightnessSteps.end(), *percent)
+                             != kNightBrightnessSteps.end();
     options.nightBrightnessPercent = good ? *percent : defaults.nightBrightnessPercent;
     return good;
 }
@@ -373,11 +373,6 @@ std::string ViewOptionsReadNote(const TViewOptionsRead& read)
     return {};
 }
 
-std::vector<int> NightBrightnessSteps()
-{
-    return {kNightSteps.begin(), kNightSteps.end()};
-}
-
 std::optional<double> LatitudeOfText(std::string_view text)
 {
     return UsableLatitude(DecimalNumber(text));
@@ -411,6 +406,5 @@ std::optional<TWarning> LatitudePartsWarning(std::string_view degreesText, std::
 
 int TurnedRotation(int rotationDegrees, int stepDegrees)
 {
-    const int turned = (rotationDegrees + stepDegrees) % kDegreesPerTurn;
-    return turned < 0 ? turned + kDegreesPerTurn : turned;
+    return WrapDegrees(rotationDegrees + stepDegrees);
 }

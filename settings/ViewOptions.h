@@ -24,6 +24,7 @@
 #include "Settings.h"
 #include "Warnings.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,8 +114,10 @@ std::string ViewOptionsReadLine(const std::string& program, const std::string& p
 // What the view's note says of the same, on one line; empty when nothing.
 std::string ViewOptionsReadNote(const TViewOptionsRead& read);
 
-// The night look's steps, brightest first: 100, 70, 50, 35, 25 per cent.
-std::vector<int> NightBrightnessSteps();
+// The night look's brightness steps, in per cent of its full reds, brightest first:
+// dimmer than the screen itself goes, for eyes adapted to the dark. The look steps
+// through them (ui/Look.h) and the file keeps one as `nuit-eclat`.
+inline constexpr std::array<int, 5> kNightBrightnessSteps = {100, 70, 50, 35, 25};
 
 // A latitude as the options file and both command lines (--latitude) write it:
 // decimal degrees with a point (48.85, -33.87, +10), north positive, usable

@@ -1,5 +1,6 @@
 #include "ObserverSky.h"
 
+#include "Angles.h"
 #include "ObserverChoices.h"
 
 #include <algorithm>
@@ -197,7 +198,7 @@ TWallClock WallClockOf(const TClockReading& reading, const TObserverInputs& inpu
 double EastLongitudeOf(const TObserverInputs& inputs)
 {
     const double degrees = static_cast<double>(inputs.degrees) + static_cast<double>(inputs.minutes) / 60.0;
-    return NormalisedLongitudeDegrees(inputs.eastWestIndex == 0 ? degrees : -degrees);
+    return WrapSignedDegrees(inputs.eastWestIndex == 0 ? degrees : -degrees);
 }
 
 TObserverSky ObserverSkyOf(const TClockReading& reading, const TObserverInputs& choices, const TObserverPlace& place,

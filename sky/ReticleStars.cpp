@@ -1,5 +1,7 @@
 #include "ReticleStars.h"
 
+#include "Angles.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -64,16 +66,6 @@ const TReticleStar kSouthStars[] = {
     {&kUpsilonOct, 111196, 5.77, "υ Oct"},
 };
 
-double IntoTurn(double degrees)
-{
-    double angle = std::fmod(degrees, kTurn);
-    if (angle < 0.0)
-        angle += kTurn;
-    if (angle >= kTurn)
-        angle -= kTurn;
-    return angle;
-}
-
 } // namespace
 
 std::span<const TReticleStar> HemisphereStars(bool south)
@@ -105,18 +97,18 @@ double ViewAngleDegrees(double hourAngleHours, bool south, TViewOrientation orie
     const double straight = south ? turned : -turned;
     switch (orientation) {
     case TViewOrientation::Straight:
-        return IntoTurn(straight);
+        return WrapDegrees(straight);
     case TViewOrientation::Mirror:
-        return IntoTurn(-straight);
+        return WrapDegrees(-straight);
     case TViewOrientation::Inverted:
         break;
     }
-    return IntoTurn(straight + kTurn / 2.0);
+    return WrapDegrees(straight + kTurn / 2.0);
 }
 
 double ReticleReadingHours(double viewAngleDegrees, int rotationDegrees)
 {
-    const double hours = IntoTurn(viewAngleDegrees - rotationDegrees) / kDegreesPerReadingHour;
+    const double hours = WrapDegrees(viewAngleDegrees - rotationDegrees) / kDegreesPerReadingHour;
     return hours <= 0.0 ? 12.0 : hours;
 }
 

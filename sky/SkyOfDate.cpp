@@ -1,5 +1,7 @@
 #include "SkyOfDate.h"
 
+#include "Angles.h"
+
 #include <erfa.h>
 #include <erfam.h>
 
@@ -163,15 +165,10 @@ TUtcInstant UniversalInstant(const TWallClock& clock)
     return instant;
 }
 
-double NormalisedLongitudeDegrees(double eastDegrees)
-{
-    return std::remainder(eastDegrees, 360.0);
-}
-
 TSiderealTimes LocalSiderealTimes(const TUtcInstant& instant, double eastLongitudeDegrees)
 {
     const TJulianDates dates = JulianDatesOf(instant);
-    const double longitude = DegreesToRadians(NormalisedLongitudeDegrees(eastLongitudeDegrees));
+    const double longitude = DegreesToRadians(WrapSignedDegrees(eastLongitudeDegrees));
     TSiderealTimes times;
     times.meanHours = HoursOfAngle(eraGmst06(dates.ut11, dates.ut12, dates.tt1, dates.tt2) + longitude);
     times.apparentHours = HoursOfAngle(eraGst06a(dates.ut11, dates.ut12, dates.tt1, dates.tt2) + longitude);
@@ -181,7 +178,7 @@ TSiderealTimes LocalSiderealTimes(const TUtcInstant& instant, double eastLongitu
 TPoleStarPlace PoleStarOfDate(const TUtcInstant& instant, double eastLongitudeDegrees)
 {
     const TJulianDates dates = JulianDatesOf(instant);
-    const double longitude = DegreesToRadians(NormalisedLongitudeDegrees(eastLongitudeDegrees));
+    const double longitude = DegreesToRadians(WrapSignedDegrees(eastLongitudeDegrees));
     const TErfaStar s = ErfaStar(kPolaris);
     double ri = 0, di = 0, eo = 0;
     eraAtci13(s.rc, s.dc, s.pr, s.pd, s.px, s.rv, dates.tt1, dates.tt2, &ri, &di, &eo);
@@ -196,7 +193,7 @@ TPoleStarPlace ObservedPoleStar(const TUtcInstant& instant, double eastLongitude
     if (!(latitudeDegrees > -90.0 && latitudeDegrees < 90.0))
         throw std::invalid_argument("latitude hors de ]-90 ; 90[");
     const TJulianDates dates = JulianDatesOf(instant);
-    const double longitude = DegreesToRadians(NormalisedLongitudeDegrees(eastLongitudeDegrees));
+    const double longitude = DegreesToRadians(WrapSignedDegrees(eastLongitudeDegrees));
     const TCatalogueStar& star = latitudeDegrees < 0.0 ? kSigmaOctantis : kPolaris;
     const TErfaStar s = ErfaStar(star);
     double azimuth = 0, zenithDistance = 0, hourAngle = 0, declination = 0, rightAscension = 0, eo = 0;
@@ -231,7 +228,7 @@ TStarOfDate StarOfDate(const TCatalogueStar& star, const TUtcInstant& instant, d
     if (latitudeDegrees && !(*latitudeDegrees > -90.0 && *latitudeDegrees < 90.0))
         throw std::invalid_argument("latitude hors de ]-90 ; 90[");
     const TJulianDates dates = JulianDatesOf(instant);
-    const double longitude = DegreesToRadians(NormalisedLongitudeDegrees(eastLongitudeDegrees));
+    const double longitude = DegreesToRadians(WrapSignedDegrees(eastLongitudeDegrees));
     const TErfaStar s = ErfaStar(star);
     TStarOfDate result;
     if (!latitudeDegrees) {

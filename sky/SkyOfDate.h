@@ -72,10 +72,6 @@ public:
 // Raises TSkyDateError when the local date is not a date ERFA's calendar knows.
 TUtcInstant UniversalInstant(const TWallClock& clock);
 
-// A longitude in degrees, east positive, brought into -180..+180 (a longitude typed
-// as 361 degrees east is 1 degree east).
-double NormalisedLongitudeDegrees(double eastDegrees);
-
 // Local sidereal times of an instant, hours of sidereal time, 0 <= h < 24.
 struct TSiderealTimes {
     double meanHours = 0;     // local mean sidereal time

@@ -1,5 +1,6 @@
 #include "Indi.h"
 
+#include "Angles.h"
 #include "Gpsd.h"
 #include "KernelClock.h"
 
@@ -406,9 +407,7 @@ QByteArray MountSettingXml(const TMountSetting& setting, std::int64_t utcUnixMs)
     writer.writeEndElement();
     if (setting.sendSite) {
         // LONG as INDI's standard property keeps it, 0..360 east.
-        double east = std::fmod(setting.eastLongitude, 360.0);
-        if (east < 0)
-            east += 360.0;
+        const double east = WrapDegrees(setting.eastLongitude);
         writer.writeStartElement(QStringLiteral("newNumberVector"));
         writer.writeAttribute(QStringLiteral("device"), device);
         writer.writeAttribute(QStringLiteral("name"), QStringLiteral("GEOGRAPHIC_COORD"));

@@ -1,5 +1,6 @@
 #include "MountCheck.h"
 
+#include "Angles.h"
 #include "ObserverPlace.h"
 
 #include "LongitudeChecks.h"
@@ -66,16 +67,6 @@ bool Digits(const std::string& text, std::size_t at, std::size_t count, int& val
         value = value * 10 + (text[i] - '0');
     }
     return true;
-}
-
-double Wrapped180(double degrees)
-{
-    double wrapped = std::fmod(degrees, 360.0);
-    if (wrapped > 180.0)
-        wrapped -= 360.0;
-    if (wrapped <= -180.0)
-        wrapped += 360.0;
-    return wrapped;
 }
 
 void Forget(std::vector<std::string>& unreadable, const std::string& label)
@@ -261,7 +252,7 @@ void ReadMountElement(TMountState& state, const std::string& property, const std
                     const std::optional<double> v = ParseIndiNumber(t);
                     if (!v || std::fabs(*v) > kLongitudeLimit)
                         return std::nullopt;
-                    return Wrapped180(*v);
+                    return WrapSignedDegrees(*v);
                 },
                 [](double) { return true; });
         else if (element == "ELEV")
@@ -372,7 +363,7 @@ std::optional<double> MountWitnessLatitude(const TMountState& mount, double obse
         return std::nullopt;
     if (*mount.latitude == 0.0 && *mount.eastLongitude == 0.0)
         return std::nullopt; // the drivers' site before anyone set one
-    if (std::fabs(Wrapped180(*mount.eastLongitude - observerEastLongitude)) > kMountSiteToleranceDegrees)
+    if (std::fabs(WrapSignedDegrees(*mount.eastLongitude - observerEastLongitude)) > kMountSiteToleranceDegrees)
         return std::nullopt;
     return UsableLatitude(mount.latitude);
 }
@@ -409,10 +400,10 @@ TMountJudgement JudgeMount(const TMountState& mount, const TMountObserver& obser
     } else if (mount.siteKnown) {
         if (mount.eastLongitude) {
             const double mountEast = *mount.eastLongitude;
-            if (std::fabs(Wrapped180(mountEast - observer.eastLongitude)) > kMountSiteToleranceDegrees) {
+            if (std::fabs(WrapSignedDegrees(mountEast - observer.eastLongitude)) > kMountSiteToleranceDegrees) {
                 std::string text =
                     "longitude " + LongitudeText(mountEast) + ", la vôtre " + LongitudeText(observer.eastLongitude);
-                if (std::fabs(Wrapped180(mountEast + observer.eastLongitude)) <= kMountSiteToleranceDegrees)
+                if (std::fabs(WrapSignedDegrees(mountEast + observer.eastLongitude)) <= kMountSiteToleranceDegrees)
                     text += " : est et ouest inversés ?";
                 j.differences.push_back(text);
                 j.siteDiffers = true;

@@ -457,6 +457,27 @@ TEST(MountJudgement, ATimeMeasuredAgainIsNewsOnlyWhenItsWordsChange)
 
 // ---------------------------------------------------------------- setting a mount
 
+// INDI keeps a site's longitude as 0..360 east: a west longitude goes as the turn less
+// it, the antimeridian as 180 from either side, a whole turn as 0.
+TEST(MountSetting, TheLongitudeGoesAsZeroTo360East)
+{
+    const std::pair<double, const char*> cases[] = {
+        {2 + 20 / 60.0, "2.333333"}, {-70.5, "289.500000"},  {-0.0, "0.000000"},     {0.0, "0.000000"},
+        {180.0, "180.000000"},       {-180.0, "180.000000"}, {-179.5, "180.500000"}, {360.0, "0.000000"},
+    };
+    for (const auto& [east, sent] : cases) {
+        TMountSetting setting;
+        setting.device = "Telescope Simulator";
+        setting.sendSite = true;
+        setting.latitude = 48.85;
+        setting.eastLongitude = east;
+        const QString xml = QString::fromUtf8(MountSettingXml(setting, kNow));
+        EXPECT_TRUE(xml.contains(QStringLiteral("<oneNumber name=\"LONG\">%1</oneNumber>").arg(QLatin1String(sent))))
+            << east << "\n"
+            << xml.toStdString();
+    }
+}
+
 TEST(MountSetting, WhatIsSentAndWhatIsRefused)
 {
     TMountObserver observer;

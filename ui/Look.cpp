@@ -21,10 +21,9 @@
 
 namespace {
 
-// The dynamic property that marks a zone guard's caption, and the one that records a
-// window's look.
-constexpr char kZoneGuardProperty[] = "zoneGuard";
-constexpr char kEditMarkProperty[] = "editMark";
+// The dynamic property of what MarkWrong marks, and the one that records a window's
+// look.
+constexpr char kWrongProperty[] = "wrong";
 constexpr char kNightProperty[] = "nightVision";
 // Whether an edit has been told to draw no caret of its own (TNightCaret).
 constexpr char kQtCaretHiddenProperty[] = "qtCaretHidden";
@@ -35,7 +34,7 @@ QColor NightRed(int red)
     return QColor(NightShade(red), 0, 0);
 }
 
-int nightBrightness = kNightBrightnessSteps[0];
+int nightBrightness = kNightBrightnessSteps.front();
 
 // Qt asks an edit for its caret width whenever the edit's style changes, which a new
 // sheet on its window does: the look is recorded before the sheet is set.
@@ -130,12 +129,10 @@ QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largeP
                " padding: 0px 2px; background-color: palette(button); }"
                "QLabel#Label3, QLabel#Label6 { color: #0000ff; }"
                "QLabel#Label8 { color: #008000; }"
-               // The zone guard's captions, and the warnings drawn the same way: the local
-               // time of a wrong clock, the east/west box's caption of a doubtful longitude.
-               "QLabel[zoneGuard=\"true\"] { color: #cc0000; }"
-               "QGroupBox[zoneGuard=\"true\"]::title { color: #cc0000; }"
-               // An edit whose typed text was replaced, or whose value is out of range.
-               "QLineEdit[editMark=\"true\"] { color: #cc0000; border: 1px solid #cc0000; padding: 0px 1px; }");
+               // What MarkWrong marks: captions, and edits with their border.
+               "QLabel[wrong=\"true\"] { color: #cc0000; }"
+               "QGroupBox[wrong=\"true\"]::title { color: #cc0000; }"
+               "QLineEdit[wrong=\"true\"] { color: #cc0000; border: 1px solid #cc0000; padding: 0px 1px; }");
 }
 
 QString NightStyleSheet(const QStringList& fontFamilies, int pixelSize, int largePixelSize)
@@ -153,13 +150,13 @@ QString NightStyleSheet(const QStringList& fontFamilies, int pixelSize, int larg
             "QGroupBox { border-color: %1; }"
             "QGroupBox::title { background-color: black; }"
             "QLabel#Label3, QLabel#Label6, QLabel#Label8 { color: %2; }"
-            "QLabel[zoneGuard=\"true\"] { color: %2; text-decoration: underline; }"
-            "QGroupBox[zoneGuard=\"true\"]::title { color: %2; text-decoration: underline; }"
+            "QLabel[wrong=\"true\"] { color: %2; text-decoration: underline; }"
+            "QGroupBox[wrong=\"true\"]::title { color: %2; text-decoration: underline; }"
             // The edits and the selectors' own edits: a plain red frame; the caret is
             // painted in the text's colour.
             "QLineEdit { border: 1px solid %1; border-radius: 0px; padding: 0px 1px; background-color: black; }"
             "QComboBox QLineEdit { border: none; padding: 0px; }"
-            "QLineEdit[editMark=\"true\"] { color: %2; border-color: %2; }"
+            "QLineEdit[wrong=\"true\"] { color: %2; border-color: %2; }"
             // The selectors: a red frame, a red arrow drawn as a border triangle.
             "QComboBox { border: 1px solid %1; border-radius: 0px; padding: 0px 1px; background-color: black; }"
             "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 13px;"
@@ -404,21 +401,14 @@ void FollowLook(QWidget* follower, QWidget* window)
     new TLookFollower(follower, window); // the follower's child: gone with it
 }
 
-void MarkZoneGuard(QWidget* caption, bool on)
+void MarkWrong(QWidget* control, bool on)
 {
-    caption->setProperty(kZoneGuardProperty, on);
-    // Qt matches a sheet's property selectors when it polishes a widget: polish again.
-    caption->style()->unpolish(caption);
-    caption->style()->polish(caption);
-    caption->update();
-}
-
-void MarkEdit(QLineEdit* edit, bool on)
-{
-    edit->setProperty(kEditMarkProperty, on);
-    edit->style()->unpolish(edit);
-    edit->style()->polish(edit);
-    edit->update();
+    if (control->property(kWrongProperty).toBool() == on)
+        return;
+    control->setProperty(kWrongProperty, on);
+    control->style()->unpolish(control);
+    control->style()->polish(control);
+    control->update();
 }
 
 int NightBrightness()
@@ -428,8 +418,7 @@ int NightBrightness()
 
 bool SetNightBrightness(int percent)
 {
-    if (std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), percent)
-        == std::end(kNightBrightnessSteps))
+    if (std::find(kNightBrightnessSteps.begin(), kNightBrightnessSteps.end(), percent) == kNightBrightnessSteps.end())
         return false;
     if (percent != nightBrightness) {
         nightBrightness = percent;
@@ -440,15 +429,15 @@ bool SetNightBrightness(int percent)
 
 void DimNight()
 {
-    const auto* step = std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), nightBrightness);
-    if (step + 1 < std::end(kNightBrightnessSteps))
+    const auto step = std::find(kNightBrightnessSteps.begin(), kNightBrightnessSteps.end(), nightBrightness);
+    if (step + 1 < kNightBrightnessSteps.end())
         SetNightBrightness(step[1]);
 }
 
 void BrightenNight()
 {
-    const auto* step = std::find(std::begin(kNightBrightnessSteps), std::end(kNightBrightnessSteps), nightBrightness);
-    if (step != std::begin(kNightBrightnessSteps))
+    const auto step = std::find(kNightBrightnessSteps.begin(), kNightBrightnessSteps.end(), nightBrightness);
+    if (step != kNightBrightnessSteps.begin())
         SetNightBrightness(step[-1]);
 }
 

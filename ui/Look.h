@@ -3,6 +3,8 @@
 // The window's look, as one style sheet for the whole window: every look the window
 // takes extends this sheet rather than replacing it.
 
+#include "ViewOptions.h"
+
 #include <QCursor>
 #include <QObject>
 #include <QPalette>
@@ -24,8 +26,8 @@ class QWidget;
 // - the universal-time line and the sidereal time are blue (0, 0, 255), the hour
 //   angle green (0, 128, 0), whatever colour role the window's background gives the
 //   labels' text;
-// - the captions of the zone and summer selectors are red (204, 0, 0) while the zone
-//   guard is on (the labels' property zoneGuard is true: MarkZoneGuard).
+// - what tells the observer something is wrong is red (204, 0, 0): the captions and
+//   edits MarkWrong marks.
 QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largePixelSize);
 
 // Night vision: the day sheet and rules over it that paint every control the window
@@ -35,7 +37,7 @@ QString DayStyleSheet(const QStringList& fontFamilies, int pixelSize, int largeP
 // than red 200:
 // - ordinary texts, frames, the radio buttons and the caret red 140 (kNightRed);
 // - the universal-time line, the sidereal time and the hour angle red 200
-//   (kNightBrightRed), as are the zone guard's captions, underlined;
+//   (kNightBrightRed), as is what MarkWrong marks, its captions underlined;
 // - a selection is black on red 140.
 // The sheet repaints what Fusion would otherwise draw in fixed light lines; the
 // palette of NightPalette covers what paints from its palette alone.
@@ -98,23 +100,25 @@ void SwitchLook(QWidget* window, bool night, const QString& sheet);
 // a sheet of its own for the night (NightStyleSheet).
 void FollowLook(QWidget* follower, QWidget* window);
 
-// Marks a caption as the zone guard's warning (its property zoneGuard), or clears the
-// mark, and polishes it again: the sheets paint it red by day, bright red and
-// underlined by night.
-void MarkZoneGuard(QWidget* caption, bool on);
-
-// Marks an edit whose typed text the edit rule replaced, or whose value is out of
-// range, or clears the mark: border and text red (204, 0, 0) by day, red 200 by night.
-void MarkEdit(QLineEdit* edit, bool on);
+// Marks a control as telling the observer what is wrong, or clears the mark (its
+// property `wrong`):
+// - a caption: the local time of a clock judged wrong, the zone and summer captions
+//   while the zone guard is on, the east/west box's caption of a doubtful longitude,
+//   the view's warning line and its reading when the sky cannot be trusted; red
+//   (204, 0, 0) by day, bright red (kNightBrightRed) and underlined by night;
+// - an edit whose typed text the edit rule replaced, or whose value is out of range:
+//   border and text red (204, 0, 0) by day, bright red by night.
+// Qt matches the sheets' property selectors when it polishes a widget: the control is
+// polished again, only when its mark changes, as that costs a style pass.
+void MarkWrong(QWidget* control, bool on);
 
 // ---------------------------------------------------------------- night brightness
 //
 // Dimmer than the screen goes: by night every red of the look (the sheet's, the
-// palette's, the caret's, the stop sign's) is a share of its full shade, one of
-// these steps in per cent, brightest first. The step holds for every window of the
-// application; it starts at 100 and is not kept by this module (the options file
-// keeps it as `nuit-eclat`).
-inline constexpr int kNightBrightnessSteps[] = {100, 70, 50, 35, 25};
+// palette's, the caret's, the stop sign's) is a share of its full shade, one of the
+// steps kNightBrightnessSteps (settings/ViewOptions.h). The step holds for every
+// window of the application; it starts at the brightest and is not kept by this
+// module (the options file keeps it as `nuit-eclat`).
 
 // The step now, in per cent.
 int NightBrightness();

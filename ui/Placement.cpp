@@ -2,6 +2,8 @@
 
 #include "LabelPlace.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,7 +18,23 @@ int PlaceAlong(int start, int length, int first, int room)
     return std::clamp(start, first, first + room - length);
 }
 
+void LookForFrame(QObject* context, int looksLeft, const std::function<bool()>& framed,
+                  const std::function<void()>& then)
+{
+    if (looksLeft <= 0 || framed()) {
+        then();
+        return;
+    }
+    QTimer::singleShot(kFrameLookMs, context,
+                       [context, looksLeft, framed, then] { LookForFrame(context, looksLeft - 1, framed, then); });
+}
+
 } // namespace
+
+void WaitForFrame(QObject* context, int waitMs, std::function<bool()> framed, std::function<void()> then)
+{
+    LookForFrame(context, waitMs / kFrameLookMs, framed, then);
+}
 
 QPoint PlaceInside(const QRect& outer, const QRect& available)
 {

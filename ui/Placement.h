@@ -10,7 +10,10 @@
 #include <QRectF>
 #include <QSize>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // The top-left corner of `outer` (the frame's rectangle at its layout's place) moved
 // the least distance that brings it wholly inside `available`; unchanged when it is
@@ -18,6 +21,16 @@
 // takes the area's first pixel (the top-left corner for a window larger both ways),
 // so that its caption and menu stay reachable.
 QPoint PlaceInside(const QRect& outer, const QRect& available);
+
+// Qt learns a window's frame (its title bar and borders) only once the window manager
+// has framed it, some time after the window is shown, and later still on a loaded
+// machine: a window that places itself by its frame looks for it at this interval.
+inline constexpr int kFrameLookMs = 50;
+
+// Asks `framed` now and again every kFrameLookMs until it answers true or `waitMs`
+// have passed, then calls `then`: the frame came, or will not come soon, and `then`
+// reads which. Nothing is asked or called once `context` is gone.
+void WaitForFrame(QObject* context, int waitMs, std::function<bool()> framed, std::function<void()> then);
 
 // Where a second window of `size` (its frame) opens beside `avoid` (a rectangle it must
 // not cover): right of it, else left, else below, else above, each wholly inside

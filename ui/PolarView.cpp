@@ -32,8 +32,7 @@ constexpr int kRefreshMilliseconds = 250; // finds the clock's new second within
 constexpr int kStillMilliseconds = 1000;  // the choices are saved once still this long
 constexpr int kSide = 360;                // the window's first side, pixels
 constexpr int kSmallestSide = 240;
-constexpr int kLookAgainMs = 50;       // while the view waits for its frame
-constexpr int kLookAgainAttempts = 40; // two seconds
+constexpr int kViewFrameWaitMs = 2000; // for its frame and the clock's, after its first move
 constexpr int kDrawingSide = 200;      // the drawing's preferred side
 constexpr int kReadingPixels = 40;     // the reading's font at the first side: its digits stand 28 px
 constexpr double kLargestTexts = 3.0;  // the texts grow up to three times, a full screen's
@@ -205,10 +204,8 @@ void TPolarView::MarkLatitudeFields()
     latitudeWarning_ = typed ? LatitudePartsWarning(degrees, minutes) : std::nullopt;
     const bool degreesOut = typed && LatitudePartsWarning(degrees, "0").has_value();
     const bool minutesOut = typed && LatitudePartsWarning("0", minutes).has_value();
-    if (LatitudeDegrees->property("editMark").toBool() != degreesOut)
-        MarkEdit(LatitudeDegrees, degreesOut);
-    if (LatitudeMinutes->property("editMark").toBool() != minutesOut)
-        MarkEdit(LatitudeMinutes, minutesOut);
+    MarkWrong(LatitudeDegrees, degreesOut);
+    MarkWrong(LatitudeMinutes, minutesOut);
     const QString reason = latitudeWarning_ ? QString::fromStdString(latitudeWarning_->reason) : QString();
     LatitudeDegrees->setToolTip(degreesOut ? reason : QString());
     LatitudeMinutes->setToolTip(minutesOut ? reason : QString());
@@ -323,7 +320,13 @@ void TPolarView::PlaceBesideClock(QWidget* clock, std::function<QRect()> display
     placeDisplays_ = std::move(displays);
     TakePlace();
     lookingAgain_ = true;
-    QTimer::singleShot(kLookAgainMs, this, [this] { LookAgain(kLookAgainAttempts); });
+    // Looked for after the first move: the window manager frames the view meanwhile.
+    QTimer::singleShot(kFrameLookMs, this, [this] {
+        WaitForFrame(
+            this, kViewFrameWaitMs,
+            [this] { return frameGeometry() != geometry() && placeClock_->frameGeometry() != placeClock_->geometry(); },
+            [this] { LookAgain(); });
+    });
 }
 
 void TPolarView::TakePlace()
@@ -420,13 +423,8 @@ void TPolarView::Arrange(const TViewLayout& layout)
     layout_ = layout;
 }
 
-void TPolarView::LookAgain(int attemptsLeft)
+void TPolarView::LookAgain()
 {
-    const bool framed = frameGeometry() != geometry() && placeClock_->frameGeometry() != placeClock_->geometry();
-    if (!framed && attemptsLeft > 0) {
-        QTimer::singleShot(kLookAgainMs, this, [this, attemptsLeft] { LookAgain(attemptsLeft - 1); });
-        return;
-    }
     lookingAgain_ = false;
     const QScreen* screen = placeClock_->screen();
     if (screen == nullptr || !isVisible() || isFullScreen())
@@ -554,16 +552,14 @@ void TPolarView::Refresh()
         picture = PictureWithoutSky(*request.polarPicture, place, error.what(), request.warnings);
     }
     Reading->setText(QString::fromStdString(picture.reading));
-    // The warnings in the clock's own red (MarkZoneGuard: by night red 200, underlined).
+    // The warnings in the clock's own red (MarkWrong: by night red 200, underlined).
     const QString reasons = QString::fromStdString(picture.warningReasons);
     Warning->setText(QString::fromStdString(picture.warningLine));
     Warning->setToolTip(reasons);
     Warning->setVisible(!picture.warningLine.empty());
     Reading->setToolTip(reasons);
-    if (Warning->property("zoneGuard").toBool() != picture.warningRed)
-        MarkZoneGuard(Warning, picture.warningRed);
-    if (Reading->property("zoneGuard").toBool() != picture.readingUntrusted)
-        MarkZoneGuard(Reading, picture.readingUntrusted);
+    MarkWrong(Warning, picture.warningRed);
+    MarkWrong(Reading, picture.readingUntrusted);
     Details->setText(QString::fromStdString(picture.details));
     Orientation->setText(QString::fromStdString(picture.legend));
     QString note = QString::fromStdString(picture.placeNote);

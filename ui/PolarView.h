@@ -146,7 +146,7 @@ private:
     void Tick();
     void Arrange(const TViewLayout& layout); // the rows and the texts' sizes for the size
     void TakePlace();                        // beside placeClock_, clear of placeDisplays_()
-    void LookAgain(int attemptsLeft);        // once framed: placed anew if it must be
+    void LookAgain();                        // once framed: placed anew if it must be
 
     std::function<TPolarViewInputs()> inputs_;
     std::string optionsPath_;

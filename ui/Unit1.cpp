@@ -50,7 +50,8 @@ constexpr int kOuterHeight = 146;
 // The controls end at x 473 and y 105: the client area never gets smaller than this.
 constexpr int kMinimumClientWidth = 481;
 constexpr int kMinimumClientHeight = 109;
-constexpr int kFrameAttempts = 20; // times 50 ms
+// How long the clock waits for its frame before it takes its place without one.
+constexpr int kFrameWaitMs = 1000;
 // A window manager may frame the window seconds later on a loaded machine: the frame
 // is looked for a minute longer, twice a second, and the window fitted when it comes.
 constexpr int kLateFrameAttempts = 120;
@@ -366,8 +367,7 @@ void TForm1::ShowClockMarks()
     if (!mountTips.isEmpty())
         tooltip += QStringLiteral("\n") + mountTips;
     Label1->setToolTip(tooltip);
-    if (Label1->property("zoneGuard").toBool() != wrong)
-        MarkZoneGuard(Label1, wrong);
+    MarkWrong(Label1, wrong);
 }
 
 void TForm1::CheckLongitudeChoice()
@@ -398,8 +398,7 @@ void TForm1::ShowLongitudeMarks()
     };
     LabeledEdit1->setToolTip(joined(degreesMark_));
     LabeledEdit2->setToolTip(joined(minutesMark_));
-    if (RadioGroup1->property("zoneGuard").toBool() != longitudeFlagged_)
-        MarkZoneGuard(RadioGroup1, longitudeFlagged_);
+    MarkWrong(RadioGroup1, longitudeFlagged_);
 }
 
 std::vector<TWarning> TForm1::Warnings() const
@@ -699,9 +698,7 @@ void TForm1::CheckZoneGuard()
     const QString tooltip = QString::fromStdString(guard.tooltip);
     for (QLabel* caption : {Label4, Label5}) {
         caption->setToolTip(tooltip);
-        // Polishing again costs a little: only when the guard turns on or off.
-        if (caption->property("zoneGuard").toBool() != guard.on)
-            MarkZoneGuard(caption, guard.on);
+        MarkWrong(caption, guard.on);
     }
     zoneGuardOn_ = guard.on;
     // The zone's meridian is what a longitude without GPS is held against.
@@ -806,10 +803,8 @@ void TForm1::LongitudeEditChange(TLabeledEdit* edit, std::int32_t& value)
 
 void TForm1::UpdateEditMark(TLabeledEdit* edit, TEditMark& mark, std::int32_t value, bool degrees)
 {
-    const bool wasOn = mark.shown.has_value();
     mark.shown = mark.replaced ? ReplacedTextWarning(mark.typed, value, degrees) : OutOfRangeWarning(value, degrees);
-    if (wasOn != mark.shown.has_value())
-        MarkEdit(edit, mark.shown.has_value());
+    MarkWrong(edit, mark.shown.has_value());
 }
 
 void TForm1::FormCreate()
@@ -929,7 +924,11 @@ void TForm1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!frameFitted_) {
         frameFitted_ = true;
-        QTimer::singleShot(0, this, [this] { FitOuterFrame(kFrameAttempts); });
+        QTimer::singleShot(0, this, [this] {
+            WaitForFrame(
+                this, kFrameWaitMs, [this] { return frameGeometry().height() != height(); },
+                [this] { FitOuterFrame(); });
+        });
     }
     if (!pendingError_.isEmpty()) {
         const QString message = pendingError_;
@@ -963,17 +962,14 @@ void TForm1::FitLateFrame(int attemptsLeft)
         QTimer::singleShot(kLateFrameIntervalMs, this, [this, attemptsLeft] { FitLateFrame(attemptsLeft - 1); });
 }
 
-void TForm1::FitOuterFrame(int attemptsLeft)
+void TForm1::FitOuterFrame()
 {
     // The outer frame is 486 x 146 at 643, 229 where the window system's frame leaves
     // room for the controls. Qt sizes the client area and learns the frame's extent
-    // only once the window manager has framed the window, so wait for that briefly.
+    // only once the window manager has framed the window: this runs once it has, or
+    // after kFrameWaitMs without a frame.
     const int frameWidth = frameGeometry().width() - width();
     const int frameHeight = frameGeometry().height() - height();
-    if (frameHeight == 0 && attemptsLeft > 0) {
-        QTimer::singleShot(50, this, [this, attemptsLeft] { FitOuterFrame(attemptsLeft - 1); });
-        return;
-    }
     FitInside(frameWidth, frameHeight);
     if (frameHeight == 0)
         QTimer::singleShot(kLateFrameIntervalMs, this, [this] { FitLateFrame(kLateFrameAttempts); });

@@ -133,9 +133,6 @@ public:
     // A witness's latitude from now on (the GPS's, --latitude's), or none: the view
     // follows the place that counts.
     void OfferLatitude(TPlaceSource source, std::optional<double> latitudeDegrees);
-    // By night Ctrl+moins and Ctrl+plus (or Ctrl+=) step the look's brightness
-    // (NightBrightness in Look.h) dimmer or brighter; the window takes every step,
-    // whoever sets it. By day the keys do nothing.
 
     // Saves the choices once for the run, whichever way the run ends (the close box,
     // the end of the desktop session, a termination request), and again if choices
@@ -192,9 +189,11 @@ private:
     // back to its place.
     void TogglePolarView();
     void ToggleViewFullScreen();
-    // Takes the night look again at the brightness step now.
+    // By night Ctrl+moins and Ctrl+plus (or Ctrl+=) step the look's brightness
+    // (NightBrightness in Look.h) dimmer or brighter; by day the keys do nothing. The
+    // window takes every step, whoever sets it: its night look again at the step now.
     void FollowNightBrightness();
-    void FitOuterFrame(int attemptsLeft);
+    void FitOuterFrame();
     // The client area sized and the window moved so that the outer frame, with a frame
     // of this extent, has the layout's size and stands inside the screen.
     void FitInside(int frameWidth, int frameHeight);
