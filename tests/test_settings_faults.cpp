@@ -5,6 +5,7 @@
 
 #include "ErrorReportText.h"
 #include "Settings.h"
+#include "TempFolder.h"
 #include "VisibleText.h"
 
 #include <gtest/gtest.h>
@@ -28,39 +29,6 @@ namespace {
 
 using namespace std::string_literals;
 namespace fs = std::filesystem;
-
-class Folder {
-public:
-    Folder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "quorvel-faults-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        umount2(path_.c_str(), MNT_DETACH); // the full-disk case mounts a tmpfs here
-        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-            if (entry.is_directory(ignored))
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    std::string File(const std::string& name = kSettingsFileName) const { return (path_ / name).string(); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out)
-        throw std::runtime_error("cannot write fixture " + path);
-}
 
 std::string ReadBytes(const std::string& path)
 {
@@ -120,7 +88,7 @@ TEST(VisibleText, ShowsEveryCharacterAndCutsLongTexts)
 
 TEST(LoadFaults, AFifthLineIsQuotedShortAndVisible)
 {
-    Folder folder;
+    TempFolder folder;
     struct Case {
         const char* name;
         std::string fifth;
@@ -152,7 +120,7 @@ TEST(LoadFaults, AHugeLineCostsNoMoreMemoryThanAGoodOne)
 {
     // 300 MB of a first line, as a hole (no disk), then four good lines. The load
     // runs in a child whose address space may grow by 64 MB at most.
-    Folder folder;
+    TempFolder folder;
     {
         std::ofstream out(folder.File(), std::ios::binary);
         out.seekp(300'000'000);
@@ -211,7 +179,7 @@ TEST(LoadFaults, TheReportNamesTheFileAndTheLine)
 
 TEST(LoadFaults, APathThatIsNoPlainFileIsReportedAsSuch)
 {
-    Folder folder;
+    TempFolder folder;
     struct Case {
         const char* name;
         std::function<void(const std::string&)> make;
@@ -261,63 +229,63 @@ int AsUnprivileged(const std::function<int()>& body)
 
 struct SaveCase {
     const char* name;
-    std::function<bool(const Folder&)> make;        // false: the case cannot be made here
-    std::string reason;                             // "" for a save that succeeds
-    std::function<std::string(const Folder&)> kept; // the bytes that must be there after
+    std::function<bool(const TempFolder&)> make;        // false: the case cannot be made here
+    std::string reason;                                 // "" for a save that succeeds
+    std::function<std::string(const TempFolder&)> kept; // the bytes that must be there after
 };
 
 TEST(SaveFaults, NothingIsLostWithoutAWord)
 {
-    const auto file = [](const Folder& f) { return ReadBytes(f.File()); };
+    const auto file = [](const TempFolder& f) { return ReadBytes(f.File()); };
     const SaveCase cases[] = {
         {"a good save",
-         [](const Folder& f) {
+         [](const TempFolder& f) {
              WriteBytes(f.File(), kOld);
              return true;
          },
-         "", [](const Folder&) { return kNewText; }},
+         "", [](const TempFolder&) { return kNewText; }},
         {"a full disk (the write fails)",
-         [](const Folder& f) {
+         [](const TempFolder& f) {
              WriteBytes(f.File(), kOld);
              InjectSaveWriteFailureForTesting(7);
              return true;
          },
-         "disque plein", [](const Folder&) { return kOld; }},
-        {"a folder named like the file", [](const Folder& f) { return fs::create_directory(f.File()); },
-         kNotAPlainFileReason, [](const Folder&) { return "(empty folder)"s; }},
-        {"a named pipe named like the file", [](const Folder& f) { return mkfifo(f.File().c_str(), 0600) == 0; },
-         kNotAPlainFileReason, [](const Folder&) { return "(fifo)"s; }},
+         "disque plein", [](const TempFolder&) { return kOld; }},
+        {"a folder named like the file", [](const TempFolder& f) { return fs::create_directory(f.File()); },
+         kNotAPlainFileReason, [](const TempFolder&) { return "(empty folder)"s; }},
+        {"a named pipe named like the file", [](const TempFolder& f) { return mkfifo(f.File().c_str(), 0600) == 0; },
+         kNotAPlainFileReason, [](const TempFolder&) { return "(fifo)"s; }},
         {"a loop of symbolic links",
-         [](const Folder& f) {
+         [](const TempFolder& f) {
              fs::create_symlink(f.File("b"), f.File());
              fs::create_symlink(f.File(), f.File("b"));
              return true;
          },
-         "boucle de liens symboliques", [](const Folder&) { return "(unreadable)"s; }},
+         "boucle de liens symboliques", [](const TempFolder&) { return "(unreadable)"s; }},
         {"a read-only file",
-         [](const Folder& f) {
+         [](const TempFolder& f) {
              WriteBytes(f.File(), kOld);
              return chmod(f.File().c_str(), 0444) == 0;
          },
          kReadOnlyFileReason, file},
         {"a read-only file that already holds the choices: nothing to write",
-         [](const Folder& f) {
+         [](const TempFolder& f) {
              WriteBytes(f.File(), kNewText);
              return chmod(f.File().c_str(), 0444) == 0;
          },
          "", file},
         {"a read-only file with the same choices, other line ends",
-         [](const Folder& f) {
+         [](const TempFolder& f) {
              WriteBytes(f.File(), "0\n0\n5\n5\n1\n");
              return chmod(f.File().c_str(), 0444) == 0;
          },
          kReadOnlyFileReason, file},
-        {"the folder deleted while running", [](const Folder& f) { return fs::remove_all(f.path()) > 0; },
-         "le dossier n'existe pas ou plus", [](const Folder&) { return "(unreadable)"s; }},
+        {"the folder deleted while running", [](const TempFolder& f) { return fs::remove_all(f.path()) > 0; },
+         "le dossier n'existe pas ou plus", [](const TempFolder&) { return "(unreadable)"s; }},
     };
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Folder folder;
+        TempFolder folder;
         ASSERT_TRUE(c.make(folder));
         const TSaveOutcome outcome = SaveSettings(folder.File(), kNew);
         InjectSaveWriteFailureForTesting(std::nullopt);
@@ -337,7 +305,7 @@ TEST(SaveFaults, NothingIsLostWithoutAWord)
 
 TEST(SaveFaults, AReadOnlyFolderIsReportedForAnOrdinaryUser)
 {
-    Folder folder;
+    TempFolder folder;
     fs::permissions(folder.path(), fs::perms(0555));
     const std::string path = folder.File();
     EXPECT_EQ(AsUnprivileged([&path] {
@@ -364,7 +332,7 @@ TEST(SaveFaults, WhatIsWrittenIsReadableByItsOwner)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Folder folder;
+        TempFolder folder;
         if (c.oldMode) {
             WriteBytes(folder.File(), kOld);
             chmod(folder.File().c_str(), *c.oldMode);
@@ -402,7 +370,7 @@ TEST(SaveFaults, NeverWritesThroughALinkOrIntoAFileOfAnotherUser)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Folder base;
+        TempFolder base;
         fs::create_directory(base.path() / "victim");
         fs::create_directory(base.path() / "folder");
         const std::string victim = (base.path() / "victim" / "passwd").string();
@@ -431,7 +399,7 @@ TEST(SaveFaults, AFullFileSystemKeepsTheOldFileAndSaysSo)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a small file system needs the superuser";
-    Folder folder;
+    TempFolder folder;
     if (mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "tmpfs cannot be mounted here";
     WriteBytes(folder.File(), kOld);

@@ -6,6 +6,7 @@
 
 #include "ObserverPlace.h"
 #include "Settings.h"
+#include "TempFolder.h"
 #include "TestPace.h"
 #include "ViewOptions.h"
 
@@ -139,15 +140,7 @@ const OptionsCase kCases[] = {
 
 class ViewOptionsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder_ = fs::temp_directory_path() / ("quorvel-options-" + std::to_string(getpid()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string Path() const { return (folder_ / "options_quorvel.txt").string(); }
+    std::string Path() const { return folder_.File("options_quorvel.txt"); }
     void Write(const std::string& text) const { std::ofstream(Path(), std::ios::binary) << text; }
     std::string Read() const
     {
@@ -155,7 +148,7 @@ protected:
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
-    fs::path folder_;
+    TempFolder folder_{"quorvel-options"};
 };
 
 TEST_F(ViewOptionsFile, TableOfFiles)
@@ -226,7 +219,7 @@ TEST_F(ViewOptionsFile, HandWrittenFormsAreSavedPlain)
 
 TEST_F(ViewOptionsFile, NeverTouchesTheFiveLineFile)
 {
-    const std::string settings = (folder_ / "config_quorvel.txt").string();
+    const std::string settings = folder_.File(kSettingsFileName);
     std::ofstream(settings, std::ios::binary) << "13\r\n0\r\n2\r\n20\r\n0\r\n";
     EXPECT_EQ(ViewOptionsPath(settings), Path());
     SaveViewOptions(ViewOptionsPath(settings), TViewOptions{});
