@@ -100,7 +100,8 @@ private:
 
 // For a program that waits for its answer (the command-line tool): connects `socket`
 // to the first of `host`'s addresses that answers at `port`, each in turn, the name's
-// lookup included, before `deadline`, blocking. Nothing once connected; else why not
-// (a resolver that has not answered in time: nothing answers there).
+// lookup included, before `deadline` (one that passes: a program that waits has a
+// time), blocking. Nothing once connected; else why not (a resolver that has not
+// answered in time: nothing answers there).
 std::optional<TServerLoss> ConnectBefore(QTcpSocket& socket, const QString& host, quint16 port,
                                          QDeadlineTimer deadline);
