@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -260,4 +261,19 @@ TEST(Placement, StarNamesGoWhereTheyCoverNothing)
     const QList<QRectF> around{QRectF(0, 0, 200, 99), QRectF(0, 101, 200, 10), QRectF(0, 125, 200, 75)};
     const QRectF least = PlaceLabel(size, dot, 11, around, {}, drawing);
     EXPECT_NEAR(least.top(), 111, 0.01);
+}
+
+// A dot at a fractional place (as every dot of a drawing scaled to its ring stands) with
+// nothing near: the name right of it, wherever the rounding of the box's sides falls.
+TEST(Placement, RoundingNeverMovesANameThatCoversNothing)
+{
+    const QSizeF size(28.7, 12.3);
+    const QRectF drawing(0, 0, 348, 236);
+    int elsewhere = 0;
+    for (int i = 0; i < 400; ++i) {
+        const QPointF dot(100.0 + i * 0.173, 60.0 + i * 0.131);
+        const QRectF box = PlaceLabel(size, dot, 10.95, {}, {}, drawing);
+        elsewhere += std::abs(box.left() - (dot.x() + 10.95)) > 1e-9 || std::abs(box.center().y() - dot.y()) > 1e-9;
+    }
+    EXPECT_EQ(elsewhere, 0) << "names moved off the dot's right with nothing there";
 }

@@ -305,6 +305,55 @@ TEST_F(PolarViewTest, ThePoleStarsDotStandsWithinTwoDegreesOfItsComputedAngle)
     }
 }
 
+// The reticle is engraved glass: seen larger, all of it is larger. Grown from its first
+// side to a full screen's, the view's star stays a disc of the ring's size (its area with
+// the ring's square) and the pole's cross reaches as far into the ring.
+TEST_F(PolarViewTest, TheReticlesMarksGrowWithTheRing)
+{
+    Open("latitude=48.85\n");
+    TPolarView* view = OpenView();
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->PlaceSettled(); }, 10000));
+    struct Measure {
+        double ring = 0;     // pixels
+        int starPixels = 0;  // of the chosen star's disc, whole ink
+        double crossArm = 0; // pixels of ink from the pole along the cross's upright arm
+    };
+    const auto measure = [&](int side) {
+        view->resize(side, side);
+        view->Refresh();
+        QTest::qWait(30);
+        TPolarDrawing* drawing = view->Drawing;
+        const QImage image = drawing->grab().toImage();
+        const TPolarPicture& picture = drawing->Picture();
+        const QColor ink = drawing->palette().color(QPalette::WindowText);
+        Measure m;
+        m.ring = picture.ringArcmin * drawing->PixelsPerArcmin();
+        m.starPixels = FindDot(drawing, picture.stars.front().distanceArcmin * drawing->PixelsPerArcmin()).pixels;
+        // Upward from the pole, as long as one of the three pixels about the arm is
+        // nearer the ink than the background (the line is one pixel, antialiased).
+        const QColor background = drawing->palette().color(QPalette::Window);
+        const auto inked = [&](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return std::abs(c.lightness() - ink.lightness()) < std::abs(c.lightness() - background.lightness());
+        };
+        const QPoint pole = drawing->Centre().toPoint();
+        int arm = 0;
+        while (inked(pole.x() - 1, pole.y() - arm - 1) || inked(pole.x(), pole.y() - arm - 1))
+            ++arm;
+        m.crossArm = arm;
+        return m;
+    };
+    const Measure first = measure(360);
+    const Measure large = measure(900);
+    const double grown = large.ring / first.ring;
+    ASSERT_GT(grown, 2.0) << "the ring did not grow: " << first.ring << " then " << large.ring << " px";
+    EXPECT_NEAR(std::sqrt(double(large.starPixels) / first.starPixels), grown, 0.25 * grown)
+        << "star " << first.starPixels << " then " << large.starPixels << " px, ring " << first.ring << " then "
+        << large.ring;
+    EXPECT_NEAR(large.crossArm / first.crossArm, grown, 0.2 * grown)
+        << "cross arm " << first.crossArm << " then " << large.crossArm << " px";
+}
+
 TEST_F(PolarViewTest, TheReadingIsLargeAndMatchesTheTooltipsDial)
 {
     Open();

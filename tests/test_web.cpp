@@ -8,6 +8,8 @@
 #include "KernelClock.h"
 #include "LocalClock.h"
 #include "LoopbackListener.h"
+#include "ObserverSky.h"
+#include "PolarSvg.h"
 #include "ProcessRun.h"
 #include "RealGpsd.h"
 #include "Sanitizers.h"
@@ -24,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -127,6 +130,29 @@ TEST(WebTexts, ThePageIsRedOnBlackFromItsFirstBytesAtEveryStep)
         EXPECT_EQ(page.find("http://"), std::string::npos);
         EXPECT_EQ(page.find("https://"), std::string::npos);
     }
+}
+
+// A star's name on the page goes where it covers nothing, as on the view: a star just
+// above the pole has its name beside it, not down across the pole's cross.
+TEST(WebTexts, AStarsNameKeepsClearOfThePolesCross)
+{
+    TPolarPicture picture;
+    picture.starPattern = true;
+    picture.ringArcmin = 100;
+    picture.stars.push_back({TStarRole::Chosen, 0.0, 10.0, 5.4, "σ Oct", true});
+    const std::string svg = PolarSvg(picture);
+    QXmlStreamReader xml(QByteArray::fromStdString(svg));
+    bool found = false;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("text")) {
+            const double x = xml.attributes().value("x").toDouble();
+            const double y = xml.attributes().value("y").toDouble();
+            found = xml.readElementText() == QStringLiteral("σ Oct");
+            // The name's box (five characters of 9-unit text) against the cross's arms.
+            const bool acrossTheCross = std::abs(x) < 14.0 + 8.0 && std::abs(y) < 5.4 + 8.0;
+            EXPECT_FALSE(acrossTheCross) << "name at " << x << ", " << y << " in " << svg;
+        }
+    EXPECT_TRUE(found) << svg;
 }
 
 TEST(WebTexts, TheStateAddsTheVerdictAndTheWarningsToTheToolsObject)
@@ -630,6 +656,109 @@ TEST(WebServer, AMountWhoseSiteDiffersIsWarnedOf)
         std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(warned.contains(QStringLiteral("longitude"))) << warned.toStdString();
+}
+
+// What the page's SVG draws, read back: each dot (cx, cy, r) in the order written, the
+// chosen one's index, the texts, and whether an outline is drawn.
+struct TSvgRead {
+    std::vector<QPointF> dots;
+    int chosen = -1;
+    QStringList texts;
+    bool outline = false;
+    int circles = 0; // every circle, dots included
+};
+
+TSvgRead ReadSvg(const std::string& page)
+{
+    TSvgRead read;
+    const std::size_t from = page.find("<svg");
+    const std::size_t to = page.find("</svg>");
+    if (from == std::string::npos || to == std::string::npos)
+        return read;
+    QXmlStreamReader xml(QByteArray::fromStdString(page.substr(from, to + 6 - from)));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QStringLiteral("circle")) {
+            ++read.circles;
+            if (a.value("class").toString().split(' ').contains(QStringLiteral("etoile"))) {
+                if (a.value("id") == QStringLiteral("etoile-polaire"))
+                    read.chosen = static_cast<int>(read.dots.size());
+                read.dots.emplace_back(a.value("cx").toDouble(), a.value("cy").toDouble());
+            }
+        } else if (xml.name() == QStringLiteral("text")) {
+            read.texts << xml.readElementText();
+        } else if (xml.name() == QStringLiteral("polygon")) {
+            read.outline = true;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return read;
+}
+
+// The page draws the polar-scope view's own picture for the options file's choices:
+// every star where the view's picture puts it (angle within a degree, distance within a
+// hundredth of the ring), the same names, year circles and outline, the same legend.
+TEST(WebServer, ThePagesPictureIsTheView)
+{
+    TWebRun web;
+    const TObserverInputs paris{13, 0, 2, 20, 0};
+    struct Case {
+        const char* options;
+        double latitude;
+        TReticleView view;
+    };
+    const Case cases[] = {
+        {"reticule=horloge\nvue=renversee\nrotation=0\n",
+         48.85,
+         {TReticleChoice::Clock, TViewOrientation::Inverted, 0}},
+        {"reticule=horloge-annees\nvue=droite\nrotation=30\n",
+         48.85,
+         {TReticleChoice::ClockAndYears, TViewOrientation::Straight, 30}},
+        {"reticule=trois-etoiles\nvue=miroir\nrotation=330\n",
+         48.85,
+         {TReticleChoice::ThreeStars, TViewOrientation::Mirror, 330}},
+        {"reticule=octant\nvue=renversee\nrotation=0\n",
+         -33.87,
+         {TReticleChoice::Octant, TViewOrientation::Inverted, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::string options = std::string(c.options) + "latitude=" + std::to_string(c.latitude) + "\n";
+        web.WriteFile("options_quorvel.txt", options);
+        // The page follows the file within its look at the files; then drawn for now.
+        TSvgRead read;
+        TPolarPicture picture;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            const TClockReading now = ReadLocalClock();
+            const std::string page = web.Get("/").body;
+            TSkyRequest request;
+            request.polarPicture = c.view;
+            picture = *ObserverSkyOf(now, paris, PlaceOfLatitude(c.latitude, TPlaceSource::File), request).picture;
+            read = ReadSvg(page);
+            if (page.find(HtmlText(picture.legend)) != std::string::npos && read.dots.size() == picture.stars.size())
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_EQ(read.dots.size(), picture.stars.size()) << c.options;
+        const double perArcmin = kRingUnits / picture.ringArcmin;
+        for (std::size_t i = 0; i < picture.stars.size(); ++i) {
+            const TStarDot& star = picture.stars[i];
+            const QPointF at = read.dots[i];
+            const double angle = std::atan2(at.x(), -at.y()) * 180.0 / std::numbers::pi;
+            EXPECT_LE(std::abs(std::remainder(angle - star.angleDegrees, 360.0)), 1.0) << c.options << star.name;
+            EXPECT_NEAR(std::hypot(at.x(), at.y()), star.distanceArcmin * perArcmin, 1.0) << c.options << star.name;
+            EXPECT_EQ(read.chosen == static_cast<int>(i), star.role == TStarRole::Chosen) << c.options << star.name;
+            EXPECT_EQ(read.texts.contains(QString::fromStdString(star.name)), star.named) << c.options << star.name;
+        }
+        for (const TYearCircle& circle : picture.yearCircles)
+            EXPECT_TRUE(read.texts.contains(QString::number(circle.year))) << c.options << circle.year;
+        EXPECT_EQ(read.outline, !picture.outline.empty()) << c.options;
+        // The ring, the year circles, the dotted circle, the dots, the chosen star's ring.
+        EXPECT_EQ(read.circles, 1 + static_cast<int>(picture.yearCircles.size()) + (picture.dottedCircleArcmin ? 1 : 0)
+                                    + static_cast<int>(picture.stars.size()) + 1)
+            << c.options;
+    }
 }
 
 TEST(WebServer, ExitsWith2InFrenchWhenItCannotListenOrIsMisused)

@@ -1,5 +1,7 @@
 #include "Placement.h"
 
+#include "LabelPlace.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -145,68 +147,17 @@ QPoint PlaceTip(const QSize& size, const QPoint& pointer, const QRect& available
     return best;
 }
 
-namespace {
-
-// The length of segment `line` inside `box` (Liang and Barsky's clipping).
-double LengthInside(const QLineF& line, const QRectF& box)
-{
-    const double dx = line.dx();
-    const double dy = line.dy();
-    double enter = 0.0;
-    double leave = 1.0;
-    const double p[] = {-dx, dx, -dy, dy};
-    const double q[] = {line.x1() - box.left(), box.right() - line.x1(), line.y1() - box.top(),
-                        box.bottom() - line.y1()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return 0.0;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            enter = std::max(enter, t);
-        else
-            leave = std::min(leave, t);
-    }
-    return leave > enter ? (leave - enter) * line.length() : 0.0;
-}
-
-double Area(const QRectF& box)
-{
-    return box.isValid() ? box.width() * box.height() : 0.0;
-}
-
-} // namespace
-
 QRectF PlaceLabel(const QSizeF& size, const QPointF& dot, double clearance, const QList<QRectF>& obstacles,
                   const QList<QLineF>& lines, const QRectF& bounds)
 {
-    constexpr double kLineWeight = 4.0;
-    const double w = size.width();
-    const double h = size.height();
-    const double c = clearance;
-    const double d = clearance * std::sqrt(0.5); // the corners: as far along the diagonal
-    const QPointF corners[] = {
-        {dot.x() + c, dot.y() - h / 2},     {dot.x() - c - w, dot.y() - h / 2}, {dot.x() - w / 2, dot.y() - c - h},
-        {dot.x() - w / 2, dot.y() + c},     {dot.x() + d, dot.y() - d - h},     {dot.x() + d, dot.y() + d},
-        {dot.x() - d - w, dot.y() - d - h}, {dot.x() - d - w, dot.y() + d},
-    };
-    QRectF best;
-    double leastCovered = std::numeric_limits<double>::infinity();
-    for (const QPointF& corner : corners) {
-        const QRectF box(corner, size);
-        double covered = Area(box) - Area(box & bounds);
-        for (const QRectF& obstacle : obstacles)
-            covered += Area(box & obstacle);
-        for (const QLineF& line : lines)
-            covered += kLineWeight * LengthInside(line, box);
-        if (covered == 0.0)
-            return box;
-        if (covered < leastCovered) {
-            leastCovered = covered;
-            best = box;
-        }
-    }
-    return best;
+    const auto box = [](const QRectF& r) { return TLabelBox{r.left(), r.top(), r.width(), r.height()}; };
+    std::vector<TLabelBox> boxes;
+    for (const QRectF& obstacle : obstacles)
+        boxes.push_back(box(obstacle));
+    std::vector<TLabelLine> segments;
+    for (const QLineF& line : lines)
+        segments.push_back({line.x1(), line.y1(), line.x2(), line.y2()});
+    const TLabelBox placed =
+        PlaceLabelBox(size.width(), size.height(), dot.x(), dot.y(), clearance, boxes, segments, box(bounds));
+    return {placed.left, placed.top, placed.width, placed.height};
 }

@@ -79,11 +79,7 @@ TViewLayout ViewLayoutFor(const QSize& size, int baseSide, int baseReading, int 
 QPoint PlaceTip(const QSize& size, const QPoint& pointer, const QRect& available, const QList<QRect>& keepClear);
 
 // Where a star's name of `size` is written beside its dot at `dot` (pixels; `clearance`
-// from its centre to the name keeps the dot and its ring free). Tried in turn: right of
-// the dot (level with it), left, above, below, then the four corners. The first wholly
-// inside `bounds` that touches none of `obstacles` (numerals, dots, names already
-// written) and crosses none of `lines` (the ring, ticks, the pole's cross, a
-// pattern's edges) is taken; when none is clear, the one that covers the least of
-// them (a pixel of line counting as much as four of area).
+// from its centre to the name keeps the dot and its ring free): the polar picture's one
+// rule (LabelPlace.h), for the view's pixels.
 QRectF PlaceLabel(const QSizeF& size, const QPointF& dot, double clearance, const QList<QRectF>& obstacles,
                   const QList<QLineF>& lines, const QRectF& bounds);

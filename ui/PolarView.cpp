@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,7 +25,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <numbers>
 
 namespace {
 
@@ -38,33 +36,7 @@ constexpr int kViewFrameWaitMs = 2000; // for its frame and the clock's, after i
 constexpr int kDrawingSide = 200;      // the drawing's preferred side
 constexpr int kReadingPixels = 40;     // the reading's font at the first side: its digits stand 28 px
 constexpr double kLargestTexts = 3.0;  // the texts grow up to three times, a full screen's
-constexpr double kNumeralRoom = 5.0;   // beyond a line of the numerals' font, outside the ring
-constexpr double kFaintShare = 0.5;    // of the ink in faint lines
-constexpr double kChosenRadius = 5.0;  // the chosen star's dot, pixels
-constexpr double kChosenRing = 9.0;    // the ring around it
-constexpr double kCrossArm = 8.0;
-constexpr int kRingSegments = 90; // the ring as the names see it: 4 deg chords
 constexpr int kLargeRotationStep = 10;
-
-QColor Blend(const QColor& from, const QColor& to, double share)
-{
-    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * share),
-                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * share),
-                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * share));
-}
-
-// Unit vector of an angle on the view: 0 up, clockwise.
-QPointF Direction(double degrees)
-{
-    const double radians = degrees * std::numbers::pi / 180.0;
-    return {std::sin(radians), -std::cos(radians)};
-}
-
-// A dot's radius from the star's magnitude: Polaris (2) 5 px, a fifth-magnitude star 2.
-double DotRadius(double magnitude)
-{
-    return std::clamp(7.0 - magnitude, 2.0, 5.0);
-}
 
 bool SameReading(const TClockReading& a, const TClockReading& b)
 {
@@ -89,19 +61,11 @@ TPendingSaves::TSave SavingViewOptions(const std::string& path, const TViewOptio
 // ---------------------------------------------------------------------------------
 
 TPolarDrawing::TPolarDrawing(QWidget* parent)
-    : QWidget(parent)
+    : TDialDrawing(parent, QPalette::Window, QPalette::WindowText, true)
 {
     setObjectName(QStringLiteral("PolarDrawing"));
-    setBackgroundRole(QPalette::Window);
-    setForegroundRole(QPalette::WindowText);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
-
-void TPolarDrawing::SetPicture(TPolarPicture picture)
-{
-    picture_ = std::move(picture);
-    update();
 }
 
 QSize TPolarDrawing::sizeHint() const
@@ -112,139 +76,6 @@ QSize TPolarDrawing::sizeHint() const
 QSize TPolarDrawing::minimumSizeHint() const
 {
     return {kDrawingSide / 2, kDrawingSide / 2};
-}
-
-QPointF TPolarDrawing::Centre() const
-{
-    return {width() / 2.0, height() / 2.0};
-}
-
-double TPolarDrawing::NumeralMargin() const
-{
-    // 18 px at the window's 11 px font; the numerals grow with the view's texts.
-    return QFontMetricsF(font()).height() + kNumeralRoom;
-}
-
-double TPolarDrawing::RingRadius() const
-{
-    return std::max(1.0, std::min(width(), height()) / 2.0 - NumeralMargin());
-}
-
-double TPolarDrawing::PixelsPerArcmin() const
-{
-    // A picture not yet set stands for nothing: one arc minute to the ring.
-    return RingRadius() / std::max(picture_.ringArcmin, 1.0);
-}
-
-void TPolarDrawing::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = palette().color(foregroundRole());
-    const QColor background = palette().color(backgroundRole());
-    const QColor faint = Blend(background, ink, kFaintShare);
-    painter.fillRect(rect(), background);
-
-    const QPointF centre = Centre();
-    const double ring = RingRadius();
-    const double scale = PixelsPerArcmin();
-    const bool pattern = picture_.starPattern;
-
-    // The engraved reticle, turned by the rotation: its ring, a tick every hour (the
-    // quarters longer), the quarter numerals outside, the pole's cross. What is drawn
-    // is kept in `drawn` and `numerals_`, for the stars' names to keep clear of.
-    QList<QLineF> drawn;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(pattern ? faint : ink, 1.0));
-    painter.drawEllipse(centre, ring, ring);
-    for (int step = 0; step < kRingSegments; ++step)
-        drawn << QLineF(centre + Direction(step * 360.0 / kRingSegments) * ring,
-                        centre + Direction((step + 1) * 360.0 / kRingSegments) * ring);
-    for (const TDialTick& mark : picture_.ticks) {
-        const QPointF direction = Direction(mark.angleDegrees);
-        const double tick = mark.quarter ? 10.0 : 5.0;
-        drawn << QLineF(centre + direction * ring, centre + direction * (ring - tick));
-        painter.drawLine(drawn.back());
-    }
-    painter.setPen(QPen(ink, 1.0));
-    const QFontMetricsF metrics(font());
-    numerals_.clear();
-    for (const TDialNumeral& numeral : picture_.numerals) {
-        const QString text = QString::fromStdString(numeral.text);
-        const QPointF at = centre + Direction(numeral.angleDegrees) * (ring + NumeralMargin() / 2.0);
-        const double w = metrics.horizontalAdvance(text);
-        numerals_.push_back(QRectF(at.x() - w / 2.0, at.y() - metrics.height() / 2.0, w, metrics.height()));
-        painter.drawText(numerals_.back(), Qt::AlignCenter, text);
-    }
-    const QPointF up = Direction(picture_.crossAngleDegrees) * kCrossArm;
-    const QPointF right = Direction(picture_.crossAngleDegrees + 90.0) * kCrossArm;
-    drawn << QLineF(centre - up, centre + up) << QLineF(centre - right, centre + right);
-    painter.drawLine(drawn[drawn.size() - 2]);
-    painter.drawLine(drawn.back());
-
-    // Year circles, each labelled where the picture says.
-    for (const TYearCircle& circle : picture_.yearCircles) {
-        const double radius = circle.distanceArcmin * scale;
-        painter.setPen(QPen(faint, 1.0));
-        painter.drawEllipse(centre, radius, radius);
-        const QPointF at = centre + Direction(circle.labelAngleDegrees) * radius;
-        painter.setPen(QPen(ink, 1.0));
-        painter.drawText(at + QPointF(2.0, -2.0), QString::number(circle.year));
-    }
-
-    // The chosen star's circle on the clock reticles, dotted.
-    if (picture_.dottedCircleArcmin) {
-        const double radius = *picture_.dottedCircleArcmin * scale;
-        painter.setPen(QPen(ink, 1.0, Qt::DotLine));
-        painter.drawEllipse(centre, radius, radius);
-    }
-
-    // The outline through the pattern's stars (the Octant's trapezoid).
-    auto place = [&](const TStarDot& star) {
-        return centre + Direction(star.angleDegrees) * star.distanceArcmin * scale;
-    };
-    if (!picture_.outline.empty()) {
-        painter.setPen(QPen(faint, 1.0));
-        QList<QPointF> corners;
-        for (const std::size_t index : picture_.outline)
-            corners << place(picture_.stars[index]);
-        painter.drawPolygon(corners.data(), static_cast<int>(corners.size()));
-        for (qsizetype i = 0; i < corners.size(); ++i)
-            drawn << QLineF(corners[i], corners[(i + 1) % corners.size()]);
-    }
-
-    // The stars: a disc sized by magnitude; the chosen one largest, ringed, with a rim
-    // of the background to keep it apart from the lines.
-    QList<QRectF> taken(numerals_.begin(), numerals_.end());
-    for (const TStarDot& star : picture_.stars) {
-        const bool chosen = star.role == TStarRole::Chosen;
-        const QPointF at = place(star);
-        const double radius = chosen ? kChosenRadius : DotRadius(star.magnitude);
-        painter.setPen(QPen(background, 1.0));
-        painter.setBrush(ink);
-        painter.drawEllipse(at, radius, radius);
-        painter.setBrush(Qt::NoBrush);
-        if (chosen) {
-            painter.setPen(QPen(ink, 1.0));
-            painter.drawEllipse(at, kChosenRing, kChosenRing);
-        }
-        const double extent = chosen ? kChosenRing : radius;
-        taken << QRectF(at - QPointF(extent, extent), QSizeF(2 * extent, 2 * extent));
-    }
-    // Their names on the star reticles, each where it covers no numeral, dot, line or
-    // other name (a name by the 3 read as "3 UMi"; one across a line of the trapezoid).
-    names_.clear();
-    painter.setPen(QPen(ink, 1.0));
-    for (const TStarDot& star : picture_.stars) {
-        if (!star.named)
-            continue;
-        const QString name = QString::fromStdString(star.name);
-        const QRectF box = PlaceLabel(QSizeF(metrics.horizontalAdvance(name), metrics.height()), place(star),
-                                      kChosenRing + 2.0, taken, drawn, QRectF(rect()));
-        painter.drawText(box, Qt::AlignCenter, name);
-        taken << box;
-        names_.push_back(box);
-    }
 }
 
 // ---------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "ObserverPlace.h"
 #include "ObserverSky.h"
 #include "Placement.h"
+#include "Reticle.h"
 #include "ViewOptions.h"
 #include "Warnings.h"
 
@@ -52,36 +53,16 @@ struct TPolarViewInputs {
 };
 
 // The reticle and the stars, drawn square in the middle of the widget from the sky's
-// picture (ObserverSky.h). Colours come from the palette's WindowText (ink) and
-// Window (background) roles, so the window's looks (night vision: red on black)
-// recolour the whole drawing.
-class TPolarDrawing : public QWidget {
+// picture by the reticle's one painter (Reticle.h). Colours come from the palette's
+// WindowText (ink) and Window (background) roles, so the window's looks (night vision:
+// red on black) recolour the whole drawing.
+class TPolarDrawing : public TDialDrawing {
     Q_OBJECT
 public:
     explicit TPolarDrawing(QWidget* parent);
-    void SetPicture(TPolarPicture picture);
-    const TPolarPicture& Picture() const { return picture_; }
-
-    // The pole on the widget, and the drawing's scale.
-    QPointF Centre() const;
-    double PixelsPerArcmin() const;
-    // Where the last paint wrote the quarter numerals and the stars' names (in the
-    // order of the picture's named stars; none on the clock reticles), widget pixels.
-    const std::vector<QRectF>& Numerals() const { return numerals_; }
-    const std::vector<QRectF>& Names() const { return names_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double RingRadius() const;
-    double NumeralMargin() const; // room for the numerals outside the ring
-    TPolarPicture picture_;
-    std::vector<QRectF> numerals_;
-    std::vector<QRectF> names_;
 };
 
 class TPolarView : public QWidget {

@@ -1,7 +1,9 @@
 #include "Reticle.h"
 
+#include "DialSizes.h"
+#include "Placement.h"
+
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -9,16 +11,10 @@
 
 namespace {
 
-constexpr int kSide = 150;          // preferred width and height, pixels
-constexpr int kNumeralMargin = 14;  // room for the numerals outside the ring, pixels
-constexpr double kStarRadius = 4.0; // pixels
-constexpr double kFaintStarRadius = 3.5;
-constexpr double kFaintShare = 0.45; // of the ink in the faint star's colour
-constexpr double kHalo = 1.0;        // background-coloured rim around the star, pixels
-constexpr double kLongTick = 7.0;    // at 12, 3, 6 and 9 o'clock, pixels
-constexpr double kShortTick = 4.0;
-constexpr double kCrossArm = 5.0; // the pole's cross, pixels
-constexpr int kDialHours = 12;
+constexpr int kTipSide = 150;          // the tip's dial, width and height, pixels
+constexpr double kNumeralRoom = 5.0;   // beyond a line of the numerals' font, outside the ring
+constexpr double kNameClearance = 2.0; // between a star's ring and its name, pixels
+constexpr int kRingSegments = 90;      // the ring as the names see it: 4 deg chords
 
 QColor Blend(const QColor& from, const QColor& to, double share)
 {
@@ -27,101 +23,209 @@ QColor Blend(const QColor& from, const QColor& to, double share)
                             static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * share));
 }
 
-// Unit vector of a dial reading in screen coordinates: 0 h up, clockwise.
-QPointF DialDirection(double dialHours)
+// A point of the frame: `radius` ring radii from the pole, `degrees` clockwise from
+// the top.
+QPointF At(double degrees, double radius)
 {
-    const double angle = dialHours / kDialHours * 2.0 * std::numbers::pi;
-    return {std::sin(angle), -std::cos(angle)};
+    const double radians = degrees * std::numbers::pi / 180.0;
+    return QPointF(std::sin(radians), -std::cos(radians)) * radius;
+}
+
+// A pen one device pixel wide whatever the frame's scale.
+QPen Hairline(const QColor& colour, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(colour, 1.0, style);
+    pen.setCosmetic(true);
+    return pen;
 }
 
 } // namespace
 
-TReticle::TReticle(QWidget* parent)
+TDialDrawing::TDialDrawing(QWidget* parent, QPalette::ColorRole background, QPalette::ColorRole ink, bool fill)
     : QWidget(parent)
+    , fill_(fill)
 {
-    setObjectName(QStringLiteral("Reticle"));
-    setBackgroundRole(QPalette::ToolTipBase);
-    setForegroundRole(QPalette::ToolTipText);
+    setBackgroundRole(background);
+    setForegroundRole(ink);
 }
 
-void TReticle::SetPicture(TPolarPicture picture)
+void TDialDrawing::SetPicture(TPolarPicture picture)
 {
     picture_ = std::move(picture);
     update();
 }
 
+QPointF TDialDrawing::Centre() const
+{
+    return {width() / 2.0, height() / 2.0};
+}
+
+double TDialDrawing::NumeralMargin() const
+{
+    // The numerals grow with the view's texts.
+    return QFontMetricsF(font()).height() + kNumeralRoom;
+}
+
+double TDialDrawing::RingRadius() const
+{
+    return std::max(1.0, std::min(width(), height()) / 2.0 - NumeralMargin());
+}
+
+double TDialDrawing::PixelsPerArcmin() const
+{
+    // A picture not yet set stands for nothing: one arc minute to the ring.
+    return RingRadius() / std::max(picture_.ringArcmin, 1.0);
+}
+
+void TDialDrawing::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette().color(foregroundRole());
+    const QColor background = palette().color(backgroundRole());
+    const QColor faint = Blend(background, ink, kDialFaintShare);
+    if (fill_)
+        painter.fillRect(rect(), background);
+
+    // The frame: the pole at the origin, the ring's radius the unit. Texts are written
+    // in pixels at its points (`frame.map`), upright and at the font's own size.
+    QTransform frame;
+    frame.translate(Centre().x(), Centre().y());
+    frame.scale(RingRadius(), RingRadius());
+    painter.setTransform(frame);
+    const double perArcmin = 1.0 / std::max(picture_.ringArcmin, 1.0); // ring radii
+    const auto place = [&](const TStarDot& star) { return At(star.angleDegrees, star.distanceArcmin * perArcmin); };
+    const QFontMetricsF metrics(font());
+    const auto writeAt = [&](const QRectF& box, int flags, const QString& text) {
+        painter.resetTransform();
+        painter.drawText(box, flags, text);
+        painter.setTransform(frame);
+    };
+
+    // The engraved reticle, turned by the rotation: its ring, a tick every hour (the
+    // quarters longer), the quarter numerals outside, the pole's cross. What is drawn
+    // is kept in `drawn` (pixels), for the stars' names to keep clear of.
+    QList<QLineF> drawn;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(Hairline(picture_.starPattern ? faint : ink));
+    painter.drawEllipse(QPointF(), 1.0, 1.0);
+    for (int step = 0; step < kRingSegments; ++step)
+        drawn << frame.map(QLineF(At(step * 360.0 / kRingSegments, 1.0), At((step + 1) * 360.0 / kRingSegments, 1.0)));
+    for (const TDialTick& mark : picture_.ticks) {
+        const QLineF tick(At(mark.angleDegrees, 1.0),
+                          At(mark.angleDegrees, 1.0 - (mark.quarter ? kDialLongTick : kDialShortTick)));
+        painter.drawLine(tick);
+        drawn << frame.map(tick);
+    }
+    painter.setPen(Hairline(ink));
+    numerals_.clear();
+    const double numeralRadius = 1.0 + NumeralMargin() / 2.0 / RingRadius();
+    for (const TDialNumeral& numeral : picture_.numerals) {
+        const QString text = QString::fromStdString(numeral.text);
+        const QPointF at = frame.map(At(numeral.angleDegrees, numeralRadius));
+        const double w = metrics.horizontalAdvance(text);
+        numerals_.push_back(QRectF(at.x() - w / 2.0, at.y() - metrics.height() / 2.0, w, metrics.height()));
+        writeAt(numerals_.back(), Qt::AlignCenter, text);
+    }
+    for (const double arm : {0.0, 90.0}) {
+        const QLineF cross(At(picture_.crossAngleDegrees + arm, kDialCrossArm),
+                           At(picture_.crossAngleDegrees + arm + 180.0, kDialCrossArm));
+        painter.drawLine(cross);
+        drawn << frame.map(cross);
+    }
+
+    // Year circles, faint, each labelled where the picture says.
+    for (const TYearCircle& circle : picture_.yearCircles) {
+        const double radius = circle.distanceArcmin * perArcmin;
+        painter.setPen(Hairline(faint));
+        painter.drawEllipse(QPointF(), radius, radius);
+        painter.setPen(Hairline(ink));
+        const QPointF at = frame.map(At(circle.labelAngleDegrees, radius));
+        const QString year = QString::number(circle.year);
+        writeAt(QRectF(at.x() + 2.0, at.y() - 2.0 - metrics.ascent(), metrics.horizontalAdvance(year) + 1.0,
+                       metrics.height()),
+                Qt::AlignLeft | Qt::AlignTop, year);
+    }
+
+    // The chosen star's circle on the clock reticles, dotted so the eye finds the star
+    // on it.
+    if (picture_.dottedCircleArcmin) {
+        const double radius = *picture_.dottedCircleArcmin * perArcmin;
+        painter.setPen(Hairline(ink, Qt::DotLine));
+        painter.drawEllipse(QPointF(), radius, radius);
+    }
+
+    // The outline through the pattern's stars (the Octant's trapezoid).
+    if (!picture_.outline.empty()) {
+        painter.setPen(Hairline(faint));
+        QList<QPointF> corners;
+        for (const std::size_t index : picture_.outline)
+            corners << place(picture_.stars[index]);
+        painter.drawPolygon(corners.data(), static_cast<int>(corners.size()));
+        for (qsizetype i = 0; i < corners.size(); ++i)
+            drawn << frame.map(QLineF(corners[i], corners[(i + 1) % corners.size()]));
+    }
+
+    // The stars, faint ones first so that where two meet tonight's stays on top: a
+    // disc sized by its role and magnitude with a rim of the background that keeps it
+    // apart from the lines and from a faint star it overlaps; the chosen one ringed.
+    const bool ringed = DialRingsChosenStar(picture_);
+    QList<QRectF> taken(numerals_.begin(), numerals_.end());
+    double clearance = 0; // pixels from a dot's centre to its name
+    for (const TStarDot& star : picture_.stars) {
+        const QPointF at = place(star);
+        const double radius = DialDotRadius(star, RingRadius());
+        if (star.role == TStarRole::Displayed) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(faint);
+        } else {
+            painter.setPen(Hairline(background));
+            painter.setBrush(ink);
+        }
+        painter.drawEllipse(at, radius, radius);
+        painter.setBrush(Qt::NoBrush);
+        double extent = radius;
+        if (star.role == TStarRole::Chosen && ringed) {
+            painter.setPen(Hairline(ink));
+            painter.drawEllipse(at, kDialChosenRing, kDialChosenRing);
+            extent = kDialChosenRing;
+        }
+        extent *= RingRadius();
+        clearance = std::max(clearance, extent);
+        const QPointF centre = frame.map(at);
+        taken << QRectF(centre - QPointF(extent, extent), QSizeF(2 * extent, 2 * extent));
+    }
+
+    // Their names on the star reticles, each where it covers no numeral, dot, line or
+    // other name (a name by the 3 read as "3 UMi"; one across a line of the trapezoid).
+    names_.clear();
+    painter.setPen(Hairline(ink));
+    for (const TStarDot& star : picture_.stars) {
+        if (!star.named)
+            continue;
+        const QString name = QString::fromStdString(star.name);
+        const QRectF box = PlaceLabel(QSizeF(metrics.horizontalAdvance(name), metrics.height()), frame.map(place(star)),
+                                      clearance + kNameClearance, taken, drawn, QRectF(rect()));
+        writeAt(box, Qt::AlignCenter, name);
+        taken << box;
+        names_.push_back(box);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+
+TReticle::TReticle(QWidget* parent)
+    : TDialDrawing(parent, QPalette::ToolTipBase, QPalette::ToolTipText, false)
+{
+    setObjectName(QStringLiteral("Reticle"));
+}
+
 QSize TReticle::sizeHint() const
 {
-    return {kSide, kSide};
+    return {kTipSide, kTipSide};
 }
 
 QSize TReticle::minimumSizeHint() const
 {
-    return {kSide, kSide};
-}
-
-double TReticle::RingRadius() const
-{
-    return std::min(width(), height()) / 2.0 - kNumeralMargin;
-}
-
-double TReticle::PixelsPerArcmin() const
-{
-    return RingRadius() / std::max(picture_.ringArcmin, 1.0);
-}
-
-void TReticle::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette& colours = palette();
-    const QColor ink = colours.color(foregroundRole());
-    const QColor background = colours.color(backgroundRole());
-    const QColor faint = Blend(background, ink, kFaintShare);
-
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    const double ring = RingRadius();
-
-    // The dial: its ring, a tick for every hour, the four quarter numerals outside.
-    painter.setPen(QPen(ink, 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(centre, ring, ring);
-    for (int hour = 0; hour < kDialHours; ++hour) {
-        const QPointF direction = DialDirection(hour);
-        const double tick = hour % 3 == 0 ? kLongTick : kShortTick;
-        painter.drawLine(centre + direction * ring, centre + direction * (ring - tick));
-    }
-    const QFontMetricsF metrics(font());
-    for (int hour = 0; hour < kDialHours; hour += 3) {
-        const QString numeral = QString::number(hour == 0 ? kDialHours : hour);
-        const QPointF at = centre + DialDirection(hour) * (ring + kNumeralMargin / 2.0);
-        const QRectF box(at.x() - metrics.horizontalAdvance(numeral) / 2.0, at.y() - metrics.height() / 2.0,
-                         metrics.horizontalAdvance(numeral), metrics.height());
-        painter.drawText(box, Qt::AlignCenter, numeral);
-    }
-
-    // The pole.
-    painter.drawLine(centre - QPointF(kCrossArm, 0), centre + QPointF(kCrossArm, 0));
-    painter.drawLine(centre - QPointF(0, kCrossArm), centre + QPointF(0, kCrossArm));
-
-    // The star's circle, dotted so the eye finds the star on it.
-    const double radius = picture_.dottedCircleArcmin.value_or(0.0) * PixelsPerArcmin();
-    painter.setPen(QPen(ink, 1.0, Qt::DotLine));
-    painter.drawEllipse(centre, radius, radius);
-
-    // The faint star first: where the two coincide, tonight's star stays on top.
-    // A rim of the background keeps tonight's star apart from the faint one when
-    // they overlap (in 2026 they stand 9 degrees apart on the dial).
-    for (const TStarDot& star : picture_.stars) {
-        const QPointF at = centre + DialDirection(star.angleDegrees / 30.0) * star.distanceArcmin * PixelsPerArcmin();
-        if (star.role == TStarRole::Displayed) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(faint);
-            painter.drawEllipse(at, kFaintStarRadius, kFaintStarRadius);
-        } else {
-            painter.setPen(QPen(background, kHalo));
-            painter.setBrush(ink);
-            painter.drawEllipse(at, kStarRadius, kStarRadius);
-        }
-    }
+    return {kTipSide, kTipSide};
 }

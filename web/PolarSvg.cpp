@@ -1,5 +1,7 @@
 #include "PolarSvg.h"
 
+#include "DialSizes.h"
+#include "LabelPlace.h"
 #include "WebPage.h"
 
 #include <algorithm>
@@ -9,14 +11,14 @@
 
 namespace {
 
-constexpr double kMargin = 22.0; // room for the numerals outside the ring, units
-constexpr double kNumeralRadius = 111.0;
-constexpr double kLongTick = 9.0; // at 12, 3, 6 and 9
-constexpr double kShortTick = 4.5;
-constexpr double kCrossArm = 7.0;
-constexpr double kChosenRadius = 4.5;
-constexpr double kChosenRing = 8.0;
-constexpr int kDialHours = 12;
+constexpr double kMargin = 22.0;      // room for the numerals outside the ring, units
+constexpr double kNumeralRoom = 11.0; // from the ring to a numeral's centre, units
+constexpr double kLabelRoom = 5.0;    // from a circle or a dot's ring to its text, units
+// The page's texts on the picture are 9 units high (its style): a name's box, as the
+// browser sets it in DejaVu Sans, about 0.62 of that a character.
+constexpr double kTextHeight = 10.8;
+constexpr double kCharacterWidth = 5.6;
+constexpr int kRingSegments = 90; // the ring as the names see it: 4 deg chords
 
 // Two decimals are a hundredth of a percent of the ring: enough for any screen.
 std::string Units(double value)
@@ -32,7 +34,7 @@ struct TPoint {
     double y = 0;
 };
 
-// A point at `distance` units from the centre, `degrees` clockwise from the top.
+// A point at `distance` units from the pole, `degrees` clockwise from the top.
 TPoint At(double degrees, double distance)
 {
     const double radians = degrees * std::numbers::pi / 180.0;
@@ -57,63 +59,108 @@ std::string Text(TPoint at, const std::string& text, const char* type)
            + HtmlText(text) + "</text>";
 }
 
-// A dot's radius from the star's magnitude, as the view sizes them.
-double DotRadius(double magnitude)
+// Characters of UTF-8 text (each byte that does not continue one).
+std::size_t Characters(const std::string& text)
 {
-    return std::clamp(6.0 - magnitude, 1.8, 4.0);
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+TLabelBox BoxAbout(TPoint centre, double width, double height)
+{
+    return {centre.x - width / 2.0, centre.y - height / 2.0, width, height};
+}
+
+TLabelLine Segment(TPoint a, TPoint b)
+{
+    return {a.x, a.y, b.x, b.y};
 }
 
 } // namespace
 
-std::string PolarSvg(const TSvgPicture& picture)
+std::string PolarSvg(const TPolarPicture& picture)
 {
     const double extent = kRingUnits + kMargin;
     const std::string box = Units(-extent) + ' ' + Units(-extent) + ' ' + Units(2 * extent) + ' ' + Units(2 * extent);
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + box
                       + "\" role=\"img\" aria-label=\"réticule du viseur polaire\">";
-    const double scale = kRingUnits / std::max(picture.ringArcmin, 1.0);
-    const double top = picture.rotationDegrees;
+    const double perArcmin = kRingUnits / std::max(picture.ringArcmin, 1.0);
+    const auto place = [&](const TStarDot& star) { return At(star.angleDegrees, star.distanceArcmin * perArcmin); };
 
-    svg += Circle({}, kRingUnits, "trait");
-    for (int hour = 0; hour < kDialHours; ++hour) {
-        const bool quarter = hour % 3 == 0;
-        if (picture.starPattern && !quarter)
-            continue;
-        const double angle = top + hour * 30.0;
-        svg += Line(At(angle, kRingUnits), At(angle, kRingUnits - (quarter ? kLongTick : kShortTick)));
+    // The engraved reticle, turned: ring, ticks, quarter numerals, the pole's cross.
+    // What is drawn, for the stars' names to keep clear of (LabelPlace.h).
+    std::vector<TLabelLine> drawn;
+    std::vector<TLabelBox> taken;
+    svg += Circle({}, kRingUnits, picture.starPattern ? "pale" : "trait");
+    for (int step = 0; step < kRingSegments; ++step)
+        drawn.push_back(
+            Segment(At(step * 360.0 / kRingSegments, kRingUnits), At((step + 1) * 360.0 / kRingSegments, kRingUnits)));
+    for (const TDialTick& tick : picture.ticks) {
+        const TPoint outer = At(tick.angleDegrees, kRingUnits);
+        const TPoint inner =
+            At(tick.angleDegrees, kRingUnits * (1.0 - (tick.quarter ? kDialLongTick : kDialShortTick)));
+        svg += Line(outer, inner);
+        drawn.push_back(Segment(outer, inner));
     }
-    for (int hour = 0; hour < kDialHours; hour += 3)
-        svg += Text(At(top + hour * 30.0, kNumeralRadius), std::to_string(hour == 0 ? kDialHours : hour), "chiffre");
-    svg += "<g id=\"pole\">" + Line(At(top, kCrossArm), At(top + 180.0, kCrossArm), "croix")
-           + Line(At(top + 90.0, kCrossArm), At(top + 270.0, kCrossArm), "croix") + "</g>";
+    for (const TDialNumeral& numeral : picture.numerals) {
+        const TPoint at = At(numeral.angleDegrees, kRingUnits + kNumeralRoom);
+        svg += Text(at, numeral.text, "chiffre");
+        taken.push_back(BoxAbout(at, kCharacterWidth * static_cast<double>(Characters(numeral.text)), kTextHeight));
+    }
+    const double arm = kDialCrossArm * kRingUnits;
+    const double cross = picture.crossAngleDegrees;
+    svg += "<g id=\"pole\">" + Line(At(cross, arm), At(cross + 180.0, arm), "croix")
+           + Line(At(cross + 90.0, arm), At(cross + 270.0, arm), "croix") + "</g>";
+    drawn.push_back(Segment(At(cross, arm), At(cross + 180.0, arm)));
+    drawn.push_back(Segment(At(cross + 90.0, arm), At(cross + 270.0, arm)));
 
-    for (std::size_t i = 0; i < picture.yearCircles.size(); ++i) {
-        const auto& [year, arcmin] = picture.yearCircles[i];
-        svg += Circle({}, arcmin * scale, "pointille");
-        svg += Text(At(top + 35.0 + 22.0 * static_cast<double>(i), arcmin * scale + 5.0), std::to_string(year), "nom");
+    for (const TYearCircle& circle : picture.yearCircles) {
+        const double radius = circle.distanceArcmin * perArcmin;
+        svg += Circle({}, radius, "pale");
+        svg += Text(At(circle.labelAngleDegrees, radius + kLabelRoom), std::to_string(circle.year), "nom");
     }
     if (picture.dottedCircleArcmin)
-        svg += Circle({}, *picture.dottedCircleArcmin * scale, "pointille");
+        svg += Circle({}, *picture.dottedCircleArcmin * perArcmin, "pointille");
 
-    const auto place = [&](const TSvgStar& star) { return At(star.angleDegrees, star.distanceArcmin * scale); };
-    if (picture.octant && picture.stars.size() == 4) {
-        const TPoint corners[] = {place(picture.stars[0]), place(picture.stars[1]), place(picture.stars[3]),
-                                  place(picture.stars[2])};
+    if (!picture.outline.empty()) {
         std::string points;
-        for (const TPoint& corner : corners)
-            points += (points.empty() ? "" : " ") + Units(corner.x) + ',' + Units(corner.y);
-        svg += "<polygon class=\"pointille\" points=\"" + points + "\"/>";
-    }
-    for (const TSvgStar& star : picture.stars) {
-        const TPoint at = place(star);
-        if (star.chosen) {
-            svg += Circle(at, kChosenRadius, "etoile", "etoile-polaire");
-            svg += Circle(at, kChosenRing, "anneau");
-        } else {
-            svg += Circle(at, DotRadius(star.magnitude), "etoile");
+        std::vector<TPoint> corners;
+        for (const std::size_t index : picture.outline) {
+            corners.push_back(place(picture.stars.at(index)));
+            points += (points.empty() ? "" : " ") + Units(corners.back().x) + ',' + Units(corners.back().y);
         }
-        if (picture.starPattern)
-            svg += Text({at.x, at.y + kChosenRing + 5.0}, star.name, "nom");
+        for (std::size_t i = 0; i < corners.size(); ++i)
+            drawn.push_back(Segment(corners[i], corners[(i + 1) % corners.size()]));
+        svg += "<polygon class=\"pale\" points=\"" + points + "\"/>";
+    }
+
+    // The stars, faint ones first; the chosen one ringed, with the page's fixed id.
+    const bool ringed = DialRingsChosenStar(picture);
+    double clearance = 0;
+    for (const TStarDot& star : picture.stars) {
+        const TPoint at = place(star);
+        const bool chosen = star.role == TStarRole::Chosen;
+        const double radius = DialDotRadius(star) * kRingUnits;
+        svg += Circle(at, radius, star.role == TStarRole::Displayed ? "etoile pale" : "etoile",
+                      chosen ? "etoile-polaire" : nullptr);
+        double reach = radius;
+        if (chosen && ringed) {
+            reach = kDialChosenRing * kRingUnits;
+            svg += Circle(at, reach, "anneau");
+        }
+        clearance = std::max(clearance, reach);
+        taken.push_back(BoxAbout(at, 2.0 * reach, 2.0 * reach));
+    }
+    // Their names, each where it covers nothing, as the view places them.
+    const TLabelBox bounds{-extent, -extent, 2.0 * extent, 2.0 * extent};
+    for (const TStarDot& star : picture.stars) {
+        if (!star.named)
+            continue;
+        const TPoint at = place(star);
+        const TLabelBox box = PlaceLabelBox(kCharacterWidth * static_cast<double>(Characters(star.name)), kTextHeight,
+                                            at.x, at.y, clearance + kLabelRoom / 2.0, taken, drawn, bounds);
+        svg += Text({box.left + box.width / 2.0, box.top + box.height / 2.0}, star.name, "nom");
+        taken.push_back(box);
     }
     return svg + "</svg>";
 }

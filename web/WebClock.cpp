@@ -7,7 +7,6 @@
 #include "MountCheck.h"
 #include "ObserverSky.h"
 #include "PolarSvg.h"
-#include "ReticleStars.h"
 #include "ScriptJson.h"
 #include "SkyTexts.h"
 #include "Tick.h"
@@ -18,17 +17,11 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 
 // The next second's snapshot comes this long after the second begins: the clock's
 // texts have turned by then.
 constexpr int kAfterSecondMs = 20;
-constexpr double kClockRingArcmin = 45.0; // what a clock reticle's ring stands for, at least
-constexpr double kClockSpare = 1.2;       // ring over the farthest circle, clock reticles
-constexpr double kPatternSpare = 1.15;    // ring over the farthest star, star reticles
 
 // "heure locale : 21:30:15" as its label and its value.
 TPageLine Split(std::string id, const std::string& line)
@@ -153,30 +146,25 @@ TPageContent TWebClock::Content(std::string& json)
                      {"angle-horaire", "Angle horaire", texts.hourAngle}};
 
     // The witnesses, as the window weighs them: the same gatherer, which also keeps
-    // an alarm after the GPS that raised it went.
+    // an alarm after the GPS that raised it went. Each warning in the clock's words
+    // (core/Warnings.h), in the window's order; the page lists their reasons, the
+    // polar picture carries them as the view does.
     const TClockJudgement judgement = evidence_.Judge(gpsd_->State());
     content.verdict = judgement.word;
-    if (judgement.verdict != TClockVerdict::Reliable)
-        content.warnings.push_back(ClockTooltip(judgement));
+    std::vector<TWarning> warnings;
+    const auto add = [&](const std::optional<TWarning>& warning) {
+        if (warning)
+            warnings.push_back(*warning);
+    };
+    add(ClockWarning(judgement));
     const std::optional<TGpsFix>& fix = gpsd_->Fix();
-
-    if (settingsError_)
-        content.warnings.push_back(SettingsErrorText(*settingsError_, sources_.settingsPath));
-    const TZoneGuard guard = CheckZoneChoice(LocalZoneOffsetsNow(), inputs_.zoneIndex, inputs_.summerIndex);
-    if (guard.on)
-        content.warnings.push_back(guard.tooltip);
+    add(ZoneGuardWarning(CheckZoneChoice(LocalZoneOffsetsNow(), inputs_.zoneIndex, inputs_.summerIndex)));
     std::optional<double> gpsLongitude;
     if (fix)
         gpsLongitude = fix->longitudeDegrees;
-    const double chosen = (inputs_.degrees + inputs_.minutes / 60.0) * (inputs_.eastWestIndex == 0 ? 1.0 : -1.0);
-    const TLongitudeCheck longitude = CheckLongitude(chosen, gpsLongitude, ZoneOffsetOfItem(inputs_.zoneIndex));
-    if (longitude.on)
-        content.warnings.push_back(longitude.tooltip);
-    for (const auto& [value, degrees] : {std::pair{inputs_.degrees, true}, std::pair{inputs_.minutes, false}})
-        if (const std::optional<std::string> range = OutOfRangeTooltip(value, degrees))
-            content.warnings.push_back(*range);
-    if (!options_.refused.empty())
-        content.warnings.push_back(RefusedOptionsText(options_));
+    add(LongitudeWarning(CheckLongitude(EastLongitudeOf(inputs_), gpsLongitude, ZoneOffsetOfItem(inputs_.zoneIndex))));
+    add(OutOfRangeWarning(inputs_.degrees, true));
+    add(OutOfRangeWarning(inputs_.minutes, false));
 
     // The place, by the one rule of its witnesses: the GPS's, a mount's site, the
     // view's options file.
@@ -197,64 +185,44 @@ TPageContent TWebClock::Content(std::string& json)
     observer.latitudeSource = MountObserverSourceName(witnessed.latitudeSource);
     for (const TIndiMount& mount : indi_->Mounts()) {
         const TMountJudgement mountJudgement = JudgeMount(mount.state, observer);
-        if (mountJudgement.verdict != TMountVerdict::Agrees)
-            content.warnings.push_back(mountJudgement.tip);
+        add(MountWarning(mountJudgement));
         if (!candidates.Candidate(TPlaceSource::Mount))
             candidates.Offer(TPlaceSource::Mount, MountWitnessLatitude(mount.state, observer.eastLongitude));
     }
+    for (const TWarning& warning : warnings)
+        content.warnings.push_back(warning.reason);
+    // The page's own: its files.
+    if (settingsError_)
+        content.warnings.push_back(SettingsErrorText(*settingsError_, sources_.settingsPath));
+    if (!options_.refused.empty())
+        content.warnings.push_back(RefusedOptionsText(options_));
     const TObserverPlace place = candidates.Place();
     const std::optional<double> latitude = place.latitudeDegrees;
     content.placeNote = PlaceNoteText(place);
 
+    // The sky of date through the one door the view and the tips use: its lines, and
+    // the view's polar picture for the options file's reticle, orientation and rotation.
+    TSkyRequest request;
+    request.sidereal = true;
+    request.poleStar = true;
+    request.polarPicture = TReticleView{options_.reticle, options_.view, options_.rotationDegrees};
+    request.decimalSeparator = forms.decimalSeparator;
+    request.warnings = warnings;
     try {
         json = StateJson(ScriptJson(reading, forms, inputs_, true, latitude), judgement.word, content.warnings);
-        const TSkyOfDate sky = SkyOfDateFor(reading, inputs_, latitude);
-        const TSkyOfDateLines lines = SkyOfDateLines(sky.sidereal, sky.star, forms.decimalSeparator);
+        const TObserverSky sky = ObserverSkyOf(reading, inputs_, place, request);
+        const TSkyOfDateLines& lines = sky.lines;
         content.sky = {Split("ciel-moyen", lines.meanSiderealTime), Split("ciel-vrai", lines.apparentSiderealTime),
                        Split("ciel-etoile", lines.poleStar),        Split("ciel-angle", lines.hourAngle),
                        Split("ciel-reticule", lines.dial),          Split("ciel-distance", lines.polarDistance)};
         if (!lines.altitude.empty())
             content.sky.push_back(Split("ciel-hauteur", lines.altitude));
-
-        // The polar picture, as the view draws it.
-        const bool south = SouthernHemisphere(latitude);
-        const TReticleChoice reticle = ReticleForHemisphere(options_.reticle, south);
-        const TViewOrientation orientation = options_.view;
-        const std::vector<TReticleStarPlace> places =
-            ReticleStarsOfDate(sky.instant, EastLongitudeOf(inputs_), latitude);
-        TSvgPicture picture;
-        picture.starPattern = reticle == TReticleChoice::ThreeStars || reticle == TReticleChoice::Octant;
-        picture.octant = reticle == TReticleChoice::Octant;
-        picture.rotationDegrees = options_.rotationDegrees;
-        double farthest = 0;
-        for (const TReticleStarPlace& place : places) {
-            const bool chosenStar = &place == &places.front();
-            if (!picture.starPattern && !chosenStar)
-                continue;
-            const TPoleStarPlace& at = place.ofDate.place;
-            picture.stars.push_back({place.star->label,
-                                     ViewAngleDegrees(at.hourAngleHours, place.star->star->south, orientation),
-                                     at.polarDistanceArcmin, place.star->magnitude, chosenStar});
-            farthest = std::max(farthest, at.polarDistanceArcmin);
-        }
-        const TReticleStar& poleStar = *places.front().star;
-        if (reticle == TReticleChoice::ClockAndYears)
-            for (const int year : YearCircleYears()) {
-                picture.yearCircles.emplace_back(year, PolarDistanceOnNewYear(*poleStar.star, year));
-                farthest = std::max(farthest, picture.yearCircles.back().second);
-            }
-        if (!picture.starPattern)
-            picture.dottedCircleArcmin = places.front().ofDate.place.polarDistanceArcmin;
-        picture.ringArcmin =
-            picture.starPattern ? farthest * kPatternSpare : std::max(kClockRingArcmin, farthest * kClockSpare);
+        const TPolarPicture& picture = *sky.picture;
         content.svg = PolarSvg(picture);
-        const TPoleStarPlace& pole = places.front().ofDate.place;
-        content.reading =
-            ReadingText(ReticleReadingHours(picture.stars.front().angleDegrees, options_.rotationDegrees));
-        content.details = std::string(poleStar.label) + " · angle horaire " + HourAngleText(pole.hourAngleHours)
-                          + " · distance polaire "
-                          + PolarDistanceText(pole.polarDistanceArcmin, forms.decimalSeparator);
-        content.legend = ViewLegend(reticle, options_.view, options_.rotationDegrees);
+        content.reading = picture.reading;
+        content.details = picture.details;
+        content.legend = picture.legend;
+        content.placeNote = picture.placeNote;
     } catch (const std::exception& error) {
         content.details = error.what();
         if (json.empty())

@@ -37,9 +37,11 @@ body{font-family:"DejaVu Sans","Liberation Sans",sans-serif;font-size:4.2vmin;pa
 #details,#legende,#lieu{text-align:center;margin:0.5vmin 0;white-space:pre-line}
 #viseur svg{display:block;margin:1vmin auto;width:min(94vw,62vh);height:auto}
 #viseur .trait{stroke:var(--terne);fill:none;stroke-width:0.8}
+#viseur .pale{stroke:var(--terne);fill:none;stroke-width:0.8;stroke-opacity:0.5}
 #viseur .pointille{stroke:var(--terne);fill:none;stroke-width:0.6;stroke-dasharray:1.5 2}
 #viseur .chiffre,#viseur .nom{fill:var(--terne);font-size:9px;text-anchor:middle;dominant-baseline:central}
 #viseur .etoile{fill:var(--vif);stroke:#000;stroke-width:0.6}
+#viseur .etoile.pale{fill:var(--terne);fill-opacity:0.5}
 #viseur .anneau{stroke:var(--vif);fill:none;stroke-width:0.8}
 #viseur .croix{stroke:var(--vif);stroke-width:0.8}
 .affichages{display:flex;flex-wrap:wrap;justify-content:space-around;gap:2vmin}
