@@ -2,17 +2,17 @@
 
 #include "KernelClock.h"
 #include "ObserverPlace.h"
+#include "ServerLink.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QHostAddress>
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -217,22 +217,28 @@ bool TGpsdReader::Take(const QByteArray& line, std::int64_t receivedUnixMs, std:
 
 TGpsdClient::TGpsdClient(QObject* parent)
     : QObject(parent)
-{ }
+    , link_(new TServerLink(kRetryMilliseconds, 4 * kSliceBytes, this))
+{
+    connect(link_, &TServerLink::Connected, this, [this] { link_->Write(kWatch); });
+    connect(link_, &TServerLink::Readable, this, &TGpsdClient::ReadLines);
+    connect(link_, &TServerLink::Lost, this, [this](TServerLoss why) {
+        ForgetReports();
+        Become(why == TServerLoss::HostUnknown ? TGpsdState::TStatus::HostUnknown : TGpsdState::TStatus::NoAnswer,
+               std::nullopt);
+    });
+}
 
 void TGpsdClient::SetAddress(std::optional<TGpsdAddress> address)
 {
-    if (address == address_ && (socket_ != nullptr || (lookup_ != nullptr && lookup_->Running()) || !address))
+    if (address == address_ && (link_->Asking() || !address))
         return;
     address_ = std::move(address);
-    if (retry_ != nullptr)
-        retry_->stop();
-    if (lookup_ != nullptr)
-        lookup_->Cancel();
-    DropSocket();
+    link_->Close();
+    ForgetReports();
     state_.address = address_ ? GpsdAddressText(*address_) : std::string();
     Become(address_ ? TGpsdState::TStatus::NoAnswer : TGpsdState::TStatus::TurnedOff, std::nullopt);
     if (address_)
-        Connect();
+        link_->Open(address_->host, address_->port);
 }
 
 void TGpsdClient::Become(TGpsdState::TStatus status, const std::optional<TGpsFix>& fix)
@@ -265,84 +271,21 @@ bool TGpsdClient::Publish()
     return changed;
 }
 
-void TGpsdClient::Connect()
-{
-    if (!address_)
-        return;
-    // An address, or the loopback, without a lookup: the idle window starts no thread.
-    if (const std::optional<QList<QHostAddress>> known = AddressesWithoutLookup(address_->host)) {
-        ConnectTo(*known);
-        return;
-    }
-    if (lookup_ == nullptr) {
-        lookup_ = new THostLookup(this);
-        connect(lookup_, &THostLookup::Found, this, &TGpsdClient::ConnectTo);
-    }
-    lookup_->Start(address_->host);
-}
-
-void TGpsdClient::ConnectTo(const QList<QHostAddress>& addresses)
-{
-    if (!address_ || socket_ != nullptr)
-        return;
-    if (addresses.isEmpty()) {
-        untried_.clear();
-        Lost(TGpsdState::TStatus::HostUnknown);
-        return;
-    }
-    untried_ = addresses.mid(1);
-    connected_ = false;
-    socket_ = new QTcpSocket(this);
-    // gpsd is the observer's own, on their machine or network: never through a
-    // proxy, and Qt's proxy lookup (environment, system settings) is not woken.
-    socket_->setProxy(QNetworkProxy::NoProxy);
-    socket_->setReadBufferSize(4 * kSliceBytes);
-    connect(socket_, &QTcpSocket::connected, this, [this] {
-        connected_ = true;
-        untried_.clear();
-        socket_->write(kWatch);
-    });
-    connect(socket_, &QTcpSocket::readyRead, this, &TGpsdClient::ReadLines);
-    connect(socket_, &QTcpSocket::disconnected, this, [this] { Lost(); });
-    connect(socket_, &QTcpSocket::errorOccurred, this, [this] { Lost(); });
-    // Asynchronous: the connection runs in the event loop.
-    socket_->connectToHost(addresses.first(), address_->port);
-}
-
-void TGpsdClient::DropSocket()
+void TGpsdClient::ForgetReports()
 {
     if (slicePause_ != nullptr)
         slicePause_->stop();
-    if (socket_ != nullptr) {
-        socket_->disconnect(this);
-        socket_->abort();
-        socket_->deleteLater();
-        socket_ = nullptr;
-    }
     reader_ = TGpsdReader();
     unfinished_.clear();
 }
 
-void TGpsdClient::Lost(TGpsdState::TStatus status)
-{
-    // The name's next address, while none has answered yet.
-    const bool tryNext = socket_ != nullptr && !connected_ && !untried_.isEmpty();
-    DropSocket();
-    if (tryNext) {
-        ConnectTo(QList<QHostAddress>(untried_));
-        return;
-    }
-    Become(status, std::nullopt);
-    StartSingleShot(retry_, this, kRetryMilliseconds, &TGpsdClient::Connect);
-}
-
 void TGpsdClient::ReadLines()
 {
-    if (socket_ == nullptr || (slicePause_ != nullptr && slicePause_->isActive()))
+    if (link_->State() != TServerLink::TState::Connected || (slicePause_ != nullptr && slicePause_->isActive()))
         return;
     // One slice, by read(): a read that empties Qt's bounded buffer is what lets the
     // socket take more from the kernel.
-    const QByteArray slice = socket_->read(kSliceBytes);
+    const QByteArray slice = link_->Read(kSliceBytes);
     unfinished_ += slice;
     qsizetype start = 0;
     for (qsizetype end = unfinished_.indexOf('\n'); end >= 0; end = unfinished_.indexOf('\n', start)) {
@@ -358,39 +301,25 @@ void TGpsdClient::ReadLines()
     Tell();
     // More than a receiver sends: the rest after a pause, in which the event loop
     // does whatever else it has to do.
-    if (slice.size() == kSliceBytes || socket_->bytesAvailable() > 0) {
+    if (slice.size() == kSliceBytes || link_->BytesAvailable() > 0) {
         StartSingleShot(slicePause_, this, kSlicePauseMilliseconds, &TGpsdClient::ReadLines);
     }
 }
 
 TGpsdState AskGpsdOnce(const TGpsdAddress& address, int timeoutMs)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const auto left = [&] { return static_cast<int>(std::max<qint64>(0, timeoutMs - elapsed.elapsed())); };
+    // A negative time is none at all, never a deadline that does not pass.
+    const QDeadlineTimer deadline(std::max(0, timeoutMs));
+    const auto left = [&] { return static_cast<int>(deadline.remainingTime()); };
     TGpsdState state;
     state.address = GpsdAddressText(address);
     state.status = TGpsdState::TStatus::NoAnswer;
-    // The name first, within the time: Qt's socket would wait for its lookup as long
-    // as the resolver takes, whatever the time given to waitForConnected.
-    const std::optional<QList<QHostAddress>> addresses = LookUpHost(address.host, left());
-    if (!addresses)
-        return state; // the resolver did not answer in time: nothing answers there
-    if (addresses->isEmpty()) {
-        state.status = TGpsdState::TStatus::HostUnknown;
-        return state;
-    }
     QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy);
-    bool connected = false;
-    for (const QHostAddress& candidate : *addresses) {
-        socket.connectToHost(candidate, address.port);
-        if ((connected = socket.waitForConnected(left())))
-            break;
-        socket.abort();
-    }
-    if (!connected)
+    if (const std::optional<TServerLoss> loss = ConnectBefore(socket, address.host, address.port, deadline)) {
+        if (*loss == TServerLoss::HostUnknown)
+            state.status = TGpsdState::TStatus::HostUnknown;
         return state;
+    }
     socket.write(kWatch);
     socket.waitForBytesWritten(left());
     // Until a receiver that sees the sky gives its fix: the first fix of a watch may

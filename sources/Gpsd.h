@@ -9,8 +9,6 @@
 // PPS report pairs them at the receiver's pulse, the best; a SKY report lists the
 // satellites the receiver hears and uses.
 
-#include "HostLookup.h"
-
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -21,8 +19,8 @@
 #include <optional>
 #include <string>
 
-class QTcpSocket;
 class QTimer;
+class TServerLink;
 
 // Where gpsd listens.
 struct TGpsdAddress {
@@ -119,8 +117,8 @@ private:
     std::optional<std::int64_t> pulseMs_; // the last PPS
 };
 
-// The window's connection: never blocks (a name is resolved on a thread of its own,
-// see HostLookup.h), asks again every 30 s while no gpsd answers (no timer runs while
+// The window's connection (ServerLink.h): never blocks (a name is resolved on a thread
+// of its own), asks again every 30 s while no gpsd answers (no timer runs while
 // connected; nothing at all while turned off), and forgets the fix when gpsd goes
 // away. A gpsd that sends faster than any receiver (a flood, a replay at full speed)
 // is read a slice at a time, a few slices a second, and the window hears of what the
@@ -159,12 +157,9 @@ signals:
     void StateChanged();
 
 private:
-    void Connect();
-    void ConnectTo(const QList<QHostAddress>& addresses);
-    void DropSocket();
     void ReadLines();
-    // The connection went, or never came: `status` says why; a retry in 30 s.
-    void Lost(TGpsdState::TStatus status = TGpsdState::TStatus::NoAnswer);
+    // What the last connection's reports said, gone with it.
+    void ForgetReports();
     // Sets the status (and the fix with it) and tells what changed, at once: a
     // connection that comes or goes, an address changed.
     void Become(TGpsdState::TStatus status, const std::optional<TGpsFix>& fix);
@@ -175,11 +170,7 @@ private:
     bool Publish();
 
     std::optional<TGpsdAddress> address_;
-    QTcpSocket* socket_ = nullptr;
-    bool connected_ = false;
-    QList<QHostAddress> untried_; // the name's further addresses, tried in turn
-    THostLookup* lookup_ = nullptr;
-    QTimer* retry_ = nullptr;
+    TServerLink* link_; // the connection, its lookup and its retry (ServerLink.h)
     QTimer* slicePause_ = nullptr;
     QTimer* quiet_ = nullptr;
     TGpsdState state_; // what gpsd's reports say now

@@ -3,12 +3,10 @@
 #include "Angles.h"
 #include "Gpsd.h"
 #include "KernelClock.h"
+#include "ServerLink.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QHostAddress>
-#include <QNetworkProxy>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QXmlStreamWriter>
 
@@ -427,7 +425,40 @@ QByteArray MountSettingXml(const TMountSetting& setting, std::int64_t utcUnixMs)
 
 TIndiClient::TIndiClient(QObject* parent)
     : QObject(parent)
-{ }
+    , link_(new TServerLink(kRetryMilliseconds, kReadChunkBytes, this))
+{
+    connect(link_, &TServerLink::Connected, this, [this] {
+        stream_.emplace();
+        problem_.clear();
+        definitionsSeen_ = 0;
+        quiet_.start();
+        link_->Write(kGetProperties);
+        emit MountsChanged();
+    });
+    connect(link_, &TServerLink::Readable, this, &TIndiClient::Read);
+    connect(link_, &TServerLink::Lost, this, [this](TServerLoss why) {
+        if (why == TServerLoss::HostUnknown)
+            problem_ = "nom d'hôte inconnu";
+        stream_.reset();
+        // The mounts are gone with the connection; a waiting tool looks again too.
+        emit MountsChanged();
+    });
+}
+
+TIndiClient::TLink TIndiClient::Link() const
+{
+    switch (link_->State()) {
+    case TServerLink::TState::Off:
+        return TLink::Off;
+    case TServerLink::TState::Connecting:
+        return TLink::Connecting;
+    case TServerLink::TState::Connected:
+        return TLink::Connected;
+    case TServerLink::TState::WaitingToRetry:
+        return TLink::WaitingToRetry;
+    }
+    return TLink::Off;
+}
 
 const std::vector<TIndiMount>& TIndiClient::Mounts() const
 {
@@ -437,88 +468,31 @@ const std::vector<TIndiMount>& TIndiClient::Mounts() const
 
 void TIndiClient::SetAddress(std::optional<TIndiAddress> address)
 {
-    if (address == address_ && (socket_ != nullptr || (lookup_ != nullptr && lookup_->Running()) || !address))
+    if (address == address_ && (link_->Asking() || !address))
         return;
     address_ = std::move(address);
-    if (retry_ != nullptr)
-        retry_->stop();
     const bool hadMounts = !Mounts().empty();
-    if (lookup_ != nullptr)
-        lookup_->Cancel();
-    if (socket_ != nullptr) {
-        socket_->disconnect(this);
-        socket_->abort();
-        socket_->deleteLater();
-        socket_ = nullptr;
-    }
+    link_->Close();
     stream_.reset();
     problem_.clear();
-    link_ = TLink::Off;
     if (hadMounts)
         emit MountsChanged();
     if (address_)
-        Connect();
-}
-
-void TIndiClient::Connect()
-{
-    if (!address_)
-        return;
-    link_ = TLink::Connecting;
-    // An address, or the loopback, without a lookup; a name on a thread of its own,
-    // which neither the window nor the tool ever waits for (HostLookup.h).
-    if (const std::optional<QList<QHostAddress>> known = AddressesWithoutLookup(address_->host)) {
-        ConnectTo(*known);
-        return;
-    }
-    if (lookup_ == nullptr) {
-        lookup_ = new THostLookup(this);
-        connect(lookup_, &THostLookup::Found, this, &TIndiClient::ConnectTo);
-    }
-    lookup_->Start(address_->host);
-}
-
-void TIndiClient::ConnectTo(const QList<QHostAddress>& addresses)
-{
-    if (!address_ || socket_ != nullptr)
-        return;
-    if (addresses.isEmpty()) {
-        problem_ = "nom d'hôte inconnu";
-        untried_.clear();
-        Lost();
-        return;
-    }
-    untried_ = addresses.mid(1);
-    socket_ = new QTcpSocket(this);
-    // The server is the observer's own: never through a proxy (nor Qt's lookup of one).
-    socket_->setProxy(QNetworkProxy::NoProxy);
-    socket_->setReadBufferSize(kReadChunkBytes);
-    connect(socket_, &QTcpSocket::connected, this, [this] {
-        link_ = TLink::Connected;
-        untried_.clear();
-        stream_.emplace();
-        problem_.clear();
-        definitionsSeen_ = 0;
-        quiet_.start();
-        socket_->write(kGetProperties);
-        emit MountsChanged();
-    });
-    connect(socket_, &QTcpSocket::readyRead, this, &TIndiClient::Read);
-    connect(socket_, &QTcpSocket::disconnected, this, &TIndiClient::Lost);
-    connect(socket_, &QTcpSocket::errorOccurred, this, &TIndiClient::Lost);
-    socket_->connectToHost(addresses.first(), address_->port);
+        link_->Open(address_->host, address_->port);
 }
 
 void TIndiClient::Read()
 {
-    if (socket_ == nullptr || !stream_)
+    if (!stream_)
         return;
     bool changed = false;
-    while (socket_ != nullptr && socket_->bytesAvailable() > 0) {
-        const QByteArray bytes = socket_->read(kReadChunkBytes);
+    // A handler of Reported may turn INDI off (the stream goes): read no further then.
+    while (stream_ && link_->BytesAvailable() > 0) {
+        const QByteArray bytes = link_->Read(kReadChunkBytes);
         if (!stream_->Feed(bytes, SystemClockMilliseconds())) {
             problem_ = stream_->Problem();
-            Lost();
+            // Lost follows at once: the stream and its mounts go.
+            link_->Drop();
             return;
         }
         if (stream_->Definitions() != definitionsSeen_) {
@@ -528,7 +502,7 @@ void TIndiClient::Read()
         for (const TIndiReport& report : stream_->TakeReports())
             emit Reported(report);
         // Only news: a report that repeats what a mount holds wakes no check.
-        if (stream_->TakeChanged())
+        if (stream_ && stream_->TakeChanged())
             changed = true;
     }
     if (stream_ && !stream_->Problem().empty())
@@ -539,37 +513,7 @@ void TIndiClient::Read()
 
 bool TIndiClient::Send(const QByteArray& xml)
 {
-    if (socket_ == nullptr || link_ != TLink::Connected)
-        return false;
-    socket_->write(xml);
-    return true;
-}
-
-void TIndiClient::Lost()
-{
-    // The name's next address, while none has answered yet.
-    const bool tryNext = socket_ != nullptr && link_ == TLink::Connecting && !untried_.isEmpty();
-    if (socket_ != nullptr) {
-        socket_->disconnect(this);
-        socket_->abort();
-        socket_->deleteLater();
-        socket_ = nullptr;
-    }
-    if (tryNext) {
-        ConnectTo(QList<QHostAddress>(untried_));
-        return;
-    }
-    stream_.reset();
-    link_ = TLink::WaitingToRetry;
-    if (retry_ == nullptr) {
-        retry_ = new QTimer(this);
-        retry_->setSingleShot(true);
-        retry_->setInterval(kRetryMilliseconds);
-        connect(retry_, &QTimer::timeout, this, &TIndiClient::Connect);
-    }
-    retry_->start();
-    // The mounts are gone with the connection; a waiting tool looks again too.
-    emit MountsChanged();
+    return link_->Write(xml);
 }
 
 bool WaitForIndi(TIndiClient& client, int timeoutMs, const std::function<bool()>& done)

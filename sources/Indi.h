@@ -14,7 +14,6 @@
 // the number of mounts too, and anything that is not XML ends the connection with a
 // French word for it.
 
-#include "HostLookup.h"
 #include "MountCheck.h"
 
 #include <QByteArray>
@@ -29,8 +28,7 @@
 #include <string>
 #include <vector>
 
-class QTcpSocket;
-class QTimer;
+class TServerLink;
 
 // Where the INDI server listens.
 struct TIndiAddress {
@@ -160,7 +158,7 @@ private:
 // `utcUnixMs`: the computer's clock now.
 QByteArray MountSettingXml(const TMountSetting& setting, std::int64_t utcUnixMs);
 
-// The connection: never blocks; asks again every 30 s while no server answers or
+// The connection (ServerLink.h): never blocks; asks again every 30 s while no server answers or
 // after it went (no timer while connected; nothing at all while turned off).
 class TIndiClient : public QObject {
     Q_OBJECT
@@ -172,7 +170,7 @@ public:
     std::optional<TIndiAddress> Address() const { return address_; }
 
     enum class TLink { Off, Connecting, Connected, WaitingToRetry };
-    TLink Link() const { return link_; }
+    TLink Link() const;
     // The mounts followed while connected.
     const std::vector<TIndiMount>& Mounts() const;
     // The last connection's refusal of its stream, French; empty when none.
@@ -193,17 +191,10 @@ signals:
     void Reported(const TIndiReport& report);
 
 private:
-    void Connect();
-    void ConnectTo(const QList<QHostAddress>& addresses);
     void Read();
-    void Lost();
 
     std::optional<TIndiAddress> address_;
-    QTcpSocket* socket_ = nullptr;
-    QList<QHostAddress> untried_; // the name's further addresses, tried in turn
-    THostLookup* lookup_ = nullptr;
-    QTimer* retry_ = nullptr;
-    TLink link_ = TLink::Off;
+    TServerLink* link_; // the connection, its lookup and its retry (ServerLink.h)
     std::optional<TIndiStream> stream_;
     std::string problem_;
     QElapsedTimer quiet_;

@@ -31,22 +31,29 @@ inline bool InsideOwnNetwork()
 
 // Runs the current test again inside a network namespace of its own and reports its
 // outcome; skips, saying why, where no namespace can be made (a container that
-// forbids user namespaces).
-inline void RunInOwnNetwork()
+// forbids user namespaces). With `hostsFile`, the run also has a mount namespace in
+// which that file stands for /etc/hosts: names of the test's own, answered by the
+// system's resolver as any other.
+inline void RunInOwnNetwork(const std::string& hostsFile = {})
 {
-    const TProcessResult probe = RunProgram({"unshare", "-rn", "true"}, std::chrono::seconds(10));
+    const std::vector<std::string> unshare = {"unshare", hostsFile.empty() ? "-rn" : "-rnm"};
+    std::vector<std::string> probeCommand = unshare;
+    probeCommand.push_back("true");
+    const TProcessResult probe = RunProgram(probeCommand, std::chrono::seconds(10));
     if (probe.exitCode != 0)
-        GTEST_SKIP() << "no network namespace can be made here (unshare -rn: " << probe.err
-                     << "): the real indiserver listens on every interface and is not started outside one";
+        GTEST_SKIP() << "no network namespace can be made here (unshare " << unshare[1] << ": " << probe.err
+                     << "): the test's servers listen only inside one";
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     const std::string program(self, static_cast<std::size_t>(n));
-    const TProcessResult run =
-        RunProgram({"unshare", "-rn", "env", "QUORVEL_OWN_NETWORK=1", program,
-                    std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
-                   std::chrono::seconds(240));
+    std::vector<std::string> command = unshare;
+    if (!hostsFile.empty())
+        command.insert(command.end(), {"sh", "-c", "mount --bind \"$0\" /etc/hosts && exec \"$@\"", hostsFile});
+    command.insert(command.end(), {"env", "QUORVEL_OWN_NETWORK=1", program,
+                                   std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()});
+    const TProcessResult run = RunProgram(command, std::chrono::seconds(240));
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out << run.err;
 }
