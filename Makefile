@@ -4,8 +4,8 @@
 # make sanitize  installs what is missing, runs the whole suite once under
 #                AddressSanitizer and UndefinedBehaviorSanitizer, in the fuzz build
 #                (build-fuzz/, clang)
-# make fuzz  installs what is missing, runs each fuzz target for FUZZ_SECONDS, two at
-#            a time (build-fuzz/, clang)
+# make fuzz  installs what is missing, runs each fuzz target for FUZZ_SECONDS of one
+#            core, all at once (build-fuzz/, clang)
 # make install    builds, installs for the current user under PREFIX (~/.local):
 #                 programs in PREFIX/lib/quorvel, links in PREFIX/bin, menu entry,
 #                 icon, manual pages

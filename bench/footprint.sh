@@ -9,6 +9,8 @@
 #                        attempt at start and one every 30 s). With a mount connected:
 #                        unshare -rn sh -c 'ip link set lo up; indiserver ... &
 #                        indi_setprop ...CONNECT=On; bench/footprint.sh build'
+#   QUORVEL_ARGS         further arguments of the clock, e.g. --viseur: the clock
+#                        with its polar-scope view open the whole run
 #   make bench runs it after the computation benchmarks: make bench RUNS=5
 #
 # Both programs run under a private X server (Xvfb) and window manager (openbox),
@@ -167,14 +169,16 @@ unset SESSION_MANAGER
 start_xvfb_session "$WORK" || { echo "footprint: no X server" >&2; exit 1; }
 echo "Footprint: $RUNS runs of $DURATION s for each program, one after the other"
 INDI_ARGUMENT="--indi=${INDI:-localhost:7624}"
+# shellcheck disable=SC2086 # QUORVEL_ARGS: words, split
+set -- ${QUORVEL_ARGS:-}
 run=1
 while [ "$run" -le "$RUNS" ]; do
     if [ $((run % 2)) -eq 1 ]; then
-        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA" --gpsd=aucun "$INDI_ARGUMENT"
+        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA" --gpsd=aucun "$INDI_ARGUMENT" "$@"
         measure baseline "$BIN/footprint_baseline" "$BASELINE_AREA"
     else
         measure baseline "$BIN/footprint_baseline" "$BASELINE_AREA"
-        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA" --gpsd=aucun "$INDI_ARGUMENT"
+        measure quorvel "$WORK/app/quorvel" "$QUORVEL_AREA" --gpsd=aucun "$INDI_ARGUMENT" "$@"
     fi
     run=$((run + 1))
 done

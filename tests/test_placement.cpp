@@ -2,9 +2,14 @@
 
 #include "Placement.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -119,6 +124,63 @@ TEST(Placement, TheViewsTextsGrowWithItsSize)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ViewLayoutFor(c.size, 360, 40, 11, 3.0), c.layout) << c.size.width() << " x " << c.size.height();
+}
+
+// A window waits for its frame: it takes its place as soon as the frame is there,
+// looking every kFrameLookMs, and after its wait at the latest; once, and never
+// after the window is gone.
+TEST(FrameWait, LooksUntilTheFrameComesOrTheWaitIsOver)
+{
+    int argc = 1;
+    char name[] = "test_placement";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    struct Case {
+        const char* name;
+        int framedAtLook; // the look that finds the frame, from 1; 0: never
+        int waitMs;
+        int looks;       // how many times the frame is looked for
+        bool destroyed;  // the window goes after its first look
+        int placedTimes; // how many times it then takes its place
+    };
+    const Case cases[] = {
+        {"framed at once: placed at once", 1, 1000, 1, false, 1},
+        {"framed at the third look", 3, 1000, 3, false, 1},
+        {"never framed: placed after the wait", 0, 200, 200 / kFrameLookMs, false, 1},
+        {"no wait: placed without looking", 0, 0, 0, false, 1},
+        {"gone before it is framed: nothing more", 0, 1000, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        auto window = std::make_unique<QObject>();
+        int looks = 0;
+        int placed = 0;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 placedAfterMs = -1;
+        WaitForFrame(
+            window.get(), c.waitMs, [&] { return ++looks == c.framedAtLook; },
+            [&] {
+                ++placed;
+                placedAfterMs = clock.elapsed();
+            });
+        if (c.destroyed)
+            window.reset();
+        // Until two looks' time after it took its place (no look may follow), or after
+        // every look the case allows.
+        const auto waiting = [&] {
+            const qint64 until = placed > 0 ? placedAfterMs : c.waitMs;
+            return clock.elapsed() < until + 2 * kFrameLookMs;
+        };
+        while (waiting())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(looks, c.looks) << c.name;
+        EXPECT_EQ(placed, c.placedTimes) << c.name;
+        // Timers never fire early: the looks before the one that counted took their time.
+        if (c.placedTimes == 1) {
+            const int lastLook = c.framedAtLook > 0 ? c.framedAtLook - 1 : c.waitMs / kFrameLookMs;
+            EXPECT_GE(placedAfterMs, lastLook * kFrameLookMs) << c.name;
+        }
+    }
 }
 
 } // namespace
