@@ -283,14 +283,7 @@ std::vector<TOptionRow> ToolOptions(TCommandLine& line)
              return std::string();
          }},
         {"gpsd", "HÔTE:PORT", "où --clock interroge gpsd, ou aucun (par défaut localhost:2947)",
-         [&line](const std::string& value) {
-             if (GpsdTurnedOff(value)) {
-                 line.gpsd.reset();
-                 return std::string();
-             }
-             line.gpsd = ParseGpsdAddress(value);
-             return line.gpsd ? std::string() : InvalidValueProblem("adresse de gpsd", value, "HÔTE:PORT ou aucun");
-         }},
+         [&line](const std::string& value) { return TakeGpsdOption(value, line.gpsd); }},
         {"mount",
          {},
          "dit si l'heure et le site des montures (INDI) sont ceux de l'horloge",
@@ -306,15 +299,7 @@ std::vector<TOptionRow> ToolOptions(TCommandLine& line)
              return std::string();
          }},
         {"indi", "HÔTE:PORT", "où --mount interroge le serveur INDI, ou aucun (par défaut localhost:7624)",
-         [&line](const std::string& value) {
-             if (GpsdTurnedOff(value)) {
-                 line.indi.reset();
-                 return std::string();
-             }
-             line.indi = ParseIndiAddress(value);
-             return line.indi ? std::string()
-                              : InvalidValueProblem("adresse du serveur INDI", value, "HÔTE:PORT ou aucun");
-         }},
+         [&line](const std::string& value) { return TakeIndiOption(value, line.indi); }},
         QuestionRow(TQuestion::Help),
         QuestionRow(TQuestion::HelpAll, "affiche aussi le fichier de réglages et les codes de retour"),
         QuestionRow(TQuestion::Version),

@@ -1,5 +1,6 @@
 #include "Gpsd.h"
 
+#include "CommandLineReader.h"
 #include "KernelClock.h"
 #include "ObserverPlace.h"
 #include "ServerLink.h"
@@ -100,6 +101,19 @@ std::optional<TGpsdAddress> ParseGpsdAddress(const std::string& text)
 bool GpsdTurnedOff(const std::string& text)
 {
     return text == "aucun" || text == "none";
+}
+
+std::string TakeGpsdOption(const std::string& value, std::optional<TGpsdAddress>& address)
+{
+    if (GpsdTurnedOff(value)) {
+        address.reset();
+        return {};
+    }
+    const std::optional<TGpsdAddress> parsed = ParseGpsdAddress(value);
+    if (!parsed)
+        return InvalidValueProblem("adresse de gpsd", value, "HÔTE:PORT ou aucun");
+    address = parsed;
+    return {};
 }
 
 std::string GpsdAddressText(const TGpsdAddress& address)

@@ -36,6 +36,10 @@ struct TGpsdAddress {
 std::optional<TGpsdAddress> ParseGpsdAddress(const std::string& text);
 // "aucun" or "none": the observer wants no gpsd asked.
 bool GpsdTurnedOff(const std::string& text);
+// The value of a --gpsd option, as every program reads it: an address into `address`,
+// or none for "aucun" / "none". Otherwise `address` is left as it was and the problem
+// is returned in French, as the command line says it; empty when the value is good.
+std::string TakeGpsdOption(const std::string& value, std::optional<TGpsdAddress>& address);
 // "localhost:2947", "[::1]:2947".
 std::string GpsdAddressText(const TGpsdAddress& address);
 

@@ -1,6 +1,7 @@
 #include "Indi.h"
 
 #include "Angles.h"
+#include "CommandLineReader.h"
 #include "Gpsd.h"
 #include "KernelClock.h"
 #include "ServerLink.h"
@@ -92,6 +93,19 @@ std::optional<TIndiAddress> ParseIndiAddress(const std::string& text)
     if (!address)
         return std::nullopt;
     return TIndiAddress{address->host, address->port};
+}
+
+std::string TakeIndiOption(const std::string& value, std::optional<TIndiAddress>& address)
+{
+    if (GpsdTurnedOff(value)) {
+        address.reset();
+        return {};
+    }
+    const std::optional<TIndiAddress> parsed = ParseIndiAddress(value);
+    if (!parsed)
+        return InvalidValueProblem("adresse du serveur INDI", value, "HÔTE:PORT ou aucun");
+    address = parsed;
+    return {};
 }
 
 std::string IndiAddressText(const TIndiAddress& address)

@@ -41,6 +41,8 @@ struct TIndiAddress {
 // "HOST:PORT" as for gpsd (Gpsd.h: a name, an IPv4 address or [IPv6]:PORT); nothing
 // for any other text. "aucun" and "none" turn INDI off (GpsdTurnedOff).
 std::optional<TIndiAddress> ParseIndiAddress(const std::string& text);
+// The value of an --indi option, as every program reads it (TakeGpsdOption).
+std::string TakeIndiOption(const std::string& value, std::optional<TIndiAddress>& address);
 std::string IndiAddressText(const TIndiAddress& address);
 
 // A mount the stream follows: the device's name as the server gives it (to send to

@@ -39,29 +39,9 @@ std::vector<TOptionRow> WindowOptions(TWindowCommandLine& line)
              return line.latitude ? std::string() : InvalidValueProblem("latitude", value, kLatitudeTextForm);
          }},
         {"gpsd", "HÔTE:PORT", "où demander l'heure et la position au GPS, ou aucun (localhost:2947)",
-         [&line](const std::string& value) {
-             if (GpsdTurnedOff(value)) {
-                 line.gpsd = std::optional<TGpsdAddress>();
-                 return std::string();
-             }
-             const std::optional<TGpsdAddress> address = ParseGpsdAddress(value);
-             if (!address)
-                 return InvalidValueProblem("adresse de gpsd", value, "HÔTE:PORT ou aucun");
-             line.gpsd = address;
-             return std::string();
-         }},
+         [&line](const std::string& value) { return TakeGpsdOption(value, line.gpsd.emplace()); }},
         {"indi", "HÔTE:PORT", "où lire l'heure et le site des montures (INDI), ou aucun (localhost:7624)",
-         [&line](const std::string& value) {
-             if (GpsdTurnedOff(value)) {
-                 line.indi = std::optional<TIndiAddress>();
-                 return std::string();
-             }
-             const std::optional<TIndiAddress> address = ParseIndiAddress(value);
-             if (!address)
-                 return InvalidValueProblem("adresse du serveur INDI", value, "HÔTE:PORT ou aucun");
-             line.indi = address;
-             return std::string();
-         }},
+         [&line](const std::string& value) { return TakeIndiOption(value, line.indi.emplace()); }},
         QuestionRow(TQuestion::Help),
         QuestionRow(TQuestion::HelpAll, "affiche aussi les options de Qt que la fenêtre accepte"),
         QuestionRow(TQuestion::Version),

@@ -69,24 +69,9 @@ std::vector<TOptionRow> Options(TCommandLine& line)
              return std::string();
          }},
         {"gpsd", "HÔTE:PORT", "où demander l'heure et le lieu à gpsd, ou aucun (par défaut localhost:2947)",
-         [&line](const std::string& value) {
-             if (GpsdTurnedOff(value)) {
-                 line.gpsd.reset();
-                 return std::string();
-             }
-             line.gpsd = ParseGpsdAddress(value);
-             return line.gpsd ? std::string() : InvalidValueProblem("adresse de gpsd", value, "HÔTE:PORT ou aucun");
-         }},
+         [&line](const std::string& value) { return TakeGpsdOption(value, line.gpsd); }},
         {"indi", "HÔTE:PORT", "où suivre la monture (serveur INDI), ou aucun (par défaut localhost:7624)",
-         [&line](const std::string& value) {
-             if (GpsdTurnedOff(value)) {
-                 line.indi.reset();
-                 return std::string();
-             }
-             line.indi = ParseIndiAddress(value);
-             return line.indi ? std::string()
-                              : InvalidValueProblem("adresse du serveur INDI", value, "HÔTE:PORT ou aucun");
-         }},
+         [&line](const std::string& value) { return TakeIndiOption(value, line.indi); }},
         QuestionRow(TQuestion::Help),
         QuestionRow(TQuestion::HelpAll, "affiche aussi ce que la page montre et les codes de retour"),
         QuestionRow(TQuestion::Version),
