@@ -71,6 +71,11 @@ protected:
 TEST_F(ServerLinkTest, TheNameSAddressesAreTriedInTurn)
 {
     const QString name = QStringLiteral("deux.quorvel.test");
+    // The namespace's run starts this program again, natively: under qemu-user it is a
+    // foreign binary there. The link's own logic is the same on every architecture and
+    // its other tests run emulated.
+    if (!EmulatorWords().empty())
+        GTEST_SKIP() << "the namespace's run is native; the link under qemu is checked by the other tests";
     if (!InsideOwnNetwork()) {
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
