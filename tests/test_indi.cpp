@@ -3,6 +3,7 @@
 // test's own, hostile ones included (a loopback server). The real indiserver with its
 // telescope simulator is in test_cli_mount.cpp.
 
+#include "CoreApplication.h"
 #include "Indi.h"
 #include "KernelClock.h"
 #include "MountCheck.h"
@@ -820,14 +821,7 @@ TEST(IndiStream, ManyDevicesAndAbsurdNumbers)
 
 class IndiClientTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_indi";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { StartCoreApplication(); }
 
     void SetUp() override
     {

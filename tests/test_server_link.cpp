@@ -3,6 +3,7 @@
 // what it holds. The clients' own tests (test_sources, test_indi) speak their
 // protocols through it.
 
+#include "CoreApplication.h"
 #include "HostLookup.h"
 #include "LoopbackListener.h"
 #include "RealIndi.h"
@@ -33,14 +34,7 @@ constexpr qint64 kPauseAtLeast = kPauseMilliseconds * 9 / 10;
 
 class ServerLinkTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_server_link";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { StartCoreApplication(); }
 
     static bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000)
     {

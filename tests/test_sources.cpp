@@ -2,6 +2,7 @@
 // table of witnesses, and gpsd's JSON through a loopback server of the test's own.
 
 #include "ClockVerdict.h"
+#include "CoreApplication.h"
 #include "Gpsd.h"
 #include "KernelClock.h"
 #include "LoopbackListener.h"
@@ -535,14 +536,7 @@ TEST(Gpsd, CannedReportsJudged)
 
 class GpsdClientTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_sources";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { StartCoreApplication(); }
 
     void SetUp() override
     {
